@@ -1,0 +1,5 @@
+// Library start-up and shut-down.
+#pragma once
+
+int InitLibrary();
+int EndLibrary();
