@@ -1,0 +1,47 @@
+# Third-party libraries, as imported targets with one name in both builds:
+#   qv_gtest_main  GoogleTest with its main()
+#   qv_png qv_jpeg qv_zlib qv_ogg qv_vorbis qv_vorbisfile qv_theora
+# host:  Debian's own -dev packages.
+# win32: static libraries cross-built once per machine into QV_DEPS_PREFIX (tools/build-deps.sh).
+include_guard(GLOBAL)
+
+function(qv_import name)
+  cmake_parse_arguments(QI "" "" "LIBS;INCLUDES" ${ARGN})
+  add_library(${name} INTERFACE IMPORTED GLOBAL)
+  set_target_properties(${name} PROPERTIES
+    INTERFACE_LINK_LIBRARIES "${QI_LIBS}"
+    INTERFACE_INCLUDE_DIRECTORIES "${QI_INCLUDES}")
+endfunction()
+
+if(QV_WIN32)
+  if(NOT QV_DEPS_PREFIX)
+    message(FATAL_ERROR "QV_DEPS_PREFIX is not set: pass -DQV_DEPS_PREFIX=$(tools/build-deps.sh) (tools/test-all.sh does this)")
+  endif()
+  set(P ${QV_DEPS_PREFIX})
+  qv_import(qv_gtest_main LIBS ${P}/lib/libgtest_main.a ${P}/lib/libgtest.a INCLUDES ${P}/include)
+  qv_import(qv_zlib LIBS ${P}/lib/libz.a INCLUDES ${P}/include)
+  qv_import(qv_png LIBS ${P}/lib/libpng16.a qv_zlib INCLUDES ${P}/include)
+  qv_import(qv_jpeg LIBS ${P}/lib/libjpeg.a INCLUDES ${P}/include)
+  qv_import(qv_ogg LIBS ${P}/lib/libogg.a INCLUDES ${P}/include)
+  qv_import(qv_vorbis LIBS ${P}/lib/libvorbis.a qv_ogg INCLUDES ${P}/include)
+  qv_import(qv_vorbisfile LIBS ${P}/lib/libvorbisfile.a qv_vorbis INCLUDES ${P}/include)
+  qv_import(qv_theora LIBS ${P}/lib/libtheora.a qv_ogg INCLUDES ${P}/include)
+else()
+  find_package(GTest REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  qv_import(qv_gtest_main LIBS GTest::gtest_main GTest::gtest)
+  pkg_check_modules(QVPC_ZLIB REQUIRED IMPORTED_TARGET zlib)
+  pkg_check_modules(QVPC_PNG REQUIRED IMPORTED_TARGET libpng16)
+  pkg_check_modules(QVPC_JPEG REQUIRED IMPORTED_TARGET libjpeg)
+  pkg_check_modules(QVPC_OGG REQUIRED IMPORTED_TARGET ogg)
+  pkg_check_modules(QVPC_VORBIS REQUIRED IMPORTED_TARGET vorbis)
+  pkg_check_modules(QVPC_VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+  pkg_check_modules(QVPC_THEORA REQUIRED IMPORTED_TARGET theora)
+  qv_import(qv_zlib LIBS PkgConfig::QVPC_ZLIB)
+  qv_import(qv_png LIBS PkgConfig::QVPC_PNG)
+  qv_import(qv_jpeg LIBS PkgConfig::QVPC_JPEG)
+  qv_import(qv_ogg LIBS PkgConfig::QVPC_OGG)
+  qv_import(qv_vorbis LIBS PkgConfig::QVPC_VORBIS)
+  qv_import(qv_vorbisfile LIBS PkgConfig::QVPC_VORBISFILE)
+  qv_import(qv_theora LIBS PkgConfig::QVPC_THEORA)
+endif()

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Installs every Debian package both builds need (Debian 12), generates the
+# ja_JP.UTF-8 locale and adds a deb-src entry so tools/build-deps.sh can fetch
+# the dependency sources. Safe to run again: when everything is present it only
+# checks and returns within a second.
+set -euo pipefail
+
+log() { echo "install-deps: $*"; }
+
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=()
+else
+  SUDO=(sudo)
+fi
+
+PACKAGES=(
+  # cross toolchain for the shipped 32-bit Windows build
+  g++-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev nasm
+  # running it: Wine on a virtual X server, Japanese fonts and locale
+  wine wine32:i386 xvfb xauth libgl1-mesa-dri:i386 libglx-mesa0:i386
+  fonts-ipafont-gothic fonts-ipafont-mincho locales
+  # build tools
+  cmake ninja-build ccache pkg-config dpkg-dev autotools-dev
+  # host build: sanitizers, libFuzzer, tests and benchmarks
+  clang libclang-rt-14-dev llvm googletest libgtest-dev libbenchmark-dev
+  # host copies of the third-party libraries
+  libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libtheora-dev zlib1g-dev
+  libpixman-1-dev libsdl2-dev
+  # test data tooling
+  imagemagick
+)
+
+SRC_LIST=/etc/apt/sources.list.d/nolvy-deb-src.sources
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null)" != "ii " ]; then
+    missing+=("$p")
+  fi
+done
+
+need_i386=0
+dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
+
+# deb-src for the same suites as the binary archive (for apt-get source).
+need_src=0
+if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  need_src=1
+fi
+
+if [ ${#missing[@]} -gt 0 ] || [ $need_i386 -eq 1 ] || [ $need_src -eq 1 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  if [ $need_i386 -eq 1 ]; then
+    log "adding the i386 architecture"
+    "${SUDO[@]}" dpkg --add-architecture i386
+  fi
+  if [ $need_src -eq 1 ]; then
+    log "adding deb-src entries ($SRC_LIST)"
+    tmp=$(mktemp)
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -e "$f" ] || continue
+      # Only Debian's own archive; other vendors' lists are left alone.
+      grep -q 'debian' "$f" || continue
+      sed -e 's/^Types:.*/Types: deb-src/' "$f" >>"$tmp"
+      echo >>"$tmp"
+    done
+    if [ -f /etc/apt/sources.list ]; then
+      sed -n 's/^deb \(.*debian.*\)$/deb-src \1/p' /etc/apt/sources.list >"$tmp.list"
+      if [ -s "$tmp.list" ]; then
+        "${SUDO[@]}" install -m 644 "$tmp.list" /etc/apt/sources.list.d/nolvy-deb-src.list
+      fi
+      rm -f "$tmp.list"
+    fi
+    if [ -s "$tmp" ]; then
+      "${SUDO[@]}" install -m 644 "$tmp" "$SRC_LIST"
+    fi
+    rm -f "$tmp"
+  fi
+  log "apt-get update"
+  "${SUDO[@]}" apt-get update -q
+  if [ ${#missing[@]} -gt 0 ]; then
+    log "installing: ${missing[*]}"
+    "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+  fi
+else
+  log "all packages present"
+fi
+
+# Wine derives the ANSI code page (932) from this locale.
+if ! locale -a 2>/dev/null | grep -qiE '^ja_JP\.utf-?8$'; then
+  log "generating the ja_JP.UTF-8 locale"
+  if ! grep -qE '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'ja_JP.UTF-8 UTF-8' | "${SUDO[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${SUDO[@]}" locale-gen >/dev/null
+fi
+
+log "done"
