@@ -1,0 +1,23 @@
+// Host build: there is no Direct3D; every call fails.
+#include "graphics/d3d/d3d_driver.h"
+
+D3DDriver MakePlatformD3DDriver() {
+    D3DDriver d{};
+    d.QueryDirect3D = [](void*, void**) -> long { return -1; };
+    d.ReleaseDirect3D = [](void*) {};
+    d.EnumDevices = [](void*, Device3DEnumCallback, void*) -> long { return -1; };
+    d.EnumZBufferFormats = [](void*, PixelFormatEnumCallback, void*) -> long { return -1; };
+    d.CreateDevice = [](void*, const uint8_t*, void*, void**) -> long { return -1; };
+    d.ReleaseDevice = [](void*) {};
+    d.EnumTextureFormats = [](void*, PixelFormatEnumCallback, void*) -> long { return -1; };
+    d.SetRenderTarget = [](void*, void*) -> long { return -1; };
+    d.SetRenderState = [](void*, int, uint32_t) -> long { return -1; };
+    d.SetTextureStageState = [](void*, int, int, uint32_t) -> long { return -1; };
+    d.SetTexture = [](void*, int, void*) -> long { return -1; };
+    d.BeginScene = [](void*) -> long { return -1; };
+    d.EndScene = [](void*) -> long { return -1; };
+    d.SetViewport = [](void*, int, int, int, int, float, float) -> long { return -1; };
+    d.SetTransform = [](void*, int, const Matrix4*) -> long { return -1; };
+    d.ClearTarget = [](void*, uint32_t) -> long { return -1; };
+    return d;
+}

@@ -1,0 +1,109 @@
+// Direct3D device records: one IDirect3DDevice7 each, with a mirror of every render and texture-stage
+// state the library sets, the blend set-up of the next draw and the two tables that turn a blend
+// set-up into stage states. State: g_Device3D (four records). Called by Direct3D start-up, the draw
+// state's backend calls and the drawing backends. Setters talk to the device only on a change.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/matrix.h"
+
+struct StageStateEntry {
+    int First;   // mirror: texture set on the stage; table: stage count (first entry) or 0
+    int Second;  // table: which texture the stage samples (not read)
+    int16_t AlphaArg1, AlphaArg2, AlphaOp, ColorArg1, ColorArg2, ColorOp;  // -1: leave unchanged
+};
+
+struct Device3D {
+    int InUse;
+    void* Device;
+    void* CreationTarget;
+    void* CurrentTarget;
+    void* Texture;
+    void* BlendTexture;
+    void* LastPrepared;
+    int LastPrepareFlags;
+    int ColorModulate;
+    int AlphaModulate;
+    int BlendMode;
+    int BlendGraphParam;
+    int BlendGraphRange;
+    int AlphaChannel;
+    int AlphaTest;
+    int StateDirty;
+    int TextureDirty;
+    int DiscardBatch;
+    int ForceApply;
+    // ALPHATESTENABLE, ALPHAREF, ALPHAFUNC, ALPHABLENDENABLE, DIFFUSEMATERIALSOURCE,
+    // SPECULARMATERIALSOURCE, SPECULARENABLE, TEXTUREFACTOR, SRCBLEND, DESTBLEND.
+    int BlendStates[10];
+    int StageCount;
+    StageStateEntry Stages[8];
+    void* StageTextures[8];
+    int InScene;
+    int FilterMode;
+    int MagFilter[8], MinFilter[8], MipFilter[8];
+    int ZEnable, ZWriteEnable, ZFunc, ZBias, ShadeMode;
+    int CullFlag;
+    int TextureAddress;
+    int FogEnable, FogVertexMode, FogColor;
+    float FogStart, FogEnd, FogDensity;
+    int TexturePerspective, Lighting, ColorKeyEnable;
+    int BatchCount;
+    int VertexKind;  // 0 shapes, 1 images, 2 blend images
+    int Viewport[4];
+};
+
+constexpr int kDevice3DSlots = 4;
+extern Device3D g_Device3D[kDevice3DSlots];
+
+// Index of each mirrored blend render state in BlendStates.
+enum {
+    BS_ALPHATESTENABLE, BS_ALPHAREF, BS_ALPHAFUNC, BS_ALPHABLENDENABLE, BS_DIFFUSEMATERIALSOURCE,
+    BS_SPECULARMATERIALSOURCE, BS_SPECULARENABLE, BS_TEXTUREFACTOR, BS_SRCBLEND, BS_DESTBLEND,
+};
+
+struct BlendFactorRow {
+    int DestBlend, SrcBlend, StageKind;
+};
+extern const BlendFactorRow kBlendFactorTable[12];
+// 72 blocks of 8 entries; block = kind * 24 + A * 6 + B * 3 + a.
+const StageStateEntry* GetTextureStageBlock(int block);
+const StageStateEntry* GetShapeSubtractBlock();
+
+int CreateDevice3D(void* target);
+int DeleteDevice3D(int slot);
+int DeleteAllDevice3D();
+int ReleaseDevice3D(int slot);
+int RecreateDevice3D(int slot);
+int ReapplyDevice3DState(int slot);
+int ApplyBlendStageState(int slot);
+int CopyDevice3DDrawState(int dst, int src);
+
+int SetFilterMode3D(int mode, int slot);
+int SetBlendState3D(int mode, int alphaTest, int alphaChannel, int slot);
+int SetColorModulate3D(int flag, int slot);
+int SetAlphaModulate3D(int flag, int slot);
+int SetZEnable3D(int flag, int slot);
+int SetZWriteEnable3D(int flag, int slot);
+int SetZFunc3D(int function, int slot);
+int SetZBias3D(int bias, int slot);
+int SetCullMode3D(int flag, int slot);
+int SetShadeMode3D(int mode, int slot);
+int SetTextureAddress3D(int mode, int slot);
+int SetTexturePerspective3D(int flag, int slot);
+int SetLighting3D(int flag, int slot);
+// Texture of the next draw and of the blend graph (the drawing backends call these).
+int SetDrawTexture3D(void* texture, void* blendTexture, int slot);
+int SetBlendGraphParam3D(int param, int range, int slot);
+
+int BeginScene3D(int slot);
+int EndScene3D(int slot);
+int SetWorldTransform3D(const Matrix4* m, int slot, int index);
+int SetViewTransform3D(const Matrix4* m, int slot);
+int SetProjectionTransform3D(const Matrix4* m, int slot);
+int SetRenderTarget3D(void* surface, int slot);
+int SetViewport3D(int slot, int x, int y, int width, int height);
+// Draws what is batched on the record (the vertex batch comes with the drawing backends; until then
+// nothing is ever batched).
+int FlushVertexBatch(int slot);

@@ -1,0 +1,49 @@
+// Direct3D start-up and end on top of the DirectDraw device: the hardware device, the Z-buffer
+// format, the nine texture formats and the device's texture limits; release and re-acquisition
+// around device loss. State: g_Direct3DState. Called by the screen-mode change, the restore sequence
+// and the graph manager's start.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/d3d/d3d_driver.h"
+#include "graphics/display_driver.h"
+#include "image/color_data.h"
+
+struct TextureFormatRecord {
+    PixelFormatDesc Format;
+    ColorData Color;  // ColorBitDepth 0: empty
+};
+
+struct Direct3DState {
+    void* Direct3DObject;
+    int CurrentDevice3D;
+    int TnLDeviceFound;
+    Device3DInfo DeviceDesc;
+    uint32_t MinTextureSize;
+    uint32_t MaxTextureSize;
+    int FixedPieceSize;
+    TextureFormatRecord TextureFormats[9];
+    int DrawToFront3D;
+    int DrawTargetUnusable3D;
+    PixelFormatDesc ZBufferFormat;
+    int CaptureMethod, CaptureMethodAlt;
+    int Direct3DStarted;
+};
+extern Direct3DState g_Direct3DState;
+
+int InitializeDirect3D();
+int TerminateDirect3D();
+int ReleaseDirect3DObject();
+int ReacquireDirect3DObject();
+int ProbeDirect3D();
+const ColorData* GetTextureColorDataByFlags(int alphaChannel, int alphaTest, int is32, int drawable);
+int TextureFormatIndex(int alphaChannel, int alphaTest, int is32, int drawable);
+const PixelFormatDesc* GetTexturePixelFormat(int index);
+const ColorData* GetTextureColorData(int index);
+const PixelFormatDesc* GetZBufferPixelFormat();
+void* GetCurrentDevice3DInterface();
+
+int EnumDevice3DCallback(const Device3DInfo* info, void* context);
+int EnumTextureFormatCallback(const PixelFormatDesc* format, void* context);
+int EnumZBufferFormatCallback(const PixelFormatDesc* format, void* context);

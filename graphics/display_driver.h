@@ -1,0 +1,124 @@
+// The one seam between the screen code and the display system: every DirectDraw, GDI, clock and
+// sleep call that the device, main-surface and presentation components make goes through the
+// function table g_DisplayDriver. The Windows build fills it with the real calls
+// (display_driver_win32.cpp); the host build starts with a driver that refuses everything, and
+// tests install recording fakes. Surfaces, the object and the clipper are opaque pointers here.
+#pragma once
+
+#include <cstdint>
+
+#include "base/wintypes.h"
+
+// Same 32-byte layout as the DirectDraw pixel format record.
+struct PixelFormatDesc {
+    uint32_t Size;
+    uint32_t Flags;
+    uint32_t FourCC;
+    uint32_t BitCount;  // RGB bit count, or Z-buffer bit depth
+    uint32_t RMask;
+    uint32_t GMask;     // Z mask for a Z-buffer format
+    uint32_t BMask;
+    uint32_t AMask;
+};
+static_assert(sizeof(PixelFormatDesc) == 32, "pixel format is 32 bytes");
+
+constexpr uint32_t kPfAlphaPixels = 0x1;
+constexpr uint32_t kPfAlpha = 0x2;
+constexpr uint32_t kPfFourCC = 0x4;
+constexpr uint32_t kPfRgb = 0x40;
+constexpr uint32_t kPfZBuffer = 0x400;
+constexpr uint32_t kPfStencil = 0x4000;
+constexpr uint32_t kPfLuminance = 0x20000;
+constexpr uint32_t kPfBumpLuminance = 0x40000;
+constexpr uint32_t kPfBumpDuDv = 0x80000;
+
+// Cooperative levels.
+constexpr uint32_t kCoopNormal = 0x8;
+constexpr uint32_t kCoopFullScreen = 0x1;
+constexpr uint32_t kCoopExclusive = 0x10;
+constexpr uint32_t kCoopMultithreaded = 0x400;
+constexpr uint32_t kCoopFpuPreserve = 0x1000;
+
+// Results the mode code looks at.
+constexpr long kErrExclusiveModeAlreadySet = static_cast<long>(0x88760245u);
+constexpr long kErrHwndAlreadySet = static_cast<long>(0x8876023Bu);
+constexpr long kErrHwndSubclassed = static_cast<long>(0x8876023Au);
+constexpr long kErrSurfaceLost = static_cast<long>(0x887601C2u);
+
+// Flip flags.
+constexpr uint32_t kFlipWait = 0x1;
+constexpr uint32_t kFlipNoVSync = 0x8;
+
+// Kinds of surface the screen code asks for.
+enum SurfaceKind {
+    SURFACE_PRIMARY = 0,          // window-mode primary (3D device capable)
+    SURFACE_PRIMARY_FLIP = 1,     // full-screen primary with one back buffer
+    SURFACE_PLAIN_3D = 2,         // off-screen, 3D device capable (back, intermediate, 320x240)
+    SURFACE_PLAIN_SYSTEM = 3,     // off-screen in system memory (work surfaces)
+    SURFACE_ZBUFFER16 = 4,        // 16-bit Z buffer in video memory
+    SURFACE_PRIMARY_SYSTEM = 5,   // primary in system memory (software screen without GDI output)
+};
+
+// Software image shown through GDI: the pixels and the top-down DIB description of their format.
+struct DibPicture {
+    const void* Pixels;
+    int Width;
+    int Height;     // positive; the DIB header gets -Height
+    int BitCount;
+    uint32_t RMask, GMask, BMask;
+};
+
+struct DisplayDriver {
+    // DirectDraw object.
+    long (*CreateObject)(void** object);      // CoCreateInstance of the DirectDraw 7 object
+    long (*InitializeObject)(void* object);   // Initialize with the default display driver
+    void (*ReleaseObject)(void* object);
+    long (*SetCooperativeLevel)(void* object, void* window, uint32_t flags);
+    long (*SetDisplayMode)(void* object, int width, int height, int bitDepth, int refresh);
+    long (*RestoreDisplayMode)(void* object);
+    long (*GetDisplayMode)(void* object, PixelFormatDesc* format);
+    long (*CreateClipper)(void* object, void* window, void** clipper);
+    void (*ReleaseClipper)(void* clipper);
+    long (*GetVerticalBlankStatus)(void* object, int* inBlank);
+    long (*GetScanLine)(void* object, uint32_t* line);
+    long (*WaitForVerticalBlank)(void* object);  // block until the blank begins
+    long (*FlipToGDISurface)(void* object);
+    long (*GetVideoMemory)(void* object, uint32_t* total, uint32_t* free);
+
+    // Surfaces.
+    long (*CreateSurface)(void* object, int kind, int width, int height, void** surface);
+    long (*GetBackBuffer)(void* primary, void** back);
+    long (*AttachSurface)(void* surface, void* attached);
+    long (*DetachSurface)(void* surface, void* attached);
+    void (*ReleaseSurface)(void* surface);
+    long (*SetSurfaceClipper)(void* surface, void* clipper);  // null clipper removes it
+    long (*SetSourceColorKey)(void* surface, uint32_t key);
+    long (*ColorFill)(void* surface, const RECT* rect, uint32_t value);  // null rect: whole surface
+    long (*Blt)(void* dst, const RECT* dstRect, void* src, const RECT* srcRect);
+    long (*BltFast)(void* dst, int x, int y, void* src, const RECT* srcRect, int wait);
+    long (*GdiBitBlt)(void* dst, int x, int y, void* src, const RECT* srcRect);
+    long (*Flip)(void* primary, uint32_t flags);
+    long (*IsLost)(void* surface);  // 0 or kErrSurfaceLost
+    long (*Restore)(void* surface);
+    int (*IsInVideoMemory)(void* surface);
+    long (*Lock)(void* surface, void** pixels, int* pitch);
+    long (*Unlock)(void* surface);
+
+    // GDI and window system.
+    long (*ChangeDisplaySettings)(int width, int height, int bitDepth, int refresh, int fullScreen);
+    long (*ResetDisplaySettings)();
+    int (*GetDesktopDepth)();
+    int (*GetDriverRefreshRate)(void* window);  // VREFRESH of the window's device context
+    int (*GetScreenLines)();
+    // Draws picture's rectangle src to dst of the window's client area (equal sizes: no scaling).
+    int (*PresentDib)(void* window, const DibPicture* picture, const RECT* dst, const RECT* src);
+
+    // Time.
+    void (*Sleep)(int milliseconds);
+    uint32_t (*MilliCount)();
+    int64_t (*MicroCount)();
+};
+
+extern DisplayDriver g_DisplayDriver;
+// The driver of this build (real calls on Windows, refusing stubs on the host).
+DisplayDriver MakePlatformDisplayDriver();

@@ -1,0 +1,36 @@
+// What the graphics components read of the window and system services: the main window, window
+// mode, activity, desktop, operating-system code, settings, the message pump. All of it goes through
+// the table g_GraphicsSystemLink so that the screen logic runs against fakes in tests; the default
+// table (gfx_system.cpp) forwards to the system services.
+#pragma once
+
+#include <cstdint>
+
+#include "base/wintypes.h"
+
+struct GraphicsSystemLink {
+    void* (*MainWindow)();
+    int (*WindowMode)();  // 1 window mode, 0 full screen
+    int (*IsActive)();
+    void (*DesktopSize)(int* width, int* height);
+    int (*OsVersionCode)();
+    int (*FpuPreserve)();
+    uint32_t (*BackgroundColor)();  // 0x00RRGGBB
+    int (*NoGraphics)();
+    int (*LibraryStarting)();  // start-up running or done
+    int (*PumpMessages)();     // non-zero: quitting
+    void (*WaitWhileInactive)();
+    void (*ApplyWindowStyle)();
+    void (*ClientScreenRect)(RECT* rect);
+    double (*WindowScale)();
+    int (*WindowRegionSet)();
+    int (*MenuInUse)();
+};
+
+extern GraphicsSystemLink g_GraphicsSystemLink;
+GraphicsSystemLink MakeDefaultGraphicsSystemLink();
+
+// The window DirectDraw takes its cooperative level for (set by StartGraphicsDevice; the system's
+// main window when not set).
+void SetGraphicsWindow(void* window);
+void* GetGraphicsWindow();

@@ -1,0 +1,35 @@
+// Windows build: the link forwards to the window and system services of base/.
+#include <windows.h>
+
+#include "base/system_state.h"
+#include "base/winstate.h"
+#include "graphics/gfx_system.h"
+
+GraphicsSystemLink MakeDefaultGraphicsSystemLink() {
+    GraphicsSystemLink link{};
+    link.MainWindow = []() -> void* { return GetMainWindow(); };
+    link.WindowMode = []() { return GetWindowedFlag(); };
+    link.IsActive = []() { return IsWindowActive(); };
+    link.DesktopSize = [](int* w, int* h) {
+        int bits = 0;
+        GetDesktopMode(w, h, &bits);
+    };
+    link.OsVersionCode = []() { return g_SystemState.OsVersionCode; };
+    link.FpuPreserve = []() { return g_SystemState.FpuPreserveFlag; };
+    link.BackgroundColor = []() -> uint32_t {
+        const SystemState& s = g_SystemState;
+        if (!s.BackgroundColorFlag) return 0;
+        return (static_cast<uint32_t>(s.BackgroundRed & 0xFF) << 16) |
+               (static_cast<uint32_t>(s.BackgroundGreen & 0xFF) << 8) | static_cast<uint32_t>(s.BackgroundBlue & 0xFF);
+    };
+    link.NoGraphics = []() { return g_SystemState.NoGraphicsFlag; };
+    link.LibraryStarting = []() { return g_SystemState.InitialisingFlag || g_SystemState.InitialisedFlag ? 1 : 0; };
+    link.PumpMessages = []() { return PumpMainMessages(); };
+    link.WaitWhileInactive = []() { WaitWhileInactive(); };
+    link.ApplyWindowStyle = []() { ApplyWindowStyle(); };
+    link.ClientScreenRect = [](RECT* r) { GetClientScreenRect(r); };
+    link.WindowScale = []() { return GetWindowScale(); };
+    link.WindowRegionSet = []() { return IsWindowRegionSet(); };
+    link.MenuInUse = []() { return g_SystemState.Menu.MenuUseFlag; };
+    return link;
+}

@@ -1,0 +1,126 @@
+// The DirectDraw device and screen modes: the one DirectDraw object, cooperative level, display mode,
+// window clipper, the screen's pixel format, the display-mode flags, the refresh measurement and
+// frame interval, and the main surfaces and software screen images with lost-surface restore.
+// State: g_ScreenState. Called by graphics start-up, the window procedure (device loss, mode
+// switches), the presentation and every drawing backend.
+#pragma once
+
+#include <cstdint>
+
+#include "base/wintypes.h"
+#include "graphics/display_driver.h"
+#include "image/color_data.h"
+
+struct MEMIMG;
+
+struct ScreenState {
+    int DeviceSelected;  // nothing selects a device: always 0
+    void* DirectDrawObject;
+    void* Clipper;
+    ColorData ScreenColorData;
+    PixelFormatDesc ScreenPixelFormat;
+    int ColorKind;  // 0 RGB565, 1 RGB555, 2 XRGB8888, 3 other
+    int ScreenDepth;
+    int RefreshRequest;
+    int ScreenWidth, ScreenHeight;
+    int ImageDepth;
+    uint32_t CooperativeFlags;
+    int OverlayFormat;
+
+    // Main surfaces and software screens.
+    int SoftwareImages;
+    int IntermediateMode;
+    void* Surface320;
+    void* IntermediateSurface;
+    void* PrimarySurface;
+    MEMIMG* FrontImage;
+    int FrontImageStale;
+    void* BackSurface;
+    MEMIMG* BackImage;
+    void* ZBufferSurface;
+    MEMIMG* ZBufferImage;
+    void* WorkSurface1;
+    void* WorkSurface2;
+
+    // Draw target of the 2D backend.
+    void* TargetSurface;
+
+    uint8_t PaletteEntries[256][4];  // red, green, blue, flags
+    int DisplayModeChanged;
+    int SoftwareRenderRequested;
+    int FlushBeforeSurfaceDraw;
+    int SoftwareScreen;
+    int GdiOutputMode;
+    int GdiFlipRequested;
+    int GdiFlipActive;
+    int UseBitBlt;
+    int Multithreaded;
+    int Initialised;
+    uint32_t LastPresentTime;
+    int VerticalBlankPeriod;
+    int DriverRefreshRate;
+    int ScanLineCount;
+    int FrameInterval;
+    uint32_t LastModeChangeTime;
+    int RefreshSamples[20];  // samples of the last measured series (logged)
+    int RefreshSampleCount;
+};
+extern ScreenState g_ScreenState;
+
+int InitDirectDraw();
+int TerminateDirectDraw();
+int ChangeScreenMode(int width, int height, int bitDepth, int force, int refreshRate);
+int SetDisplayModeAndLevel(void* object, int desktopWidth, int desktopHeight, int width, int height, int bitDepth,
+                           int* bitDepthOut, uint32_t* cooperativeFlagsOut, int windowed, int* modeChangedInOut,
+                           void* window);
+int ReadScreenColorFormat();
+int CreateDirectDrawObject(void** objectOut);
+int CreateWindowClipper(void* object, void** clipperOut, void* window);
+int RestoreScreenMode();
+int LeaveFullScreenMode();
+int ReleaseDirectDrawObject();
+int RecreateDirectDrawObject();
+int ReapplyDisplayMode();
+int ReleaseWindowClipper();
+int RecreateWindowClipper();
+
+int SetSoftwareRenderMode(int flag);
+int SetSoftwareRenderRequest(int flag);
+int IsSoftwareRenderRequested();
+int SetGdiFlipMode(int flag);
+int GetGdiFlipMode();
+int SetIntermediateScreenMode(int flag);
+int SetFlushBeforeSurfaceDraw(int flag);
+int GetScreenSize(int* width, int* height);
+int GetScreenColorBitDepth();
+void* GetDirectDrawObject();
+int IsDirectDrawUsed();
+int IsSoftwareScreen();
+int IsDisplayModeChanged();
+int SetDisplayModeChanged(int flag);
+const ColorData* GetScreenColorData();
+const PixelFormatDesc* GetScreenPixelFormat();
+// 1 when the software screen is in effect: software screens and a depth other than 8.
+int IsSoftwareScreenInEffect();
+
+// Decisions of the mode code, kept apart so that they can be checked on their own.
+// Milliseconds to sleep before a mode change that follows one made at lastChange (0: never).
+int ModeChangeDelay(uint32_t now, uint32_t lastChange);
+// The period found in one series of samples: the first value that occurs again later, or -1.
+int FindRepeatedSample(const int* samples, int count);
+// Minimum milliseconds between paced presents for a refresh period (-1 unknown).
+int FrameIntervalFromPeriod(int period);
+// Runs the refresh measurement of the current mode into VerticalBlankPeriod and FrameInterval.
+int MeasureRefreshRate();
+int MeasureCopyMethod();
+
+// Main surfaces.
+int CreateMainSurfaces();
+int ReleaseMainSurfaces();
+int RestoreLostSurfaces();
+int RestoreAllSurface2D();
+void* GetFrontSurface();
+void* GetBackSurface();
+void* GetWorkSurface();
+void* GetDrawTargetSurface();
+int IsDrawingToPrimary();
