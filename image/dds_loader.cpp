@@ -82,7 +82,8 @@ void DecodeBlock(const uint8_t* block, int format, Rgba out[16]) {
 int LoadBlocks(DataStream* stream, GraphImage* image, int width, int height, int format) {
     const int blockSize = format == 1 ? 8 : 16;
     // Sides that are not multiples of four still have whole blocks stored for their edges.
-    const int across = (width + 3) / 4, down = (height + 3) / 4;
+    const int across = static_cast<int>((static_cast<int64_t>(width) + 3) / 4);
+    const int down = static_cast<int>((static_cast<int64_t>(height) + 3) / 4);
     int blocks = 0, dataBytes = 0, pitch = 0, bytes = 0;
     if (!ImageBlockSize(across, down, &blocks) || !ImageBlockSize(blocks, blockSize, &dataBytes) ||
         !ImageBlockSize(width, 4, &pitch) || !ImageBlockSize(pitch, height, &bytes))

@@ -1,0 +1,37 @@
+// Shared helpers of the image tests: memory-stream loading and a leak guard over tracked memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "base/memory.h"
+#include "file/stream.h"
+#include "image/color_data.h"
+#include "image/image_loaders.h"
+#include "image_test_files.h"
+
+inline int LoadWith(ImageLoader loader, const Bytes& bytes, GraphImage* image) {
+    InitStreamFuncs();
+    DataStream stream{g_MemStreamFuncs, OpenMemStream(bytes.data(), static_cast<int>(bytes.size()))};
+    const int rc = loader(&stream, image);
+    CloseMemStream(stream.Handle);
+    return rc;
+}
+
+inline uint32_t PixelAt(const GraphImage& image, int x, int y) {
+    const uint8_t* p = static_cast<const uint8_t*>(image.Pixels) + static_cast<size_t>(y) * image.Pitch +
+                       static_cast<size_t>(x) * image.Format.PixelByte;
+    uint32_t v = 0;
+    for (int i = 0; i < image.Format.PixelByte; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return v;
+}
+
+// Every test of a loader ends with no tracked block of its own alive.
+class ImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitStreamFuncs();
+        liveBlocks_ = g_TrackedMemory.count;
+    }
+    void TearDown() override { EXPECT_EQ(g_TrackedMemory.count, liveBlocks_) << "tracked blocks leaked"; }
+    int liveBlocks_ = 0;
+};
