@@ -1,0 +1,29 @@
+// Slow reference of the software kernels' pixel rules, written straight from the arithmetic with
+// the lookup tables, for the differential tests. One pixel at a time, every choice tested per call.
+#pragma once
+
+#include <cstdint>
+
+struct RefBlend {
+    int Format;         // 0 RGB565, 1 XRGB8888
+    int Mode;           // BlendMode as set (0..11 and beyond)
+    int Param;          // BlendParam
+    uint32_t Bright;    // DrawBright
+    int Mmx;            // MmxFlag
+};
+
+enum RefSourceKind { kRefPlain, kRefPalette, kRefAlpha };
+
+struct RefSource {
+    int Kind;
+    int Trans;               // the blit's transparent argument
+    uint32_t Key;            // transparent colour
+    const uint32_t* Palette; // entries (palette kind)
+    int HasGraph;
+};
+
+// New destination pixel for source pixel word `raw` (palette index, RGB565, XRGB8888 or alpha word)
+// with blend-graph byte g over destination d. Returns d when nothing is drawn.
+uint32_t RefImagePixel(const RefBlend& b, const RefSource& src, uint32_t raw, uint32_t g, uint32_t d);
+// New destination pixel of the value kernels for value v over d.
+uint32_t RefValuePixel(const RefBlend& b, uint32_t v, uint32_t d);

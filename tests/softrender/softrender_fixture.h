@@ -1,0 +1,55 @@
+// Shared helpers of the software-renderer tests: tables built once, draw-state set-up, images.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "softrender/blend_tables.h"
+#include "softrender/draw_state.h"
+#include "softrender/memimg.h"
+
+inline void EnsureSoftRenderTables() {
+    static bool built = false;
+    if (!built) BuildMemImgTables(), built = true;
+}
+
+inline void SetKernelState(RECT area, int mode, int param, uint32_t bright) {
+    g_DrawState.DrawArea = area;
+    g_DrawState.BlendMode = mode;
+    g_DrawState.BlendParam = param;
+    g_DrawState.DrawBright = bright;
+}
+
+// A live image released at scope end.
+struct ScopedMemImg {
+    MEMIMG img{};
+    ScopedMemImg() = default;
+    ScopedMemImg(int w, int h, int format, int palette = 0, int alpha = 0, uint32_t key = 0) {
+        EXPECT_EQ(CreateMemImg(&img, w, h, -1, key, format, palette, alpha, 0, nullptr), 0);
+    }
+    ~ScopedMemImg() { ReleaseMemImg(&img); }
+    ScopedMemImg(const ScopedMemImg&) = delete;
+    ScopedMemImg& operator=(const ScopedMemImg&) = delete;
+    MEMIMG* operator->() { return &img; }
+    MEMIMG* get() { return &img; }
+    int bpp() const { return img.Body->Format->PixelByte; }
+    uint32_t Get(int x, int y) const {
+        const uint8_t* p = img.Pixels + y * img.Body->Pitch + x * bpp();
+        if (bpp() == 1) return *p;
+        if (bpp() == 2) return *reinterpret_cast<const uint16_t*>(p);
+        return *reinterpret_cast<const uint32_t*>(p);
+    }
+    void Set(int x, int y, uint32_t v) {
+        uint8_t* p = img.Pixels + y * img.Body->Pitch + x * bpp();
+        if (bpp() == 1) *p = static_cast<uint8_t>(v);
+        else if (bpp() == 2) *reinterpret_cast<uint16_t*>(p) = static_cast<uint16_t>(v);
+        else *reinterpret_cast<uint32_t*>(p) = v;
+    }
+    // The whole pixel block, padding included.
+    std::vector<uint8_t> Bytes() const {
+        return std::vector<uint8_t>(img.Body->Pixels, img.Body->Pixels + img.Body->Pitch * img.Body->Height);
+    }
+};
