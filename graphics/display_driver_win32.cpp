@@ -1,0 +1,287 @@
+// Windows build: the display driver table over DirectDraw 7 (through COM) and GDI.
+#include <windows.h>
+
+#include <ddraw.h>
+
+#include "base/clock.h"
+#include "base/strutil.h"
+#include "graphics/display_driver.h"
+
+static_assert(sizeof(DDPIXELFORMAT) == sizeof(PixelFormatDesc), "pixel format layouts agree");
+
+namespace {
+
+IDirectDraw7* Obj(void* p) { return static_cast<IDirectDraw7*>(p); }
+IDirectDrawSurface7* Surf(void* p) { return static_cast<IDirectDrawSurface7*>(p); }
+
+long CreateSurface(void* object, int kind, int width, int height, void** out) {
+    DDSURFACEDESC2 desc;
+    MemFill(&desc, 0, sizeof(desc));
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS;
+    switch (kind) {
+        case SURFACE_PRIMARY:
+            desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_3DDEVICE;
+            break;
+        case SURFACE_PRIMARY_FLIP:
+            desc.dwFlags |= DDSD_BACKBUFFERCOUNT;
+            desc.dwBackBufferCount = 1;
+            desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
+            break;
+        case SURFACE_PRIMARY_SYSTEM:
+            desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_SYSTEMMEMORY;
+            break;
+        case SURFACE_PLAIN_3D:
+            desc.dwFlags |= DDSD_WIDTH | DDSD_HEIGHT;
+            desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+            break;
+        case SURFACE_PLAIN_SYSTEM:
+            desc.dwFlags |= DDSD_WIDTH | DDSD_HEIGHT;
+            desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+            break;
+        case SURFACE_ZBUFFER16:
+            desc.dwFlags |= DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+            desc.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY;
+            desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+            desc.ddpfPixelFormat.dwFlags = DDPF_ZBUFFER;
+            desc.ddpfPixelFormat.dwZBufferBitDepth = 16;
+            desc.ddpfPixelFormat.dwZBitMask = 0xFFFF;
+            break;
+        default:
+            return -1;
+    }
+    desc.dwWidth = static_cast<DWORD>(width);
+    desc.dwHeight = static_cast<DWORD>(height);
+    IDirectDrawSurface7* surface = nullptr;
+    const HRESULT r = Obj(object)->CreateSurface(&desc, &surface, nullptr);
+    *out = surface;
+    return r;
+}
+
+// Waits for the start of the vertical blank by polling, bounded to about two refreshes so that a
+// device that never reports a blank cannot hang presenting.
+long WaitBlankBounded(void* object) {
+    const uint32_t start = GetMilliCount();
+    BOOL inBlank = TRUE;
+    // Leave a blank that is in progress first, then wait for the next one to begin.
+    while (GetMilliCount() - start < 34) {
+        if (FAILED(Obj(object)->GetVerticalBlankStatus(&inBlank)) || !inBlank) break;
+    }
+    while (GetMilliCount() - start < 34) {
+        if (FAILED(Obj(object)->GetVerticalBlankStatus(&inBlank))) return -1;
+        if (inBlank) return 0;
+        Sleep(0);
+    }
+    return 0;
+}
+
+long ChangeSettings(int width, int height, int bitDepth, int refresh, int fullScreen) {
+    DEVMODEA mode;
+    MemFill(&mode, 0, sizeof(mode));
+    mode.dmSize = sizeof(mode);
+    mode.dmPelsWidth = static_cast<DWORD>(width);
+    mode.dmPelsHeight = static_cast<DWORD>(height);
+    mode.dmBitsPerPel = static_cast<DWORD>(bitDepth);
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    if (refresh != 0) {
+        mode.dmDisplayFrequency = static_cast<DWORD>(refresh);
+        mode.dmFields |= DM_DISPLAYFREQUENCY;
+    }
+    return ChangeDisplaySettingsA(&mode, fullScreen ? CDS_FULLSCREEN : 0) == DISP_CHANGE_SUCCESSFUL ? 0 : -1;
+}
+
+int PresentDib(void* window, const DibPicture* p, const RECT* dst, const RECT* src) {
+    HDC dc = GetDC(static_cast<HWND>(window));
+    if (dc == nullptr) return 0;
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } info;
+    MemFill(&info, 0, sizeof(info));
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = p->Width;
+    info.header.biHeight = -p->Height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = static_cast<WORD>(p->BitCount);
+    info.header.biCompression = BI_BITFIELDS;
+    info.masks[0] = p->RMask;
+    info.masks[1] = p->GMask;
+    info.masks[2] = p->BMask;
+    const int dw = dst->right - dst->left, dh = dst->bottom - dst->top;
+    const int sw = src->right - src->left, sh = src->bottom - src->top;
+    if (dw == sw && dh == sh && dw == p->Width && dh == p->Height && dst->left == 0 && dst->top == 0) {
+        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(dw), static_cast<DWORD>(dh), 0, 0, 0,
+                          static_cast<UINT>(dh), p->Pixels, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    } else {
+        StretchDIBits(dc, dst->left, dst->top, dw, dh, src->left, p->Height - src->bottom, sw, sh, p->Pixels,
+                      reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+    }
+    ReleaseDC(static_cast<HWND>(window), dc);
+    return 0;
+}
+
+}  // namespace
+
+DisplayDriver MakePlatformDisplayDriver() {
+    DisplayDriver d{};
+    d.CreateObject = [](void** out) -> long {
+        IDirectDraw7* object = nullptr;
+        const HRESULT r = CoCreateInstance(CLSID_DirectDraw7, nullptr, CLSCTX_ALL, IID_IDirectDraw7,
+                                           reinterpret_cast<void**>(&object));
+        *out = object;
+        return r;
+    };
+    d.InitializeObject = [](void* o) -> long { return Obj(o)->Initialize(nullptr); };
+    d.ReleaseObject = [](void* o) { Obj(o)->Release(); };
+    d.SetCooperativeLevel = [](void* o, void* w, uint32_t f) -> long {
+        return Obj(o)->SetCooperativeLevel(static_cast<HWND>(w), f);
+    };
+    d.SetDisplayMode = [](void* o, int w, int h, int b, int r) -> long {
+        return Obj(o)->SetDisplayMode(static_cast<DWORD>(w), static_cast<DWORD>(h), static_cast<DWORD>(b),
+                                      static_cast<DWORD>(r), 0);
+    };
+    d.RestoreDisplayMode = [](void* o) -> long { return Obj(o)->RestoreDisplayMode(); };
+    d.GetDisplayMode = [](void* o, PixelFormatDesc* f) -> long {
+        DDSURFACEDESC2 desc;
+        MemFill(&desc, 0, sizeof(desc));
+        desc.dwSize = sizeof(desc);
+        const HRESULT r = Obj(o)->GetDisplayMode(&desc);
+        if (SUCCEEDED(r)) MemCopy(f, &desc.ddpfPixelFormat, sizeof(*f));
+        return r;
+    };
+    d.CreateClipper = [](void* o, void* w, void** out) -> long {
+        IDirectDrawClipper* clipper = nullptr;
+        HRESULT r = Obj(o)->CreateClipper(0, &clipper, nullptr);
+        if (FAILED(r)) return r;
+        clipper->SetHWnd(0, static_cast<HWND>(w));
+        *out = clipper;
+        return 0;
+    };
+    d.ReleaseClipper = [](void* c) { static_cast<IDirectDrawClipper*>(c)->Release(); };
+    d.GetVerticalBlankStatus = [](void* o, int* in) -> long {
+        BOOL b = FALSE;
+        const HRESULT r = Obj(o)->GetVerticalBlankStatus(&b);
+        *in = b ? 1 : 0;
+        return r;
+    };
+    d.GetScanLine = [](void* o, uint32_t* line) -> long {
+        DWORD l = 0;
+        const HRESULT r = Obj(o)->GetScanLine(&l);
+        *line = l;
+        return r;
+    };
+    d.WaitForVerticalBlank = WaitBlankBounded;
+    d.FlipToGDISurface = [](void* o) -> long { return Obj(o)->FlipToGDISurface(); };
+    d.GetVideoMemory = [](void* o, uint32_t* total, uint32_t* free) -> long {
+        DDSCAPS2 caps;
+        MemFill(&caps, 0, sizeof(caps));
+        caps.dwCaps = DDSCAPS_VIDEOMEMORY;
+        DWORD t = 0, f = 0;
+        const HRESULT r = Obj(o)->GetAvailableVidMem(&caps, &t, &f);
+        *total = t;
+        *free = f;
+        return r;
+    };
+    d.CreateSurface = CreateSurface;
+    d.GetBackBuffer = [](void* primary, void** out) -> long {
+        DDSCAPS2 caps;
+        MemFill(&caps, 0, sizeof(caps));
+        caps.dwCaps = DDSCAPS_BACKBUFFER;
+        IDirectDrawSurface7* back = nullptr;
+        const HRESULT r = Surf(primary)->GetAttachedSurface(&caps, &back);
+        *out = back;
+        return r;
+    };
+    d.AttachSurface = [](void* s, void* a) -> long { return Surf(s)->AddAttachedSurface(Surf(a)); };
+    d.DetachSurface = [](void* s, void* a) -> long { return Surf(s)->DeleteAttachedSurface(0, Surf(a)); };
+    d.ReleaseSurface = [](void* s) { Surf(s)->Release(); };
+    d.SetSurfaceClipper = [](void* s, void* c) -> long {
+        return Surf(s)->SetClipper(static_cast<IDirectDrawClipper*>(c));
+    };
+    d.SetSourceColorKey = [](void* s, uint32_t key) -> long {
+        DDCOLORKEY k{key, key};
+        return Surf(s)->SetColorKey(DDCKEY_SRCBLT, &k);
+    };
+    d.ColorFill = [](void* s, const RECT* r, uint32_t value) -> long {
+        DDBLTFX fx;
+        MemFill(&fx, 0, sizeof(fx));
+        fx.dwSize = sizeof(fx);
+        fx.dwFillColor = value;
+        RECT copy = r != nullptr ? *r : RECT{0, 0, 0, 0};
+        return Surf(s)->Blt(r != nullptr ? &copy : nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    };
+    d.Blt = [](void* dst, const RECT* dr, void* src, const RECT* sr) -> long {
+        RECT a = dr != nullptr ? *dr : RECT{}, b = sr != nullptr ? *sr : RECT{};
+        return Surf(dst)->Blt(dr != nullptr ? &a : nullptr, Surf(src), sr != nullptr ? &b : nullptr, DDBLT_WAIT,
+                              nullptr);
+    };
+    d.BltFast = [](void* dst, int x, int y, void* src, const RECT* sr, int wait) -> long {
+        RECT b = *sr;
+        return Surf(dst)->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(y), Surf(src), &b,
+                                  wait ? DDBLTFAST_WAIT : 0);
+    };
+    d.GdiBitBlt = [](void* dst, int x, int y, void* src, const RECT* sr) -> long {
+        HDC dstDc = nullptr, srcDc = nullptr;
+        if (FAILED(Surf(dst)->GetDC(&dstDc))) return -1;
+        if (FAILED(Surf(src)->GetDC(&srcDc))) {
+            Surf(dst)->ReleaseDC(dstDc);
+            return -1;
+        }
+        const BOOL ok = BitBlt(dstDc, x, y, sr->right - sr->left, sr->bottom - sr->top, srcDc, sr->left, sr->top,
+                               SRCCOPY);
+        GdiFlush();
+        Surf(src)->ReleaseDC(srcDc);
+        Surf(dst)->ReleaseDC(dstDc);
+        return ok ? 0 : -1;
+    };
+    d.Flip = [](void* primary, uint32_t flags) -> long {
+        DWORD f = 0;
+        if (flags & kFlipWait) f |= DDFLIP_WAIT;
+        if (flags & kFlipNoVSync) f |= DDFLIP_NOVSYNC;
+        return Surf(primary)->Flip(nullptr, f);
+    };
+    d.IsLost = [](void* s) -> long { return Surf(s)->IsLost(); };
+    d.Restore = [](void* s) -> long { return Surf(s)->Restore(); };
+    d.IsInVideoMemory = [](void* s) {
+        DDSCAPS2 caps;
+        MemFill(&caps, 0, sizeof(caps));
+        if (FAILED(Surf(s)->GetCaps(&caps))) return 0;
+        return (caps.dwCaps & DDSCAPS_VIDEOMEMORY) ? 1 : 0;
+    };
+    d.Lock = [](void* s, void** pixels, int* pitch) -> long {
+        DDSURFACEDESC2 desc;
+        MemFill(&desc, 0, sizeof(desc));
+        desc.dwSize = sizeof(desc);
+        const HRESULT r = Surf(s)->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
+        if (FAILED(r)) return r;
+        *pixels = desc.lpSurface;
+        *pitch = static_cast<int>(desc.lPitch);
+        return 0;
+    };
+    d.Unlock = [](void* s) -> long { return Surf(s)->Unlock(nullptr); };
+    d.ChangeDisplaySettings = ChangeSettings;
+    d.ResetDisplaySettings = []() -> long { return ChangeDisplaySettingsA(nullptr, 0); };
+    d.GetDesktopDepth = []() {
+        HDC dc = GetDC(nullptr);
+        const int bits = GetDeviceCaps(dc, BITSPIXEL);
+        ReleaseDC(nullptr, dc);
+        return bits;
+    };
+    d.GetDriverRefreshRate = [](void* w) {
+        HDC dc = GetDC(static_cast<HWND>(w));
+        const int rate = GetDeviceCaps(dc, VREFRESH);
+        ReleaseDC(static_cast<HWND>(w), dc);
+        return rate;
+    };
+    d.GetScreenLines = []() { return GetSystemMetrics(SM_CYSCREEN); };
+    d.PresentDib = PresentDib;
+    d.Sleep = [](int ms) { ::Sleep(static_cast<DWORD>(ms)); };
+    d.MilliCount = []() { return GetMilliCount(); };
+    d.MicroCount = []() -> int64_t {
+        LARGE_INTEGER f, c;
+        QueryPerformanceFrequency(&f);
+        QueryPerformanceCounter(&c);
+        return f.QuadPart != 0 ? c.QuadPart * 1000000 / f.QuadPart : static_cast<int64_t>(GetMilliCount()) * 1000;
+    };
+    return d;
+}

@@ -1,0 +1,247 @@
+#include "graphics_fakes.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "base/strutil.h"
+#include "graphics/d3d/device3d.h"
+#include "graphics/d3d/direct3d.h"
+#include "graphics/draw_state.h"
+#include "graphics/graph_manager.h"
+#include "graphics/screen.h"
+
+FakeDisplay g_Fake;
+FakeD3D g_FakeD3D;
+
+namespace {
+
+char g_Object, g_Clipper, g_Direct3D, g_Device;
+char g_Surfaces[64];
+int g_NextSurface;
+
+void RecordTo(std::vector<std::string>* log, const char* format, va_list args) {
+    char buffer[256];
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    log->push_back(buffer);
+}
+void Rec(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Rec(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    RecordTo(&g_Fake.calls, format, args);
+    va_end(args);
+}
+void RecD3D(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void RecD3D(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    RecordTo(&g_FakeD3D.calls, format, args);
+    va_end(args);
+}
+
+bool InBlank() {
+    if (g_Fake.blankPeriodMs == 0) return false;
+    return (g_Fake.now % static_cast<uint32_t>(g_Fake.blankPeriodMs)) < 2;
+}
+
+}  // namespace
+
+PixelFormatDesc RgbFormat(int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    PixelFormatDesc f{};
+    f.Size = 32;
+    f.Flags = kPfRgb | (a ? kPfAlphaPixels : 0);
+    f.BitCount = static_cast<uint32_t>(bits);
+    f.RMask = r;
+    f.GMask = g;
+    f.BMask = b;
+    f.AMask = a;
+    return f;
+}
+
+int CountCalls(const std::string& prefix) {
+    int n = 0;
+    for (const auto& c : g_Fake.calls) n += c.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+int CountD3DCalls(const std::string& prefix) {
+    int n = 0;
+    for (const auto& c : g_FakeD3D.calls) n += c.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+void InstallGraphicsFakes() {
+    g_Fake = FakeDisplay{};
+    g_Fake.displayFormat = RgbFormat(16, 0xF800, 0x7E0, 0x1F, 0);
+    g_FakeD3D = FakeD3D{};
+    g_NextSurface = 0;
+    MemFill(&g_ScreenState, 0, sizeof(g_ScreenState));
+    MemFill(&g_Direct3DState, 0, sizeof(g_Direct3DState));
+    MemFill(g_Device3D, 0, sizeof(g_Device3D));
+    g_GraphManager = GraphManagerState{};
+    g_DrawState.RestoreCallback = nullptr;
+    g_DrawState.DrawTarget = -4;
+
+    DisplayDriver& d = g_DisplayDriver;
+    d.CreateObject = [](void** o) -> long {
+        Rec("CreateObject");
+        *o = &g_Object;
+        return 0;
+    };
+    d.InitializeObject = [](void*) -> long { return 0; };
+    d.ReleaseObject = [](void*) { Rec("ReleaseObject"); };
+    d.SetCooperativeLevel = [](void*, void*, uint32_t f) -> long {
+        Rec("SetCooperativeLevel %x", f);
+        return 0;
+    };
+    d.SetDisplayMode = [](void*, int w, int h, int b, int r) -> long {
+        char mode[64];
+        snprintf(mode, sizeof(mode), "%dx%dx%d@%d", w, h, b, r);
+        Rec("SetDisplayMode %s", mode);
+        if (g_Fake.acceptedModes.empty()) return 0;
+        for (const auto& m : g_Fake.acceptedModes) {
+            if (m == mode) return 0;
+        }
+        return -1;
+    };
+    d.RestoreDisplayMode = [](void*) -> long {
+        Rec("RestoreDisplayMode");
+        return 0;
+    };
+    d.GetDisplayMode = [](void*, PixelFormatDesc* f) -> long {
+        *f = g_Fake.displayFormat;
+        return 0;
+    };
+    d.CreateClipper = [](void*, void*, void** c) -> long {
+        *c = &g_Clipper;
+        return 0;
+    };
+    d.ReleaseClipper = [](void*) {};
+    d.GetVerticalBlankStatus = [](void*, int* in) -> long {
+        g_Fake.now += 1;  // every poll costs a millisecond of fake time
+        *in = InBlank() ? 1 : 0;
+        return 0;
+    };
+    d.GetScanLine = [](void*, uint32_t* line) -> long {
+        *line = 100;
+        return 0;
+    };
+    d.WaitForVerticalBlank = [](void*) -> long {
+        Rec("WaitForVerticalBlank");
+        return 0;
+    };
+    d.FlipToGDISurface = [](void*) -> long { return 0; };
+    d.GetVideoMemory = [](void*, uint32_t*, uint32_t*) -> long { return -1; };
+    d.CreateSurface = [](void*, int kind, int w, int h, void** s) -> long {
+        Rec("CreateSurface %d %dx%d", kind, w, h);
+        *s = &g_Surfaces[g_NextSurface++ % 64];
+        return 0;
+    };
+    d.GetBackBuffer = [](void*, void** b) -> long {
+        *b = &g_Surfaces[g_NextSurface++ % 64];
+        return 0;
+    };
+    d.AttachSurface = [](void*, void*) -> long { return 0; };
+    d.DetachSurface = [](void*, void*) -> long { return 0; };
+    d.ReleaseSurface = [](void*) { Rec("ReleaseSurface"); };
+    d.SetSurfaceClipper = [](void*, void*) -> long { return 0; };
+    d.SetSourceColorKey = [](void*, uint32_t) -> long { return 0; };
+    d.ColorFill = [](void*, const RECT*, uint32_t v) -> long {
+        Rec("ColorFill %x", v);
+        return 0;
+    };
+    d.Blt = [](void*, const RECT*, void*, const RECT*) -> long {
+        Rec("Blt");
+        return 0;
+    };
+    d.BltFast = [](void*, int, int, void*, const RECT*, int) -> long {
+        Rec("BltFast");
+        g_Fake.now += 3;
+        return 0;
+    };
+    d.GdiBitBlt = [](void*, int, int, void*, const RECT*) -> long {
+        Rec("GdiBitBlt");
+        g_Fake.now += 3;
+        return 0;
+    };
+    d.Flip = [](void*, uint32_t f) -> long {
+        Rec("Flip %x", f);
+        return 0;
+    };
+    d.IsLost = [](void*) -> long { return 0; };
+    d.Restore = [](void*) -> long { return 0; };
+    d.IsInVideoMemory = [](void*) { return 1; };
+    d.Lock = [](void*, void**, int*) -> long { return -1; };
+    d.Unlock = [](void*) -> long { return 0; };
+    d.ChangeDisplaySettings = [](int, int, int, int, int) -> long { return 0; };
+    d.ResetDisplaySettings = []() -> long { return 0; };
+    d.GetDesktopDepth = []() { return g_Fake.desktopDepth; };
+    d.GetDriverRefreshRate = [](void*) { return 60; };
+    d.GetScreenLines = []() { return 768; };
+    d.PresentDib = [](void*, const DibPicture*, const RECT*, const RECT*) {
+        Rec("PresentDib");
+        return 0;
+    };
+    d.Sleep = [](int ms) {
+        Rec("Sleep %d", ms);
+        g_Fake.now += static_cast<uint32_t>(ms);
+    };
+    d.MilliCount = []() { return g_Fake.now; };
+    d.MicroCount = []() -> int64_t { return static_cast<int64_t>(g_Fake.now) * 1000; };
+
+    GraphicsSystemLink& s = g_GraphicsSystemLink;
+    s.WindowMode = []() { return g_Fake.windowMode; };
+    s.IsActive = []() { return 1; };
+    s.LibraryStarting = []() { return 1; };
+    s.NoGraphics = []() { return 0; };
+    s.PumpMessages = []() { return 0; };
+    s.OsVersionCode = []() { return 0x106; };
+
+    D3DDriver& t = g_D3DDriver;
+    t.QueryDirect3D = [](void*, void** o) -> long {
+        *o = &g_Direct3D;
+        return 0;
+    };
+    t.ReleaseDirect3D = [](void*) { RecD3D("ReleaseDirect3D"); };
+    t.EnumDevices = [](void*, Device3DEnumCallback cb, void* ctx) -> long {
+        for (const auto& dev : g_FakeD3D.devices) {
+            if (!cb(&dev, ctx)) break;
+        }
+        return 0;
+    };
+    t.EnumZBufferFormats = [](void*, PixelFormatEnumCallback cb, void* ctx) -> long {
+        for (const auto& f : g_FakeD3D.zFormats) {
+            if (!cb(&f, ctx)) break;
+        }
+        return 0;
+    };
+    t.CreateDevice = [](void*, const uint8_t*, void*, void** o) -> long {
+        RecD3D("CreateDevice");
+        *o = &g_Device;
+        return 0;
+    };
+    t.ReleaseDevice = [](void*) { RecD3D("ReleaseDevice"); };
+    t.EnumTextureFormats = [](void*, PixelFormatEnumCallback cb, void* ctx) -> long {
+        for (const auto& f : g_FakeD3D.textureFormats) {
+            if (!cb(&f, ctx)) break;
+        }
+        return 0;
+    };
+    t.SetRenderTarget = [](void*, void*) -> long { return 0; };
+    t.SetRenderState = [](void*, int state, uint32_t v) -> long {
+        RecD3D("RS %d %x", state, v);
+        return 0;
+    };
+    t.SetTextureStageState = [](void*, int stage, int type, uint32_t v) -> long {
+        RecD3D("TSS %d %d %d", stage, type, static_cast<int>(v));
+        return 0;
+    };
+    t.SetTexture = [](void*, int stage, void*) -> long {
+        RecD3D("TEX %d", stage);
+        return 0;
+    };
+    t.BeginScene = [](void*) -> long { return 0; };
+    t.EndScene = [](void*) -> long { return 0; };
+    t.SetViewport = [](void*, int, int, int, int, float, float) -> long { return 0; };
+    t.SetTransform = [](void*, int, const Matrix4*) -> long { return 0; };
+    t.ClearTarget = [](void*, uint32_t) -> long { return 0; };
+}

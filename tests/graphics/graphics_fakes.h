@@ -1,0 +1,36 @@
+// Recording fakes of the display and Direct3D drivers and of the system link, with a fake clock, so
+// that the device decisions run without a display.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "graphics/d3d/d3d_driver.h"
+#include "graphics/display_driver.h"
+#include "graphics/gfx_system.h"
+
+struct FakeDisplay {
+    std::vector<std::string> calls;
+    uint32_t now = 1000;          // fake milliseconds
+    int windowMode = 1;
+    int desktopDepth = 32;
+    // Display modes SetDisplayMode accepts ("w x h x d @ r"); empty: all.
+    std::vector<std::string> acceptedModes;
+    int blankPeriodMs = 0;        // 0: the device never reports a blank
+    PixelFormatDesc displayFormat{};
+};
+extern FakeDisplay g_Fake;
+
+// Installs the fakes and clears every graphics state record.
+void InstallGraphicsFakes();
+int CountCalls(const std::string& prefix);
+
+struct FakeD3D {
+    std::vector<std::string> calls;
+    std::vector<Device3DInfo> devices;
+    std::vector<PixelFormatDesc> textureFormats;
+    std::vector<PixelFormatDesc> zFormats;
+};
+extern FakeD3D g_FakeD3D;
+int CountD3DCalls(const std::string& prefix);
+PixelFormatDesc RgbFormat(int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a);
