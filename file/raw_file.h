@@ -30,6 +30,12 @@ uint32_t RawFileSize(FileHandle file);
 
 extern const FileAccessTable kRawFileAccessTable;
 
+// Whole elements a read of size x count at position may deliver (0 for a count or size of 0);
+// sets *endFlag when the read is at or beyond the end.
+size_t RawFileReadableElements(size_t size, size_t count, uint32_t position, uint32_t fileSize, int* endFlag);
+// Target of a seek (origin 0 start, 1 current, 2 end; other origins count from the start).
+uint32_t RawFileSeekTarget(int offset, int origin, uint32_t position, uint32_t fileSize);
+
 // Gives up the processor while polling an asynchronous request (Sleep(ms) on Windows).
 void RawFileYield(int milliseconds);
 // The current directory of the process (GetCurrentDirectoryA); false when it does not fit.

@@ -127,9 +127,7 @@ int RawFileTell(FileHandle file) { return static_cast<int>(RawOf(file)->Position
 int RawFileSeek(FileHandle file, int offset, int origin) {
     RawFile* f = RawOf(file);
     CompletePending(f);
-    uint32_t target = static_cast<uint32_t>(offset);
-    if (origin == 1) target += f->Position;
-    else if (origin == 2) target += f->Size;
+    const uint32_t target = RawFileSeekTarget(offset, origin, f->Position, f->Size);
     f->Position = target;
     f->EndFlag = 0;
     return 0;
@@ -137,18 +135,8 @@ int RawFileSeek(FileHandle file, int offset, int origin) {
 
 int RawFileRead(void* buffer, size_t size, size_t count, FileHandle file) {
     RawFile* f = RawOf(file);
-    if (size == 0 || count == 0) return 0;
-    // At or beyond the end (a seek may go past it): the end, not a read of a wrapped count.
-    if (f->Position >= f->Size) {
-        f->EndFlag = 1;
-        return 0;
-    }
-    const size_t fit = (f->Size - f->Position) / size;
-    if (count > fit) count = fit;
-    if (count == 0) {
-        f->EndFlag = 1;
-        return 0;
-    }
+    count = RawFileReadableElements(size, count, f->Position, f->Size, &f->EndFlag);
+    if (count == 0) return 0;
     const size_t bytes = size * count;
     CompletePending(f);
     if (f->Async) {
@@ -278,7 +266,3 @@ int RawFileFindClose(FindHandle find) {
     return 0;
 }
 
-const FileAccessTable kRawFileAccessTable = {
-    RawFileOpen, RawFileClose, RawFileTell, RawFileSeek, RawFileRead, RawFileEof, RawFileIdleCheck,
-    RawFileSetDir, RawFileGetDir, RawFileFindFirst, RawFileFindNext, RawFileFindClose,
-};

@@ -220,9 +220,7 @@ int RawFileTell(FileHandle file) { return static_cast<int>(RawOf(file)->Position
 
 int RawFileSeek(FileHandle file, int offset, int origin) {
     RawFile* f = RawOf(file);
-    DWORD target = static_cast<DWORD>(offset);
-    if (origin == 1) target += f->Position;
-    else if (origin == 2) target += f->Size;
+    const uint32_t target = RawFileSeekTarget(offset, origin, f->Position, f->Size);
     if (f->Threaded) {
         WaitForSingleObject(f->Worker.DoneEvent, INFINITE);  // the block is ours once the last request is done
         f->Worker.SeekTarget = target;
@@ -238,18 +236,8 @@ int RawFileSeek(FileHandle file, int offset, int origin) {
 
 int RawFileRead(void* buffer, size_t size, size_t count, FileHandle file) {
     RawFile* f = RawOf(file);
-    if (size == 0 || count == 0) return 0;
-    // At or past the end (seeks are not clamped): the end, never a read of a wrapped-around count.
-    if (f->Position >= f->Size) {
-        f->EndFlag = 1;
-        return 0;
-    }
-    const size_t fit = (f->Size - f->Position) / size;
-    if (count > fit) count = fit;
-    if (count == 0) {
-        f->EndFlag = 1;
-        return 0;
-    }
+    count = RawFileReadableElements(size, count, f->Position, f->Size, &f->EndFlag);
+    if (count == 0) return 0;
     const DWORD bytes = static_cast<DWORD>(size * count);
     if (f->Threaded) {
         RawFileWorker* w = &f->Worker;
@@ -354,7 +342,3 @@ HANDLE CreateTempFile(char* pathOut) {
     return h;
 }
 
-const FileAccessTable kRawFileAccessTable = {
-    RawFileOpen, RawFileClose, RawFileTell, RawFileSeek, RawFileRead, RawFileEof, RawFileIdleCheck,
-    RawFileSetDir, RawFileGetDir, RawFileFindFirst, RawFileFindNext, RawFileFindClose,
-};
