@@ -59,22 +59,51 @@ else
   xvfb_alive || { lock; start_xvfb; unlock; }
 fi
 
-# The prefix is created once, quietly; concurrent first runs wait for it.
-if [ ! -f "$WINEPREFIX/.nolvy-ready" ]; then
+# Is a wineserver serving this prefix? It runs in a folder named after the
+# prefix's device and inode. (Builtins only: this runs for every test.)
+server_running() {
+  local want p c
+  [ -d "$WINEPREFIX" ] || return 1
+  want="server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
+  for p in /proc/[0-9]*; do
+    read -r c <"$p/comm" 2>/dev/null || continue
+    case $c in
+      wineserver*) [[ "$(readlink "$p/cwd" 2>/dev/null)" == */"$want" ]] && return 0 ;;
+    esac
+  done
+  return 1
+}
+
+# Runs a command with no standard streams and none of the caller's other open
+# files: the Wine service processes it starts outlive it, and must not hold
+# e.g. ctest's output pipes (ctest would wait for them forever) or our lock.
+detached() {
+  (
+    for fd in /proc/$BASHPID/fd/*; do
+      fd=${fd##*/}
+      [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+    done
+    exec "$@"
+  ) </dev/null >/dev/null 2>&1
+}
+
+# The prefix is created once; then a persistent wineserver with the Wine
+# services is started detached, so each program start only costs ~0.1-0.5 s.
+if ! server_running; then
   lock
-  if [ ! -f "$WINEPREFIX/.nolvy-ready" ]; then
-    echo "wine-run: creating the Wine prefix $WINEPREFIX" >&2
-    rm -rf "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
-    [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: wineboot failed" >&2; exit 1; }
-    touch "$WINEPREFIX/.nolvy-ready"
+  if ! server_running; then
+    if [ ! -f "$WINEPREFIX/.nolvy-ready" ]; then
+      echo "wine-run: creating the Wine prefix $WINEPREFIX" >&2
+      rm -rf "$WINEPREFIX"
+      detached wineboot -i || true
+      detached wineserver -w || true
+      [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: wineboot failed" >&2; exit 1; }
+      touch "$WINEPREFIX/.nolvy-ready"
+    fi
+    detached wineserver -p || true
+    detached wine wineboot || true
   fi
   unlock
 fi
-
-# A persistent server keeps the prefix loaded between test processes; when one
-# already runs for this prefix this returns at once.
-wineserver -p >/dev/null 2>&1 || true
 
 exec wine "$@"
