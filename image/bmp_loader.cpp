@@ -106,7 +106,9 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
     if (b.info == nullptr) return -1;
     std::memcpy(b.info, head, 44);
     const int more = bitCount <= 8 ? ((1 << bitCount) - 1) * 4 : masks ? 8 : 0;
-    if (!ImageStreamRead(stream, b.info + 44, more)) return FailBmp(&b);
+    // Uncompressed 16- and 32-bit files have no masks (GDI ignores that part of the header), so a
+    // picture too small to fill those 8 bytes is still read.
+    if (!ImageStreamRead(stream, b.info + 44, more) && (compression == 3 || bitCount <= 8)) return FailBmp(&b);
 
     const uint32_t offset = LoadLE32(fileHeader + 10);
     if (offset > static_cast<uint32_t>(length)) return FailBmp(&b);
