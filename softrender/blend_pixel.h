@@ -58,15 +58,27 @@ inline uint32_t LerpTrunc(uint32_t d, uint32_t x, uint32_t k) {
     const uint32_t q = Div255(k * static_cast<uint32_t>(diff < 0 ? -diff : diff));
     return diff < 0 ? d - q : d + q;
 }
-// L8(d, x, k) = (256 d + (x - d) k) >> 8, rounding down.
+// L8(d, x, k) = (256 d + (x - d) k) >> 8, rounding down. For channels and k up to 255 the sum lies
+// in 0..65280, so it is computed modulo 2^16 with unsigned wrap-around: exact, one multiplication,
+// and vectorised loops can work in 16-bit lanes.
 inline uint32_t Lerp8(uint32_t d, uint32_t x, uint32_t k) {
-    return static_cast<uint32_t>((static_cast<int32_t>(d << 8) + (static_cast<int32_t>(x) - static_cast<int32_t>(d)) *
-                                                                     static_cast<int32_t>(k)) >> 8);
+    return static_cast<uint16_t>((d << 8) + (x - d) * k) >> 8;
+}
+// L8 on all three XRGB8888 channels at once, byte 3 of d kept: red and blue share one product (each
+// field's sum lies in 0..65280, so neither disturbs the other), green takes a second.
+inline uint32_t Lerp8Packed(uint32_t d, uint32_t x, uint32_t k) {
+    const uint32_t rbd = d & 0xFF00FF, rbx = x & 0xFF00FF;
+    const uint32_t gd = (d >> 8) & 0xFF, gx = (x >> 8) & 0xFF;
+    const uint32_t rb = (((rbd << 8) + (rbx - rbd) * k) >> 8) & 0xFF00FF;
+    const uint32_t g = ((gd << 8) + (gx - gd) * k) & 0xFF00;
+    return (d & 0xFF000000) | rb | g;
 }
 // Ln(d, x, k, n) = ((d << n) + (x - d) k) >> n; k < 2^n. Wide enough for n = 24.
 template <int N>
 inline uint32_t LerpN(uint32_t d, uint32_t x, uint32_t k) {
-    if constexpr (N <= 16) {
+    if constexpr (N == 8) {
+        return Lerp8(d, x, k);
+    } else if constexpr (N <= 16) {
         return static_cast<uint32_t>((static_cast<int32_t>(d << N) +
                                       (static_cast<int32_t>(x) - static_cast<int32_t>(d)) * static_cast<int32_t>(k)) >> N);
     } else {
@@ -110,22 +122,19 @@ inline uint32_t PackedSub(PixelRgb565, uint32_t s, uint32_t d) {
     return ((c - (c >> 5)) & t) & 0xFFFF;
 }
 inline uint32_t PackedSub255(PixelRgb565, uint32_t s, uint32_t d) { return PackedSub(PixelRgb565{}, s, d); }
-// Per-byte saturation over all four bytes (what the MMX instructions compute).
+// Per-byte saturation over all four bytes (what the MMX instructions compute), without branches:
+// a per-byte wrapping sum or difference, then every byte that carried or borrowed forced to 255 or 0.
 inline uint32_t SaturatingAddBytes(uint32_t s, uint32_t d) {
-    uint32_t r = 0;
-    for (int i = 0; i < 32; i += 8) {
-        const uint32_t v = ((s >> i) & 0xFF) + ((d >> i) & 0xFF);
-        r |= (v > 255 ? 255 : v) << i;
-    }
-    return r;
+    const uint32_t sum = ((s & 0x7F7F7F7F) + (d & 0x7F7F7F7F)) ^ ((s ^ d) & 0x80808080);
+    const uint32_t carry = ((s & d) | ((s | d) & ~sum)) & 0x80808080;
+    const uint32_t m = carry >> 7;
+    return sum | ((m << 8) - m);
 }
 inline uint32_t SaturatingSubBytes(uint32_t s, uint32_t d) {
-    uint32_t r = 0;
-    for (int i = 0; i < 32; i += 8) {
-        const uint32_t a = (d >> i) & 0xFF, b = (s >> i) & 0xFF;
-        r |= (a > b ? a - b : 0) << i;
-    }
-    return r;
+    const uint32_t diff = ((d | 0x80808080) - (s & 0x7F7F7F7F)) ^ ((d ^ ~s) & 0x80808080);
+    const uint32_t borrow = ((~d & s) | (~(d ^ s) & diff)) & 0x80808080;
+    const uint32_t m = borrow >> 7;
+    return diff & ~((m << 8) - m);
 }
 
 template <class F>
@@ -176,6 +185,8 @@ inline typename F::Pixel BlendImagePixel(const BlendContext& bc, uint32_t s, uin
             scaled |= v << F::kShift[ch];
         }
         return static_cast<Pixel>(Mode == 2 ? PackedAdd(F{}, scaled, d) : PackedSub(F{}, scaled, d));
+    } else if constexpr (F::kFormat == 1 && !Bright && ((Mode == 0 && n == 8) || (Mode == 1 && n == 0))) {
+        return Lerp8Packed(d, s, Mode == 0 ? k : p);
     } else {
         uint32_t out = KeptBits<F>(d);
         for (int ch = 0; ch < 3; ch++) {

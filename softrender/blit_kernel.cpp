@@ -82,19 +82,21 @@ void BlitRows(const BlitJob& job) {
             }
         } else {
             const uint32_t* s = reinterpret_cast<const uint32_t*>(srow);
+            // Both the weighted and the unweighted result are computed and one is chosen, so that
+            // the loop has no branches and can be vectorised.
             for (int i = 0; i < w; i++) {
                 const uint32_t word = s[i];
                 const uint32_t a = F::kFormat == 0 ? (word >> 16) & 0xFF : word >> 24;
                 const uint32_t colour = F::kFormat == 0 ? (word & 0xFFFF) : word;
                 const uint32_t f = Graph ? BlendGraphBorderTable[g[i]] : 0;
+                const Pixel dv = d[i];
+                Pixel out = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, true>()>(bc, colour, f, a, dv);
                 if constexpr (Trans) {
-                    if (a == 0) continue;
-                    if (a == 255) {
-                        d[i] = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, false>()>(bc, colour, f, 0, d[i]);
-                        continue;
-                    }
+                    const Pixel opaque = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, false>()>(bc, colour, f, 0, dv);
+                    out = a == 255 ? opaque : out;
+                    out = a == 0 ? dv : out;
                 }
-                d[i] = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, true>()>(bc, colour, f, a, d[i]);
+                d[i] = out;
             }
         }
     }

@@ -1,0 +1,7 @@
+# Software kernels against pixman and SDL2's software blitter, side by side in one run.
+# Run and record:  tools/../bench/softrender_report.py (see bench/results/softrender.md).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QVB_PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
+pkg_check_modules(QVB_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+qv_benchmark(bench_softrender softrender_bench.cpp)
+target_link_libraries(bench_softrender PRIVATE PkgConfig::QVB_PIXMAN PkgConfig::QVB_SDL2)

@@ -1,0 +1,349 @@
+// Megapixels per second of the software kernels (blit per format and blend mode, fills, lines,
+// circles), with the same operations through pixman and SDL2's software blitter and a memcpy of the
+// same size, registered side by side: names end in /ours, /pixman, /sdl or /memcpy, and the part
+// before that names the operation they share.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+#include <SDL.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "softrender/blend_tables.h"
+#include "softrender/blit_kernel.h"
+#include "softrender/box_line_kernel.h"
+#include "softrender/circle_kernel.h"
+#include "softrender/draw_state.h"
+#include "softrender/memimg.h"
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+constexpr int kSprite = 32, kSprites = 256;
+
+struct Images {
+    MEMIMG dest[2], plain[2], keyed[2], alpha[2], alphaRandom[2], graph;
+    MEMIMG spritePlain[2], spriteKeyed[2], spriteAlpha[2], spriteGraph;
+    // the same pictures for the other libraries: premultiplied ARGB for pixman, straight for SDL
+    std::vector<uint32_t> argbPremul, argbStraight, argbRandomPremul, argbRandomStraight;
+    std::vector<uint32_t> spriteArgbPremul, spriteArgbStraight;
+    std::vector<int> spriteX, spriteY;
+};
+Images* g_Images;
+
+uint32_t AlphaOf(std::mt19937& rng, bool mixed) {
+    if (!mixed) return rng() & 0xFF;
+    const int pick = static_cast<int>(rng() % 8);
+    return pick < 4 ? 255 : pick < 6 ? 0 : (rng() & 0xFF);  // sprite-like: mostly opaque or clear
+}
+
+void MakeSet(MEMIMG* plain, MEMIMG* keyed, MEMIMG* alpha, MEMIMG* alphaRandom, int w, int h, int format,
+             std::vector<uint32_t>* premul, std::vector<uint32_t>* straight, std::vector<uint32_t>* premulR,
+             std::vector<uint32_t>* straightR, std::mt19937& rng) {
+    CreateMemImg(plain, w, h, -1, 0, format, 0, 0, 0, nullptr);
+    CreateMemImg(keyed, w, h, -1, format == 0 ? 0xF81F : 0xFF00FF, format, 0, 0, 0, nullptr);
+    CreateMemImg(alpha, w, h, -1, 0, format, 0, 1, 0, nullptr);
+    if (alphaRandom) CreateMemImg(alphaRandom, w, h, -1, 0, format, 0, 1, 0, nullptr);
+    premul->resize(w * h), straight->resize(w * h);
+    if (premulR) premulR->resize(w * h), straightR->resize(w * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const uint32_t c = rng() & 0xFFFFFF;
+            const uint32_t c565 = ((c >> 8) & 0xF800) | ((c >> 5) & 0x7E0) | ((c >> 3) & 0x1F);
+            const bool key = (x / 4 + y / 4) % 3 == 0;
+            if (format == 0) {
+                reinterpret_cast<uint16_t*>(plain->Pixels + y * plain->Body->Pitch)[x] = static_cast<uint16_t>(c565);
+                reinterpret_cast<uint16_t*>(keyed->Pixels + y * keyed->Body->Pitch)[x] = key ? 0xF81F : static_cast<uint16_t>(c565);
+            } else {
+                reinterpret_cast<uint32_t*>(plain->Pixels + y * plain->Body->Pitch)[x] = c;
+                reinterpret_cast<uint32_t*>(keyed->Pixels + y * keyed->Body->Pitch)[x] = key ? 0xFF00FF : c;
+            }
+            for (int r = 0; r < (premulR ? 2 : 1); r++) {
+                const uint32_t a = AlphaOf(rng, r == 0);
+                MEMIMG* img = r == 0 ? alpha : alphaRandom;
+                uint32_t* ps = reinterpret_cast<uint32_t*>(img->Pixels + y * img->Body->Pitch);
+                ps[x] = format == 0 ? (c565 | a << 16) : (c | a << 24);
+                uint32_t pm = a << 24;
+                for (int ch = 0; ch < 24; ch += 8) pm |= ((((c >> ch) & 0xFF) * a) / 255) << ch;
+                (r == 0 ? *premul : *premulR)[y * w + x] = pm;
+                (r == 0 ? *straight : *straightR)[y * w + x] = c | a << 24;
+            }
+        }
+}
+
+void Setup() {
+    if (g_Images) return;
+    BuildMemImgTables();
+    BuildBlendGraphBorderTable(128, 255);
+    g_Images = new Images();
+    Images& im = *g_Images;
+    std::mt19937 rng(1);
+    for (int f = 0; f < 2; f++) {
+        CreateMemImg(&im.dest[f], kW, kH, -1, 0, f, 0, 0, 0, nullptr);
+        FillMemImg(&im.dest[f], nullptr, 0x336699);
+        MakeSet(&im.plain[f], &im.keyed[f], &im.alpha[f], &im.alphaRandom[f], kW, kH, f, &im.argbPremul, &im.argbStraight,
+                &im.argbRandomPremul, &im.argbRandomStraight, rng);
+        MakeSet(&im.spritePlain[f], &im.spriteKeyed[f], &im.spriteAlpha[f], nullptr, kSprite, kSprite, f, &im.spriteArgbPremul,
+                &im.spriteArgbStraight, nullptr, nullptr, rng);
+    }
+    CreateMemImg(&im.graph, kW, kH, -1, 0, 2, 0, 0, 0, nullptr);
+    for (int i = 0; i < im.graph.Body->Pitch * kH; i++) im.graph.Body->Pixels[i] = static_cast<uint8_t>(rng());
+    CreateMemImg(&im.spriteGraph, kSprite, kSprite, -1, 0, 2, 0, 0, 0, nullptr);
+    for (int i = 0; i < im.spriteGraph.Body->Pitch * kSprite; i++) im.spriteGraph.Body->Pixels[i] = static_cast<uint8_t>(rng());
+    for (int i = 0; i < kSprites; i++) {
+        im.spriteX.push_back(static_cast<int>(rng() % (kW + kSprite)) - kSprite / 2);
+        im.spriteY.push_back(static_cast<int>(rng() % (kH + kSprite)) - kSprite / 2);
+    }
+}
+
+void SetState(int mode, int param, uint32_t bright) {
+    g_DrawState.DrawArea = {0, 0, kW, kH};
+    g_DrawState.BlendMode = mode;
+    g_DrawState.BlendParam = param;
+    g_DrawState.DrawBright = bright;
+}
+
+void Count(benchmark::State& state, double pixels) {
+    state.counters["MP/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+const char* kFormatName[2] = {"rgb565", "xrgb8888"};
+
+enum Src { kPlain, kKeyed, kAlpha, kAlphaRandom };
+
+struct BlitSpec {
+    std::string name;
+    Src src;
+    int mode, param, trans;
+    bool graph;
+    uint32_t bright;
+};
+
+void RegisterOurs() {
+    const BlitSpec specs[] = {
+        {"copy", kPlain, 0, 0, 0, false, 0xFFFFFF},
+        {"key", kKeyed, 0, 0, 1, false, 0xFFFFFF},
+        {"alpha", kAlpha, 0, 0, 1, false, 0xFFFFFF},
+        {"alpha_random", kAlphaRandom, 0, 0, 1, false, 0xFFFFFF},
+        {"blend128", kPlain, 1, 128, 0, false, 0xFFFFFF},
+        {"blend200", kPlain, 1, 200, 0, false, 0xFFFFFF},
+        {"add255", kPlain, 2, 255, 0, false, 0xFFFFFF},
+        {"add200", kPlain, 2, 200, 0, false, 0xFFFFFF},
+        {"sub255", kPlain, 3, 255, 0, false, 0xFFFFFF},
+        {"sub200", kPlain, 3, 200, 0, false, 0xFFFFFF},
+        {"mul", kPlain, 4, 255, 0, false, 0xFFFFFF},
+        {"invert200", kPlain, 10, 200, 0, false, 0xFFFFFF},
+        {"mulblend200", kPlain, 11, 200, 0, false, 0xFFFFFF},
+        {"copy_graph", kPlain, 0, 0, 0, true, 0xFFFFFF},
+        {"blend200_graph", kPlain, 1, 200, 0, true, 0xFFFFFF},
+        {"add200_graph", kPlain, 2, 200, 0, true, 0xFFFFFF},
+        {"copy_bright", kPlain, 0, 0, 0, false, 0xC08040},
+        {"blend200_bright", kPlain, 1, 200, 0, false, 0xC08040},
+        {"add255_bright", kPlain, 2, 255, 0, false, 0xC08040},
+        {"alpha_graph_bright", kAlpha, 1, 200, 1, true, 0xC08040},
+    };
+    for (int f = 0; f < 2; f++)
+        for (const BlitSpec& s : specs) {
+            for (int sprites = 0; sprites < 2; sprites++) {
+                if (sprites && s.src == kAlphaRandom) continue;
+                const std::string name = std::string(sprites ? "sprites32/" : "blit640/") + kFormatName[f] + "/" + s.name + "/ours";
+                benchmark::RegisterBenchmark(name.c_str(), [f, s, sprites](benchmark::State& state) {
+                    Images& im = *g_Images;
+                    SetState(s.mode, s.param, s.bright);
+                    SetSoftRenderMmxFlag(1);
+                    if (!sprites) {
+                        const MEMIMG* src = s.src == kPlain ? &im.plain[f] : s.src == kKeyed ? &im.keyed[f]
+                                          : s.src == kAlpha ? &im.alpha[f] : &im.alphaRandom[f];
+                        for (auto _ : state) BlitMemImg(&im.dest[f], src, 0, 0, s.trans, s.graph ? &im.graph : nullptr);
+                        Count(state, kW * kH);
+                    } else {
+                        const MEMIMG* src = s.src == kPlain ? &im.spritePlain[f] : s.src == kKeyed ? &im.spriteKeyed[f] : &im.spriteAlpha[f];
+                        for (auto _ : state)
+                            for (int i = 0; i < kSprites; i++)
+                                BlitMemImg(&im.dest[f], src, im.spriteX[i], im.spriteY[i], s.trans, s.graph ? &im.spriteGraph : nullptr);
+                        Count(state, kSprites * kSprite * kSprite);
+                    }
+                });
+            }
+        }
+    // value kernels
+    for (int f = 0; f < 2; f++) {
+        const std::string fmt = kFormatName[f];
+        const int fillModes[][2] = {{0, 0}, {1, 200}, {2, 200}};
+        for (const auto& mp : fillModes) {
+            const int mode = mp[0], param = mp[1];
+            const std::string name = "fill640/" + fmt + "/mode" + std::to_string(mode) + "/ours";
+            benchmark::RegisterBenchmark(name.c_str(), [f, mode, param](benchmark::State& state) {
+                SetState(mode, param, 0xFFFFFF);
+                for (auto _ : state) FillRectMemImg(&g_Images->dest[f], nullptr, 0x123456);
+                Count(state, kW * kH);
+            });
+        }
+        for (int mode : {0, 1}) {
+            const std::string m = "/mode" + std::to_string(mode);
+            benchmark::RegisterBenchmark(("line_long/" + fmt + m + "/ours").c_str(), [f, mode](benchmark::State& state) {
+                SetState(mode, 200, 0xFFFFFF);
+                for (auto _ : state) {
+                    RasterLineMemImg(&g_Images->dest[f], -300, -100, 900, 700, 0x123456);
+                    RasterLineMemImg(&g_Images->dest[f], 700, -20, -40, 470, 0x123456);
+                }
+                Count(state, 480 + 640);
+            });
+            benchmark::RegisterBenchmark(("line_short/" + fmt + m + "/ours").c_str(), [f, mode](benchmark::State& state) {
+                SetState(mode, 200, 0xFFFFFF);
+                Images& im = *g_Images;
+                for (auto _ : state)
+                    for (int i = 0; i < kSprites; i++)
+                        RasterLineMemImg(&im.dest[f], im.spriteX[i], im.spriteY[i], im.spriteX[i] + 12, im.spriteY[i] + 5, 0x123456);
+                Count(state, kSprites * 12.0);
+            });
+            for (int radius : {4, 32, 200})
+                for (int fill = 0; fill < 2; fill++) {
+                    const std::string name = "circle_r" + std::to_string(radius) + (fill ? "_filled/" : "_outline/") + fmt + m + "/ours";
+                    benchmark::RegisterBenchmark(name.c_str(), [f, mode, radius, fill](benchmark::State& state) {
+                        SetState(mode, 200, 0xFFFFFF);
+                        for (auto _ : state) RasterCircleMemImg(&g_Images->dest[f], 320, 240, radius, 0x123456, fill);
+                        // pixels of the shape: the area for filled circles, the perimeter for outlines
+                        Count(state, fill ? 3.14159 * radius * radius : 2 * 3.14159 * radius);
+                    });
+                }
+        }
+    }
+}
+
+// --- pixman ---
+pixman_image_t* PixmanDest(int f) {
+    MEMIMG& d = g_Images->dest[f];
+    return pixman_image_create_bits(f == 0 ? PIXMAN_r5g6b5 : PIXMAN_x8r8g8b8, d.Width, d.Height,
+                                    reinterpret_cast<uint32_t*>(d.Pixels), d.Body->Pitch);
+}
+
+void RegisterPixman() {
+    for (int f = 0; f < 2; f++) {
+        const std::string fmt = kFormatName[f];
+        struct Op {
+            std::string name;
+            pixman_op_t op;
+            int srcKind;  // 0 plain in dest format, 1 premultiplied ARGB (mixed alpha), 2 random alpha
+        };
+        const Op ops[] = {{"copy", PIXMAN_OP_SRC, 0}, {"alpha", PIXMAN_OP_OVER, 1}, {"alpha_random", PIXMAN_OP_OVER, 2}, {"add255", PIXMAN_OP_ADD, 0}};
+        for (const Op& op : ops)
+            for (int sprites = 0; sprites < 2; sprites++) {
+                if (sprites && op.srcKind == 2) continue;
+                const std::string name = std::string(sprites ? "sprites32/" : "blit640/") + fmt + "/" + op.name + "/pixman";
+                benchmark::RegisterBenchmark(name.c_str(), [f, op, sprites](benchmark::State& state) {
+                    Images& im = *g_Images;
+                    pixman_image_t* dst = PixmanDest(f);
+                    const int w = sprites ? kSprite : kW, h = sprites ? kSprite : kH;
+                    pixman_image_t* src;
+                    if (op.srcKind == 0) {
+                        MEMIMG& s = sprites ? im.spritePlain[f] : im.plain[f];
+                        src = pixman_image_create_bits(f == 0 ? PIXMAN_r5g6b5 : PIXMAN_x8r8g8b8, w, h,
+                                                       reinterpret_cast<uint32_t*>(s.Pixels), s.Body->Pitch);
+                    } else {
+                        std::vector<uint32_t>& v = sprites ? im.spriteArgbPremul : (op.srcKind == 1 ? im.argbPremul : im.argbRandomPremul);
+                        src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, v.data(), w * 4);
+                    }
+                    for (auto _ : state) {
+                        if (!sprites) {
+                            pixman_image_composite32(op.op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+                        } else {
+                            for (int i = 0; i < kSprites; i++)
+                                pixman_image_composite32(op.op, src, nullptr, dst, 0, 0, 0, 0, im.spriteX[i], im.spriteY[i], kSprite, kSprite);
+                        }
+                    }
+                    Count(state, sprites ? kSprites * kSprite * kSprite : kW * kH);
+                    pixman_image_unref(src);
+                    pixman_image_unref(dst);
+                });
+            }
+        benchmark::RegisterBenchmark(("fill640/" + fmt + "/mode0/pixman").c_str(), [f](benchmark::State& state) {
+            MEMIMG& d = g_Images->dest[f];
+            for (auto _ : state)
+                pixman_fill(reinterpret_cast<uint32_t*>(d.Pixels), d.Body->Pitch / 4, f == 0 ? 16 : 32, 0, 0, kW, kH, 0x1234);
+            Count(state, kW * kH);
+        });
+    }
+}
+
+// --- SDL2 ---
+SDL_Surface* SdlSurface(void* pixels, int w, int h, int pitch, int f, bool argb) {
+    const Uint32 format = argb ? SDL_PIXELFORMAT_ARGB8888 : (f == 0 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888);
+    return SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, argb ? 32 : (f == 0 ? 16 : 32), pitch, format);
+}
+
+void RegisterSdl() {
+    for (int f = 0; f < 2; f++) {
+        const std::string fmt = kFormatName[f];
+        struct Op {
+            std::string name;
+            int kind;  // 0 copy, 1 key, 2 alpha, 3 add, 4 alpha random
+        };
+        const Op ops[] = {{"copy", 0}, {"key", 1}, {"alpha", 2}, {"alpha_random", 4}, {"add255", 3}};
+        for (const Op& op : ops)
+            for (int sprites = 0; sprites < 2; sprites++) {
+                if (sprites && op.kind == 4) continue;
+                const std::string name = std::string(sprites ? "sprites32/" : "blit640/") + fmt + "/" + op.name + "/sdl";
+                benchmark::RegisterBenchmark(name.c_str(), [f, op, sprites](benchmark::State& state) {
+                    Images& im = *g_Images;
+                    MEMIMG& d = im.dest[f];
+                    SDL_Surface* dst = SdlSurface(d.Pixels, kW, kH, d.Body->Pitch, f, false);
+                    const int w = sprites ? kSprite : kW, h = sprites ? kSprite : kH;
+                    SDL_Surface* src;
+                    if (op.kind == 2 || op.kind == 4) {
+                        std::vector<uint32_t>& v = sprites ? im.spriteArgbStraight : (op.kind == 2 ? im.argbStraight : im.argbRandomStraight);
+                        src = SdlSurface(v.data(), w, h, w * 4, f, true);
+                        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+                    } else {
+                        MEMIMG& s = op.kind == 1 ? (sprites ? im.spriteKeyed[f] : im.keyed[f]) : (sprites ? im.spritePlain[f] : im.plain[f]);
+                        src = SdlSurface(s.Pixels, w, h, s.Body->Pitch, f, false);
+                        SDL_SetSurfaceBlendMode(src, op.kind == 3 ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_NONE);
+                        if (op.kind == 1) SDL_SetColorKey(src, SDL_TRUE, s.Body->TransColor);
+                    }
+                    for (auto _ : state) {
+                        if (!sprites) {
+                            SDL_Rect r = {0, 0, kW, kH};
+                            SDL_BlitSurface(src, nullptr, dst, &r);
+                        } else {
+                            for (int i = 0; i < kSprites; i++) {
+                                SDL_Rect r = {im.spriteX[i], im.spriteY[i], kSprite, kSprite};
+                                SDL_BlitSurface(src, nullptr, dst, &r);
+                            }
+                        }
+                    }
+                    Count(state, sprites ? kSprites * kSprite * kSprite : kW * kH);
+                    SDL_FreeSurface(src);
+                    SDL_FreeSurface(dst);
+                });
+            }
+        benchmark::RegisterBenchmark(("fill640/" + fmt + "/mode0/sdl").c_str(), [f](benchmark::State& state) {
+            MEMIMG& d = g_Images->dest[f];
+            SDL_Surface* dst = SdlSurface(d.Pixels, kW, kH, d.Body->Pitch, f, false);
+            for (auto _ : state) SDL_FillRect(dst, nullptr, 0x1234);
+            Count(state, kW * kH);
+            SDL_FreeSurface(dst);
+        });
+        benchmark::RegisterBenchmark(("blit640/" + fmt + "/copy/memcpy").c_str(), [f](benchmark::State& state) {
+            MEMIMG& d = g_Images->dest[f];
+            MEMIMG& s = g_Images->plain[f];
+            const size_t row = static_cast<size_t>(kW) * (f == 0 ? 2 : 4);
+            for (auto _ : state)
+                for (int y = 0; y < kH; y++) std::memcpy(d.Pixels + y * d.Body->Pitch, s.Pixels + y * s.Body->Pitch, row);
+            benchmark::ClobberMemory();
+            Count(state, kW * kH);
+        });
+    }
+}
+
+const int g_Registered = [] {
+    Setup();
+    RegisterOurs();
+    RegisterPixman();
+    RegisterSdl();
+    return 0;
+}();
+
+}  // namespace
