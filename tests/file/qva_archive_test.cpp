@@ -29,10 +29,18 @@ namespace {
 std::string g_logText;
 void CaptureLog(const char* text) { g_logText += text; }
 
+// Narrow names go straight to the runtime (the system's code page), so Shift-JIS names arrive as
+// they are; std::filesystem would convert them through another locale. Folders are ASCII here.
+void WriteBytes(const fs::path& folder, const std::string& name, const std::vector<uint8_t>& data) {
+    const std::string path = folder.string() + "/" + name;
+    fs::create_directories(fs::path(path).parent_path());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+}
 void WriteBytes(const fs::path& p, const std::vector<uint8_t>& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream f(p, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    WriteBytes(p.parent_path(), p.filename().string(), data);
 }
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
@@ -123,7 +131,7 @@ protected:
             if (it.Folder) {
                 fs::create_directories(root_ / "data" / fs::path(it.Path));
             } else {
-                WriteBytes(root_ / "data" / fs::path(it.Path), it.Data);
+                WriteBytes(root_ / "data", it.Path, it.Data);
             }
         }
         WriteBytes(root_ / "arch.QVA", QvaBuildArchive(items_));
@@ -489,7 +497,9 @@ TEST_F(QvaArchiveTest, DamagedArchivesFailCleanly) {
             std::vector<uint8_t> buf(100);
             const int got = FileRead(buf.data(), 1, buf.size(), h);
             buf.resize(static_cast<size_t>(std::max(got, 0)));
-            if (buf != items[0].Data) EXPECT_FALSE(g_logText.empty()) << d.what;
+            if (buf != items[0].Data) {
+                EXPECT_FALSE(g_logText.empty()) << d.what;
+            }
             FileClose(h);
         }
         FindAll((name + "\\sub\\*").c_str());

@@ -1,0 +1,132 @@
+// The Windows plain file set: the per-file worker thread with its request and done events,
+// asynchronous reads, the read-ahead cache, the worker's exclusive open, and temporary files.
+// Runs under Wine.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/log.h"
+#include "file/raw_file.h"
+
+namespace {
+
+class RawFileWin32Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_Log.UserWindowFlag = 1;
+        char folder[MAX_PATH];
+        GetTempPathA(MAX_PATH, folder);
+        path_ = std::string(folder) + "qv-raw-worker-" + std::to_string(GetCurrentProcessId()) + ".bin";
+        data_.resize(16u << 20);
+        uint32_t x = 12345;
+        for (auto& b : data_) {
+            x = x * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(x >> 24);
+        }
+        FILE* f = std::fopen(path_.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(data_.data(), 1, data_.size(), f);
+        std::fclose(f);
+    }
+    void TearDown() override {
+        DeleteFileA(path_.c_str());
+        g_Log.UserWindowFlag = 0;
+    }
+    std::string path_;
+    std::vector<uint8_t> data_;
+};
+
+TEST_F(RawFileWin32Test, AsynchronousReadIsIdleOnlyWhenTheWorkerIsDone) {
+    const FileHandle f = RawFileOpen(path_.c_str(), 0, 1, 1);
+    ASSERT_NE(f, 0);
+    EXPECT_EQ(RawFileIdleCheck(f), 1);
+    std::vector<uint8_t> buf(data_.size());
+    EXPECT_EQ(RawFileRead(buf.data(), 1, buf.size(), f), static_cast<int>(buf.size()));  // at once
+    EXPECT_EQ(RawFileIdleCheck(f), 0);  // 16 MB cannot have been read already
+    while (!RawFileIdleCheck(f)) Sleep(1);
+    EXPECT_TRUE(buf == data_);
+    EXPECT_EQ(RawFileTell(f), static_cast<int>(data_.size()));
+    // A seek is posted without waiting; the next read waits for it.
+    EXPECT_EQ(RawFileSeek(f, 100, 0), 0);
+    uint8_t small[8];
+    EXPECT_EQ(RawFileRead(small, 1, 8, f), 8);
+    while (!RawFileIdleCheck(f)) Sleep(0);
+    EXPECT_EQ(0, std::memcmp(small, data_.data() + 100, 8));
+    EXPECT_EQ(RawFileClose(f), 0);
+}
+
+TEST_F(RawFileWin32Test, TheWorkersOpenIsExclusive) {
+    const FileHandle f = RawFileOpen(path_.c_str(), 0, 1, 1);
+    ASSERT_NE(f, 0);
+    EXPECT_EQ(RawFileOpen(path_.c_str(), 0, 1, 0), 0);
+    EXPECT_EQ(RawFileOpen(path_.c_str(), 0, 1, 1), 0);  // a second worker's open fails and it ends
+    RawFileClose(f);
+    const FileHandle g = RawFileOpen(path_.c_str(), 0, 1, 0);
+    EXPECT_NE(g, 0);
+    RawFileClose(g);
+}
+
+TEST_F(RawFileWin32Test, ReadAheadCacheServesSequentialAndSeekingReads) {
+    const FileHandle f = RawFileOpen(path_.c_str(), 1, 1, 0);
+    ASSERT_NE(f, 0);
+    std::vector<uint8_t> buf(5000);
+    size_t at = 0;
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(RawFileRead(buf.data(), 1, buf.size(), f), static_cast<int>(buf.size()));
+        ASSERT_EQ(0, std::memcmp(buf.data(), data_.data() + at, buf.size())) << "read " << i;
+        at += buf.size();
+        if (i % 10 == 0) Sleep(150);  // the worker tops the cache up while idle
+    }
+    RawFileSeek(f, 7, 0);
+    Sleep(150);
+    ASSERT_EQ(RawFileRead(buf.data(), 1, 200000 / 50, f), 4000);
+    EXPECT_EQ(0, std::memcmp(buf.data(), data_.data() + 7, 4000));
+    RawFileSeek(f, -10, 2);
+    ASSERT_EQ(RawFileRead(buf.data(), 1, 100, f), 10);
+    EXPECT_EQ(0, std::memcmp(buf.data(), data_.data() + data_.size() - 10, 10));
+    EXPECT_EQ(RawFileClose(f), 0);
+}
+
+TEST_F(RawFileWin32Test, TemporaryFilesAndPlainFinds) {
+    HANDLE h = CreateTempFile(nullptr);
+    ASSERT_NE(h, nullptr);
+    CloseHandle(h);
+    char path[MAX_PATH] = {};
+    h = CreateTempFile(path);
+    ASSERT_NE(h, nullptr);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(h, "abc", 3, &written, nullptr));
+    CloseHandle(h);
+    EXPECT_NE(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES);
+    DeleteFileA(path);
+
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string dir = std::string(folder) + "qv-raw-find-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(dir.c_str(), nullptr);
+    FILE* f = std::fopen((dir + "\\x.txt").c_str(), "wb");
+    std::fputs("12345", f);
+    std::fclose(f);
+    FindFileInfo info;
+    const FindHandle find = RawFileFindFirst((dir + "\\*").c_str(), &info);
+    ASSERT_NE(find, -1);
+    std::vector<std::string> names{info.Name};
+    while (RawFileFindNext(find, &info) == 0) {
+        names.push_back(info.Name);
+        if (names.back() == "x.txt") {
+            EXPECT_EQ(info.SizeL, 5u);
+            EXPECT_EQ(info.DirFlag, 0);
+        }
+    }
+    EXPECT_EQ(RawFileFindClose(find), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "x.txt"}));
+    DeleteFileA((dir + "\\x.txt").c_str());
+    RemoveDirectoryA(dir.c_str());
+}
+
+}  // namespace
