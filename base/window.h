@@ -1,0 +1,17 @@
+// The main window: start and end of the window system (InitializeWindow, TerminateWindow) and the
+// window procedure. Works on SystemState. Called by library start-up and shut-down; the procedure
+// runs inside the message pump.
+#pragma once
+
+#include <windows.h>
+
+int InitializeWindow();
+int TerminateWindow();
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Private messages of the window procedure.
+constexpr UINT kMsgF10KeyNotify = 0x46F;
+constexpr UINT kMsgKeyNotify = 0x470;
+constexpr UINT kMsgSocketEvent = WM_USER + 0x105;
+
+#include "base/window_rules.h"

@@ -1,0 +1,194 @@
+// Clipboard, dropped files, window region, cursor, wait for input and inactive picture. Works on
+// SystemState. The paths dropped on the window are stored by the window procedure and taken here.
+//
+// The inactive picture and a region from a picture file need the image loaders; until they exist,
+// loading a picture fails (-1) and only the empty forms (no picture, no region) work.
+#include "base/winextras.h"
+
+#include <shellapi.h>
+
+#include "api/api_system.h"
+#include "base/memory.h"
+#include "base/menu.h"
+#include "base/strutil.h"
+#include "base/system_state.h"
+#include "base/winstate.h"
+#include "input/input_pending.h"
+
+int GetClipboardText(char* buffer, size_t bufferSize) {
+    if (!OpenClipboard(g_SystemState.MainWindow)) return -1;
+    HANDLE data = GetClipboardData(CF_TEXT);
+    if (data == nullptr) {
+        CloseClipboard();
+        return -1;
+    }
+    const SIZE_T blockSize = GlobalSize(data);
+    const char* text = static_cast<const char*>(GlobalLock(data));
+    int result = 0;
+    if (text == nullptr) {
+        result = -1;
+    } else if (buffer == nullptr) {
+        result = static_cast<int>(blockSize + 1);
+    } else {
+        // The block need not end in a NUL: the text is its bytes up to the first NUL or the end.
+        size_t length = 0;
+        while (length < blockSize && text[length] != '\0') ++length;
+        if (bufferSize == 0) {
+            result = -1;
+        } else if (length >= bufferSize) {
+            buffer[0] = '\0';
+            result = -1;
+        } else {
+            MemCopy(buffer, text, length);
+            buffer[length] = '\0';
+        }
+    }
+    if (text) GlobalUnlock(data);
+    CloseClipboard();
+    return result;
+}
+
+int SetClipboardText(const char* text) {
+    const size_t length = StrLength(text);
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, length + 1);
+    if (copy == nullptr) return 0;
+    char* p = static_cast<char*>(GlobalLock(copy));
+    MemCopy(p, text, length + 1);
+    GlobalUnlock(copy);
+    if (!OpenClipboard(g_SystemState.MainWindow)) {
+        GlobalFree(copy);
+        return 0;
+    }
+    EmptyClipboard();
+    if (SetClipboardData(CF_TEXT, copy) == nullptr) GlobalFree(copy);
+    CloseClipboard();
+    return 0;
+}
+
+int SetDropFileAccept(int flag) {
+    SystemState& s = g_SystemState;
+    if (flag != s.DropAcceptFlag) {
+        if (s.MainWindow) DragAcceptFiles(s.MainWindow, flag ? TRUE : FALSE);
+        s.DropAcceptFlag = flag;
+    }
+    return 0;
+}
+
+int ClearDroppedFiles() {
+    SystemState& s = g_SystemState;
+    for (int i = 0; i < s.DroppedFileCount; ++i) TrackedFree(s.DroppedFiles[i]);
+    MemFill(s.DroppedFiles, 0, sizeof s.DroppedFiles);
+    s.DroppedFileCount = 0;
+    return 0;
+}
+
+int PopDroppedFilePath(char* buffer, size_t bufferSize) {
+    SystemState& s = g_SystemState;
+    if (s.DroppedFileCount <= 0) return -1;
+    char* newest = s.DroppedFiles[s.DroppedFileCount - 1];
+    const size_t need = StrLength(newest) + 1;
+    if (buffer == nullptr) return static_cast<int>(need);
+    if (need > bufferSize) {
+        if (bufferSize > 0) buffer[0] = '\0';
+        return -2;
+    }
+    MemCopy(buffer, newest, need);
+    TrackedFree(newest);
+    s.DroppedFiles[--s.DroppedFileCount] = nullptr;
+    return 0;
+}
+
+int GetDroppedFileCount() { return g_SystemState.DroppedFileCount; }
+
+HRGN CreateRegionFromPixels(int width, int height, const void* pixels, int pitch, int bytesPerPixel) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (pixels == nullptr || bytesPerPixel < 1 || bytesPerPixel > 4) return region;
+    const unsigned char* row = static_cast<const unsigned char*>(pixels);
+    for (int y = 0; y < height; ++y, row += pitch) {
+        int x = 0;
+        while (x < width) {
+            auto opaque = [&](int px) {
+                const unsigned char* p = row + px * bytesPerPixel;
+                for (int b = 0; b < bytesPerPixel; ++b)
+                    if (p[b] != 0) return true;
+                return false;
+            };
+            while (x < width && !opaque(x)) ++x;
+            if (x >= width) break;
+            const int x0 = x;
+            while (x < width && opaque(x)) ++x;
+            HRGN run = CreateRectRgn(x0, y, x, y + 1);
+            CombineRgn(region, region, run, RGN_OR);
+            DeleteObject(run);
+        }
+    }
+    return region;
+}
+
+int SetWindowRegionFromFile(const char* file) {
+    SystemState& s = g_SystemState;
+    if (file == nullptr) {
+        if (s.WindowRegion) {
+            if (s.MainWindow) SetWindowRgn(s.MainWindow, nullptr, TRUE);
+            DeleteObject(s.WindowRegion);
+        }
+        s.WindowRegion = nullptr;
+        return 0;
+    }
+    return -1;
+}
+
+int SetMouseVisibleFlag(int flag) {
+    SystemState& s = g_SystemState;
+    s.MouseVisibleFlag = flag;
+    const int show = flag == 1 || IsMenuBarVisible() ? 1 : 0;
+    if (show == s.CursorShownFlag) return 0;
+    if (show) {
+        while (ShowCursor(TRUE) < 0) {
+        }
+    } else {
+        while (ShowCursor(FALSE) >= 0) {
+        }
+    }
+    if (s.MainWindow) PostMessageA(s.MainWindow, WM_SETCURSOR, reinterpret_cast<WPARAM>(s.MainWindow), 0);
+    s.CursorShownFlag = show;
+    return 0;
+}
+
+int GetMouseClientPoint(int* x, int* y) {
+    const SystemState& s = g_SystemState;
+    POINT p = {0, 0};
+    GetCursorPos(&p);
+    int px = p.x, py = p.y;
+    if (s.WindowModeFlag == 1) {
+        RECT client;
+        GetClientScreenRect(&client);
+        const double scale = GetWindowScale();
+        px = DoubleToInt((p.x - client.left) / scale);
+        py = DoubleToInt((p.y - client.top) / scale);
+    }
+    if (x) *x = px;
+    if (y) *y = py;
+    return 0;
+}
+
+int WaitAnyInput() {
+    int r = 0;
+    while (Api_PumpMainMessages() == 0 && GetAnyInput(7) != 0) Sleep(1);
+    while (Api_PumpMainMessages() == 0) {
+        r = GetAnyInput(7);
+        if (r != 0) return r;
+        Sleep(1);
+    }
+    return r;
+}
+
+int SetInactiveImage(const char* file, const void* image, int) {
+    if (file == nullptr && image == nullptr) return 0;
+    return -1;
+}
+
+int DrawInactiveImage(HDC) {
+    if (g_SystemState.EndState == 1) return 0;
+    return -1;
+}

@@ -1,0 +1,32 @@
+// Small services around the main window: clipboard text, files dropped on the window, the window
+// shape, the mouse cursor's visibility and position, the wait for any input and the picture shown
+// while inactive. Work on SystemState. Called by the game (Api_ layer), the window procedure, the
+// key-input editor and the window-placing code.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+// Text on the clipboard (CF_TEXT). With a buffer: copies at most bufferSize - 1 bytes, always
+// NUL-terminated, and returns 0 (-1 when the text does not fit: nothing is copied but an empty
+// string). With null: the size needed (block size + 1). -1 when there is no text.
+int GetClipboardText(char* buffer, size_t bufferSize);
+int SetClipboardText(const char* text);
+
+int SetDropFileAccept(int flag);
+int ClearDroppedFiles();
+// With a buffer: copies the newest dropped path, frees and removes it, returns 0; when the buffer
+// cannot hold it, -2 and the path stays. With null: the newest path's length + 1. -1 when none.
+int PopDroppedFilePath(char* buffer, size_t bufferSize);
+int GetDroppedFileCount();
+
+int SetWindowRegionFromFile(const char* file);
+HRGN CreateRegionFromPixels(int width, int height, const void* pixels, int pitch, int bytesPerPixel);
+
+int SetMouseVisibleFlag(int flag);
+int GetMouseClientPoint(int* x, int* y);
+int WaitAnyInput();
+
+int SetInactiveImage(const char* file, const void* image, int imageSize);
+int DrawInactiveImage(HDC dc);

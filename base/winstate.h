@@ -1,0 +1,49 @@
+// The message pump and the window state: PumpMainMessages, the wait while inactive, the switch
+// between window mode and full screen, placing and sizing of the main window, and the getters and
+// setters of the window fields of SystemState. Called by the game (through the Api_ layer), by
+// drawing and input code (WaitWhileInactive, getters) and by start-up.
+#pragma once
+
+#include <windows.h>
+
+struct StreamFuncs;
+
+int PumpMainMessages();
+int WaitWhileInactive();
+int ChangeWindowMode(int flag);
+int SetWindowModeFlag(int flag);
+int ApplyWindowStyle();
+int SetWindowStyleIndex(int index);
+int FitWindowToScreen();
+int OnWindowMoved(LPARAM lParam);
+int SetForegroundAndTopmost(HWND window, int flag);
+int SetWindowTitle(const char* text);
+int SetRunWhileInactive(int flag);
+int SetWindowIconResource(int resourceId);
+int IsVSyncWaitAllowed();
+
+int GetQuitFlag();
+int IsWindowActive();
+int IsWindowActiveForInput();
+HWND GetMainWindow();
+int GetWindowedFlag();
+int GetMouseVisibleFlag();
+int IsMmxAvailable();
+int IsClosePosted();
+int IsWindowRegionSet();
+double GetWindowScale();
+int GetClientScreenRect(RECT* out);
+int GetDesktopMode(int* width, int* height, int* bits);
+const StreamFuncs* GetFileStreamFuncs();
+const StreamFuncs* GetMemStreamFuncs();
+
+// The style-table row of index for the current settings: window style and extended style for window
+// mode (with the maximize box, visible and sizing-border additions) or the full-screen pair.
+void GetWindowStyles(int windowMode, DWORD* style, DWORD* exStyle);
+
+// The pollers the pump runs on every call, in order; tests watch them through this hook.
+typedef void (*PumpPollerHook)(const char* name);
+void SetPumpPollerHook(PumpPollerHook hook);
+
+// The longest ChangeWindowMode waits for the display change it caused (milliseconds).
+constexpr unsigned kModeChangeWaitMs = 3000;

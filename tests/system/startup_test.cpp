@@ -1,0 +1,214 @@
+// Start-up and shut-down as a program sees them: the log lines in order, a frame loop at 60 per
+// second ended by WM_CLOSE, the refusal of a second instance, and the entry points' locking rules.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "api/api_system.h"
+#include "base/library.h"
+#include "base/lock.h"
+#include "base/log.h"
+#include "base/sysinfo.h"
+#include "base/system_state.h"
+#include "base/winstate.h"
+#include "test_support.h"
+
+namespace {
+
+struct Expected {
+    const char* pattern;
+    bool optional;
+};
+
+// The start-up and shut-down lines with no graphics or input device, window mode. "{}" marks the
+// machine's own values (memory, OS build, processor, timer counts).
+const Expected kStartAndEnd[] = {
+    {"システムの情報を出力します", false},
+    {"\tＱＶライブラリ Ver4.17k", false},
+    {"\tＯＳ  Windows{} ( Build {} )", false},
+    {"\tＣＰＵ動作速度：大体{}.{}GHz", true},
+    {"\tＣＰＵＩＤ命令は使えません", true},
+    {"\tＭＭＸは使えません", true},
+    {"\tＭＭＸ命令を使用します", true},
+    {"\tＳＳＥ命令が使用可能です", true},
+    {"\tＳＳＥ２命令が使用可能です", true},
+    {"\tＣＰＵベンダ：{}", true},
+    {"\tＣＰＵ名：{}", true},
+    {"ＣＯＭの初期化... 成功しました", false},
+    {"メモリ総量:{}.{}MB  空きメモリ領域:{}.{}MB ", false},
+    {"タイマーの精度を検査します", false},
+    {"精度結果 更新回数 マルチメディアタイマー：{}  パフォーマンスカウンター：{}", false},
+    {" マルチメディアタイマーを使用します タイマー分解能 : {}.00 ms ", true},
+    {" パフォーマンスカウンターを使用します タイマー分解能 : {}.{} KHz ", true},
+    {" ソフトの二重起動検査... 二重起動はされていませんでした", false},
+    {"ウインドウクラスを登録します... 登録に成功しました", false},
+    {"ウインドウモード起動用のウインドウを作成します", false},
+    {"ウインドウの作成に成功しました", false},
+    {"ＩＭＥを無効にしました", false},
+    {"ウインドウスタイルをウインドウモード用に変更します... 完了", false},
+    // The program's frame loop, ended by the close box.
+    {"ウインドウを閉じようとしています", false},
+    {"ウインドウが破棄されようとしています", false},
+    {"ソフトを終了する準備が整いました", false},
+    // Api_EndLibrary.
+    {"ＣＯＭを終了... 完了", false},
+    {"", false},
+    {"Alloc memory dump", false},
+    {"\tTotal size:0(0.000kb)  Alloc num:0", false},
+    {"", false},
+};
+
+// Matches the log against the expected lines in order; optional lines may be absent. Returns an
+// empty string or a description of the first difference.
+std::string CompareLog(const std::vector<std::string>& lines, const Expected* expected, size_t count) {
+    size_t li = 0;
+    for (size_t ei = 0; ei < count; ++ei) {
+        if (li < lines.size() && MatchLine(expected[ei].pattern, lines[li])) {
+            ++li;
+            continue;
+        }
+        if (expected[ei].optional) continue;
+        return "expected \"" + std::string(expected[ei].pattern) + "\" at line " + std::to_string(li + 1) + ", found \"" +
+               (li < lines.size() ? lines[li] : std::string("<end>")) + "\"";
+    }
+    if (li != lines.size()) return "unexpected line " + std::to_string(li + 1) + ": \"" + lines[li] + "\"";
+    return "";
+}
+
+}  // namespace
+
+TEST(Startup, FrameLoopClosedByWindowLeavesTheExactLog) {
+    ASSERT_EQ(StartLibraryForTest(), 0);
+    SystemState& s = g_SystemState;
+    EXPECT_EQ(s.InitialisedFlag, 1);
+    EXPECT_EQ(s.InitialisingFlag, 0);
+    ASSERT_NE(s.MainWindow, nullptr);
+
+    // A second Api_InitLibrary returns at once without logging.
+    const size_t before = ReadLogLines().size();
+    EXPECT_EQ(Api_InitLibrary(), 0);
+    EXPECT_EQ(ReadLogLines().size(), before);
+
+    // The game's frame: pump, then wait for the next 1/60 s slot.
+    constexpr int kFrames = 60;
+    const DWORD start = timeGetTime();
+    int frames = 0;
+    for (; frames < kFrames; ++frames) {
+        ASSERT_EQ(Api_PumpMainMessages(), 0);
+        const DWORD next = start + static_cast<DWORD>((frames + 1) * 1000 / 60);
+        while (static_cast<int>(timeGetTime() - next) < 0) Sleep(1);
+    }
+    const DWORD elapsed = timeGetTime() - start;
+    std::printf("frame loop: %d frames in %lu ms = %.1f frames per second\n", frames,
+                static_cast<unsigned long>(elapsed), frames * 1000.0 / (elapsed ? elapsed : 1));
+
+    PostMessageA(s.MainWindow, WM_CLOSE, 0, 0);
+    int result = 0;
+    for (int i = 0; i < 1000 && result == 0; ++i) result = Api_PumpMainMessages();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(s.QuitFlag, 1);
+    EXPECT_EQ(s.EndState, 4);
+    EXPECT_EQ(Api_PumpMainMessages(), -1);
+
+    EXPECT_EQ(Api_EndLibrary(), 0);
+    EXPECT_EQ(s.InitialisedFlag, 0);
+    EXPECT_EQ(s.MainWindow, nullptr);
+    EXPECT_EQ(g_LibraryLock.eventsCreated, 0);  // the lock was closed
+    EXPECT_EQ(FindWindowA(kTestTitle, nullptr), nullptr);
+
+    const std::vector<std::string> lines = ReadLogLines();
+    for (const std::string& l : lines) std::printf("log| %s\n", l.c_str());
+    EXPECT_EQ(CompareLog(lines, kStartAndEnd, sizeof kStartAndEnd / sizeof kStartAndEnd[0]), "");
+}
+
+TEST(Startup, EndBeforeStartTouchesNothing) {
+    ASSERT_EQ(g_SystemState.InitialisedFlag, 0);
+    const int created = g_LibraryLock.eventsCreated;
+    EXPECT_EQ(Api_EndLibrary(), 0);
+    EXPECT_EQ(g_LibraryLock.eventsCreated, created);
+}
+
+TEST(Startup, SettingsSurviveAndRestartWorks) {
+    g_SystemState.CloseDisabledFlag = 1;
+    ASSERT_EQ(StartLibraryForTest(), 0);
+    EXPECT_EQ(g_SystemState.CloseDisabledFlag, 1);
+    EXPECT_EQ(g_SystemState.WindowModeFlag, 1);
+    EXPECT_EQ(g_SystemState.QuitFlag, 0);  // running state starts from zero
+    EXPECT_EQ(g_LibraryLock.eventsCreated, 1);  // re-created on first use
+    EndLibraryForTest();  // at shut-down the close box setting does not keep the window
+    EXPECT_EQ(FindWindowA(kTestTitle, nullptr), nullptr);
+    g_SystemState.CloseDisabledFlag = 0;
+}
+
+TEST(Startup, SecondInstanceIsRefused) {
+    ASSERT_EQ(StartLibraryForTest(), 0);
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string dir(exe);
+    dir = dir.substr(0, dir.find_last_of("\\/"));
+    const std::string helper = dir + "\\system_second_instance.exe";
+    const std::string work = dir + "\\second_instance_run";
+    CreateDirectoryA(work.c_str(), nullptr);
+    DeleteFileA((work + "\\Log.txt").c_str());
+
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string command = "\"" + helper + "\"";
+    ASSERT_TRUE(CreateProcessA(helper.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, work.c_str(), &si, &pi));
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 3u);
+    const std::string log = work + "\\Log.txt";
+    EXPECT_TRUE(LogContains("{}ソフトの二重起動検査... 二重起動されています、ソフトを終了します", log.c_str()));
+    EXPECT_FALSE(LogContains("ウインドウクラスを登録します{}", log.c_str()));
+    EndLibraryForTest();
+}
+
+TEST(Startup, DefaultClassNameAndTitle) {
+    SystemState& s = g_SystemState;
+    s.WindowTitle[0] = '\0';
+    s.WindowClassName[0] = '\0';
+    s.RunWhileInactiveFlag = 1;
+    s.NoGraphicsFlag = 1;
+    s.NoInputFlag = 1;
+    ASSERT_EQ(Api_InitLibrary(), 0);
+    char text[64];
+    GetClassNameA(s.MainWindow, text, sizeof text);
+    EXPECT_STREQ(text, "Q123987V");
+    GetWindowTextA(s.MainWindow, text, sizeof text);
+    EXPECT_STREQ(text, "QvLib");
+    EndLibraryForTest();
+    s.WindowClassName[0] = '\0';
+}
+
+TEST(Startup, InputStartFailureEndsStartUpWithoutLaterSteps) {
+    SystemState& s = g_SystemState;
+    ChangeWindowMode(1);
+    SetWindowTitle(kTestTitle);
+    s.NoGraphicsFlag = 1;
+    s.RunWhileInactiveFlag = 1;
+    s.NoInputFlag = 0;  // the input subsystem is not built: its start fails
+    EXPECT_EQ(Api_InitLibrary(), -1);
+    EXPECT_EQ(s.InitialisedFlag, 0);
+    EXPECT_EQ(s.InitialisingFlag, 0);
+    // The window stays (nothing already started is shut down); the caller ends the process. Here
+    // the test removes it so that later starts are not taken for a second instance.
+    ASSERT_NE(s.MainWindow, nullptr);
+    DestroyWindow(s.MainWindow);
+    while (PumpMainMessages() == 0) {
+    }
+    UnregisterClassA(s.WindowClassName, s.Instance);
+    s.MainWindow = nullptr;
+    TermCom();
+    ReleaseTimerResolution();
+    s.NoInputFlag = 1;
+}

@@ -1,0 +1,95 @@
+#include "test_support.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "api/api_system.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/strutil.h"
+#include "base/winstate.h"
+
+int StartLibraryForTest() {
+    SystemState& s = g_SystemState;
+    ChangeWindowMode(1);
+    SetWindowTitle(kTestTitle);
+    StrCopy(s.WindowClassName, kTestTitle);
+    s.NoGraphicsFlag = 1;
+    s.NoInputFlag = 1;
+    // As the game does; the tests share the display with other programs that may take the focus.
+    s.RunWhileInactiveFlag = 1;
+    return Api_InitLibrary();
+}
+
+void EndLibraryForTest() {
+    Api_EndLibrary();
+    HWND left = FindWindowA(g_SystemState.WindowClassName, nullptr);
+    if (left) DestroyWindow(left);
+}
+
+void StartBareLog() {
+    char dir[MAX_PATH];
+    GetCurrentDirectoryA(sizeof dir, dir);
+    SetLogStartDirectory(dir);
+    InitLogFile();
+}
+
+std::vector<std::string> ReadLogLines(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string all = ss.str();
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < all.size()) {
+        size_t end = all.find("\r\n", pos);
+        std::string line = all.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        size_t i = 0;
+        while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+        if (i > 0 && i < line.size() && line[i] == ':') line = line.substr(i + 1);
+        lines.push_back(line);
+        if (end == std::string::npos) break;
+        pos = end + 2;
+    }
+    return lines;
+}
+
+bool LogContains(const std::string& line, const char* path) {
+    for (const std::string& l : ReadLogLines(path))
+        if (MatchLine(line, l)) return true;
+    return false;
+}
+
+static bool MatchFrom(const std::string& p, size_t pi, const std::string& s, size_t si) {
+    if (pi == p.size()) return si == s.size();
+    if (p.compare(pi, 2, "{}") == 0) {
+        for (size_t k = si; k <= s.size(); ++k)
+            if (MatchFrom(p, pi + 2, s, k)) return true;
+        return false;
+    }
+    return si < s.size() && p[pi] == s[si] && MatchFrom(p, pi + 1, s, si + 1);
+}
+
+bool MatchLine(const std::string& pattern, const std::string& line) { return MatchFrom(pattern, 0, line, 0); }
+
+unsigned FakeTiming::milli = 0;
+unsigned FakeTiming::step = 1;
+long long FakeTiming::counter = 0;
+long long FakeTiming::counterStep = 0;
+int FakeTiming::sleeps = 0;
+
+static uint32_t FakeMilli() { return FakeTiming::milli += FakeTiming::step; }
+static int64_t FakeCounter() { return FakeTiming::counter += FakeTiming::counterStep; }
+static void FakeSleep(uint32_t) { ++FakeTiming::sleeps; }
+
+void FakeTiming::Install(unsigned milliStep, long long counterStepValue) {
+    milli = 0;
+    step = milliStep;
+    counter = 0;
+    counterStep = counterStepValue;
+    sleeps = 0;
+    static const TimingSource source = {FakeMilli, FakeCounter, nullptr, FakeSleep};
+    SetTimingSource(&source);
+}
+
+void FakeTiming::Remove() { SetTimingSource(nullptr); }

@@ -1,0 +1,241 @@
+// The message pump and the window procedure on a running library, and the timing measurements
+// driven by a fake clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/api_system.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/sysinfo.h"
+#include "base/system_state.h"
+#include "base/window.h"
+#include "base/winstate.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr UINT kProbe = WM_APP + 7;
+int g_ProbeCount = 0;
+std::vector<std::string> g_Pollers;
+
+LRESULT CALLBACK CountProbes(HWND, UINT message, WPARAM, LPARAM) {
+    if (message == kProbe) ++g_ProbeCount;
+    return 0;
+}
+
+void RecordPoller(const char* name) { g_Pollers.push_back(name); }
+
+class RunningLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(StartLibraryForTest(), 0);
+        g_ProbeCount = 0;
+        g_SystemState.WindowMessageHook = CountProbes;
+        // Let the start-up's own messages settle.
+        for (int i = 0; i < 20; ++i) PumpMainMessages();
+    }
+    void TearDown() override {
+        FakeTiming::Remove();
+        SetPumpPollerHook(nullptr);
+        g_SystemState.WindowMessageHook = nullptr;
+        EndLibraryForTest();
+    }
+    HWND Window() const { return g_SystemState.MainWindow; }
+};
+
+}  // namespace
+
+TEST_F(RunningLibrary, OneCallDispatchesTwelveMessagesInPassesOfFive) {
+    for (int i = 0; i < 12; ++i) PostMessageA(Window(), kProbe, 0, 0);
+    EXPECT_EQ(PumpMainMessages(), 0);
+    EXPECT_EQ(g_ProbeCount, 12);
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, Window(), kProbe, kProbe, PM_NOREMOVE));
+}
+
+TEST_F(RunningLibrary, PollersRunOncePerCallInOrder) {
+    SetPumpPollerHook(RecordPoller);
+    g_Pollers.clear();
+    EXPECT_EQ(PumpMainMessages(), 0);
+    const std::vector<std::string> expected = {"RefillAllStreamSounds", "UpdateMusicPlayState", "UpdateJoypadVibration",
+                                               "PumpNetWorkMessage",    "StepAllDownloads",     "ProcessKeyInput"};
+    EXPECT_EQ(g_Pollers, expected);
+}
+
+static LRESULT CALLBACK SideWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kProbe) ++g_ProbeCount;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(RunningLibrary, MessageFoundAfterQuittingIsRemovedWithoutDispatch) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = SideWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "QvSystemTestSide";
+    RegisterClassA(&wc);
+    HWND side = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(side, nullptr);
+    g_SystemState.WindowMessageHook = nullptr;
+    g_ProbeCount = 0;
+    // The close destroys the window (quit flag set); what the pass takes after that is dropped, and
+    // later calls make no pass at all.
+    PostMessageA(Window(), WM_CLOSE, 0, 0);
+    PostMessageA(side, kProbe, 0, 0);
+    EXPECT_EQ(PumpMainMessages(), -1);
+    EXPECT_EQ(g_SystemState.QuitFlag, 1);
+    EXPECT_EQ(g_ProbeCount, 0);
+    EXPECT_EQ(PumpMainMessages(), -1);
+    EXPECT_EQ(g_ProbeCount, 0);
+    // Whatever was left behind (the WM_QUIT of the destroyed window) must not reach later starts.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    DestroyWindow(side);
+    UnregisterClassA(wc.lpszClassName, wc.hInstance);
+}
+
+TEST_F(RunningLibrary, InactiveWindowKeepsPumpingWithSleepsUntilActive) {
+    FakeTiming::Install(1, 1);
+    g_SystemState.RunWhileInactiveFlag = 0;
+    g_SystemState.ActiveFlag = 0;
+    PostMessageA(Window(), WM_ACTIVATEAPP, 1, 0);  // becoming active again ends the wait
+    EXPECT_EQ(PumpMainMessages(), 0);
+    EXPECT_EQ(g_SystemState.ActiveFlag, 1);
+    EXPECT_GE(FakeTiming::sleeps, 2);  // 1 ms before and after the waiting pass
+    g_SystemState.RunWhileInactiveFlag = 1;
+}
+
+TEST_F(RunningLibrary, RunWhileInactiveMakesOnePassWithoutSleeping) {
+    FakeTiming::Install(1, 1);
+    g_SystemState.ActiveFlag = 0;
+    g_SystemState.RunWhileInactiveFlag = 1;
+    EXPECT_EQ(PumpMainMessages(), 0);
+    EXPECT_EQ(FakeTiming::sleeps, 0);
+    g_SystemState.ActiveFlag = 1;
+}
+
+TEST_F(RunningLibrary, SizingKeepsTheScreenAspect) {
+    RECT w, c;
+    GetWindowRect(Window(), &w);
+    GetClientRect(Window(), &c);
+    const int frameW = (w.right - w.left) - c.right, frameH = (w.bottom - w.top) - c.bottom;
+    RECT proposed = {w.left, w.top, w.left + 800 + frameW, w.top + 100 + frameH};
+    SendMessageA(Window(), WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&proposed));
+    EXPECT_EQ(proposed.bottom - proposed.top, 600 + frameH);
+    EXPECT_DOUBLE_EQ(g_SystemState.WindowScale, 800.0 / 640.0);
+    g_SystemState.WindowScale = 1.0;
+}
+
+TEST_F(RunningLibrary, DisplayChangeToTwentyFourBitsClosesTheProgram) {
+    SendMessageA(Window(), WM_DISPLAYCHANGE, 24, MAKELPARAM(1024, 768));
+    EXPECT_TRUE(LogContains("復元関数が登録されていないためか画面が２４ビットカラーに変更されたため終了します"));
+    EXPECT_TRUE(LogContains("またはスクリーンが小さすぎるためか色ビット数の違いが大きいためか終了します"));
+    EXPECT_EQ(g_SystemState.ClosePostedFlag, 1);
+    int result = 0;
+    for (int i = 0; i < 100 && result == 0; ++i) result = PumpMainMessages();
+    EXPECT_EQ(result, -1);  // the posted WM_CLOSE destroyed the window
+}
+
+TEST_F(RunningLibrary, DisplayChangeToTheScreenModeIsOnlyNoted) {
+    SendMessageA(Window(), WM_DISPLAYCHANGE, 16, MAKELPARAM(640, 480));
+    EXPECT_EQ(g_SystemState.DisplayChangedFlag, 1);
+    EXPECT_EQ(g_SystemState.ClosePostedFlag, 0);
+}
+
+TEST_F(RunningLibrary, ScreenSaverAndMonitorPowerAreRefused) {
+    EXPECT_EQ(SendMessageA(Window(), WM_SYSCOMMAND, SC_SCREENSAVE, 0), 1);
+    EXPECT_EQ(SendMessageA(Window(), WM_SYSCOMMAND, SC_MONITORPOWER, 2), 1);
+}
+
+TEST_F(RunningLibrary, AltEnterDoesNothingByDefault) {
+    EXPECT_EQ(SendMessageA(Window(), WM_SYSCHAR, '\r', 0), 0);
+    EXPECT_EQ(g_SystemState.ModeChangeRequestFlag, 0);
+}
+
+TEST_F(RunningLibrary, ModeChangeWithoutDisplayChangeWaitsBoundedTime) {
+    FakeTiming::Install(50, 1);
+    ChangeWindowMode(0);  // no device: no display change will ever be reported
+    EXPECT_EQ(g_SystemState.WindowModeFlag, 0);
+    EXPECT_EQ(g_SystemState.ModeChangingFlag, 0);
+    EXPECT_GE(FakeTiming::milli, kModeChangeWaitMs);
+    EXPECT_LE(FakeTiming::milli, kModeChangeWaitMs + 500);
+    EXPECT_TRUE(LogContains("ウインドウスタイルをフルスクリーンモード用に変更します... 完了"));
+    ChangeWindowMode(1);
+    EXPECT_EQ(g_SystemState.WindowModeFlag, 1);
+}
+
+TEST(WindowState, ModeBeforeStartOnlyStoresTheFlag) {
+    StartBareLog();
+    g_SystemState.WindowModeFlag = 0;
+    EXPECT_EQ(ChangeWindowMode(1), 0);
+    EXPECT_EQ(g_SystemState.WindowModeFlag, 1);
+    const std::vector<std::string> lines = ReadLogLines();
+    const std::vector<std::string> expected = {"ChangeWindowMode実行 ", "ウインドウモードフラグが立てられました"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(WindowState, ScaleAndStyleIndex) {
+    g_SystemState.WindowScale = 0.0;
+    EXPECT_DOUBLE_EQ(GetWindowScale(), 1.0);
+    EXPECT_DOUBLE_EQ(g_SystemState.WindowScale, 1.0);
+    EXPECT_EQ(SetWindowStyleIndex(8), -1);
+    EXPECT_EQ(SetWindowStyleIndex(-1), -1);
+    EXPECT_EQ(g_SystemState.WindowStyleIndex, 0);
+}
+
+TEST(WindowState, ForegroundLockTimeoutIsRestored) {
+    DWORD before = 0, after = 1;
+    SystemParametersInfoA(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &before, 0);
+    SetForegroundAndTopmost(GetDesktopWindow(), 0);
+    SystemParametersInfoA(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &after, 0);
+    EXPECT_EQ(after, before);
+}
+
+// Runs the timer test on a fake clock whose counter advances by counterStep at every reading (the
+// millisecond count advances by 1); returns PerformanceCounterFlag afterwards.
+static int TimerTestWithCounterStep(long long counterStep) {
+    StartBareLog();
+    SystemState& s = g_SystemState;
+    s.QuitFlag = 0;  // no window: the test's pump calls only report the quit flag
+    s.PerformanceCounterFlag = 1;
+    s.PerformanceFrequency = 3579545;
+    FakeTiming::Install(1, counterStep);
+    RunTimerTest();
+    FakeTiming::Remove();
+    return s.PerformanceCounterFlag;
+}
+
+TEST(Clocks, TimerTestPicksTheMultimediaTimerWhenTheCounterLags) {
+    EXPECT_EQ(TimerTestWithCounterStep(0), 0);  // the counter never changes
+    EXPECT_TRUE(LogContains("精度結果 更新回数 マルチメディアタイマー：60  パフォーマンスカウンター：0"));
+    EXPECT_TRUE(LogContains(" マルチメディアタイマーを使用します タイマー分解能 : {}.00 ms "));
+}
+
+TEST(Clocks, TimerTestKeepsTheCounterWhenItKeepsUp) {
+    EXPECT_EQ(TimerTestWithCounterStep(7), 1);
+    EXPECT_TRUE(LogContains(" パフォーマンスカウンターを使用します タイマー分解能 : 3579.545000 KHz "));
+}
+
+TEST(Clocks, MicroCountTimeBases) {
+    SystemState& s = g_SystemState;
+    const int savedFlag = s.PerformanceCounterFlag;
+    const int64_t savedFrequency = s.PerformanceFrequency;
+    s.PerformanceCounterFlag = 0;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(GetMicroCount(0) % 1000u, 0u);
+    s.PerformanceCounterFlag = 1;
+    s.PerformanceFrequency = 1000;
+    FakeTiming::Install(1, 0);
+    FakeTiming::counter = 12345;
+    EXPECT_EQ(GetMicroCount(0), 12345000u);
+    // The time-stamp counter is never used with useTsc 0, nor before start-up.
+    s.TscFlag = 1;
+    s.TscFrequency = 1;
+    EXPECT_EQ(GetMicroCount(0), 12345000u);
+    EXPECT_EQ(GetMicroCount(1), 12345000u);
+    s.TscFlag = 0;
+    FakeTiming::Remove();
+    s.PerformanceCounterFlag = savedFlag;
+    s.PerformanceFrequency = savedFrequency;
+}
