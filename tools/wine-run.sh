@@ -26,6 +26,8 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$ROOT/tools/alsa-null.conf
 
+# Raise when the prefix settings below change; existing prefixes get them too.
+SETTINGS_VERSION=1
 XVFB_DISPLAY=${NOLVY_XVFB_DISPLAY:-:97}
 
 lock() { exec 8>"$NOLVY_CACHE/wine-run.lock"; flock 8; }
@@ -102,6 +104,17 @@ if ! server_running; then
     fi
     detached wineserver -p || true
     detached wine wineboot || true
+  fi
+  unlock
+fi
+
+if [ ! -f "$WINEPREFIX/.nolvy-settings-$SETTINGS_VERSION" ]; then
+  lock
+  if [ ! -f "$WINEPREFIX/.nolvy-settings-$SETTINGS_VERSION" ]; then
+    # A crashing program gets a backtrace on stderr and ends, instead of
+    # waiting on a crash dialog that nobody will close.
+    detached wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+    touch "$WINEPREFIX/.nolvy-settings-$SETTINGS_VERSION"
   fi
   unlock
 fi
