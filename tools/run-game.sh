@@ -14,7 +14,10 @@ DEPS=$(tools/build-deps.sh)
 # shellcheck source=tools/configure-builds.sh
 . tools/configure-builds.sh
 configure_win32 >/dev/null
-cmake --build build/win32 --target nolvy
+if ! cmake --build build/win32 --target nolvy; then
+  echo "run-game: building the target nolvy (game/) failed" >&2
+  exit 1
+fi
 
 EXE=$(find "$ROOT/build/win32" -name nolvy.exe -type f -printf '%T@ %p\n' | sort -nr | head -1 | cut -d' ' -f2-)
 [ -n "$EXE" ] || { echo "run-game: nolvy.exe was not built" >&2; exit 1; }
