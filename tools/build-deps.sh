@@ -34,6 +34,15 @@ src_versions() {
   apt-cache showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u -V -r
 }
 
+# The deb-src lists may never have been fetched on this machine.
+for p in "${SRC_PACKAGES[@]}"; do
+  if [ -z "$(src_versions "$p")" ]; then
+    log "apt-get update (no source package lists yet)"
+    if [ "$(id -u)" -eq 0 ]; then apt-get update -q >&2; else sudo apt-get update -q >&2; fi
+    break
+  fi
+done
+
 version_info() {
   local p v
   for p in "${SRC_PACKAGES[@]}"; do
@@ -44,7 +53,7 @@ version_info() {
   dpkg-query -W -f='${Package} ${Version}\n' googletest libz-mingw-w64-dev gcc-mingw-w64-i686-posix nasm 2>/dev/null
 }
 
-KEY=$( { sha256sum "$0" "$TOOLCHAIN" | cut -d' ' -f1; version_info; } | sha256sum | cut -c1-16)
+KEY=$( { sha256sum "${BASH_SOURCE[0]}" "$TOOLCHAIN" | cut -d' ' -f1; version_info; } | sha256sum | cut -c1-16)
 PREFIX=$NOLVY_CACHE/deps-$KEY
 
 if [ "${1:-}" = "--prefix" ]; then

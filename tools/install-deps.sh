@@ -40,7 +40,8 @@ for p in "${PACKAGES[@]}"; do
 done
 
 need_i386=0
-dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
+foreign=$(dpkg --print-foreign-architectures)
+grep -qx i386 <<<"$foreign" || need_i386=1
 
 # deb-src for the same suites as the binary archive (for apt-get source).
 need_src=0
@@ -87,7 +88,8 @@ else
 fi
 
 # Wine derives the ANSI code page (932) from this locale.
-if ! locale -a 2>/dev/null | grep -qiE '^ja_JP\.utf-?8$'; then
+locales=$(locale -a 2>/dev/null || true)
+if ! grep -qiE '^ja_JP\.utf-?8$' <<<"$locales"; then
   log "generating the ja_JP.UTF-8 locale"
   if ! grep -qE '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
     echo 'ja_JP.UTF-8 UTF-8' | "${SUDO[@]}" tee -a /etc/locale.gen >/dev/null
