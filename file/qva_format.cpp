@@ -85,12 +85,22 @@ void QvaMakeSecondKey(uint8_t* key) {
 }
 
 void QvaDescramble(void* buffer, size_t length, uint32_t phase, const uint8_t* key) {
+    // The key pattern repeats every 12 bytes, so 24 bytes (three 64-bit words) at a time line up.
+    uint8_t pattern[24];
+    for (uint32_t j = 0; j < sizeof pattern; ++j) pattern[j] = key[(phase % kQvaKeySize + j) % kQvaKeySize];
+    uint64_t words[3];
+    MemCopy(words, pattern, sizeof words);
     uint8_t* p = static_cast<uint8_t*>(buffer);
-    unsigned k = phase % kQvaKeySize;
-    for (size_t i = 0; i < length; ++i) {
-        p[i] ^= key[k];
-        if (++k == kQvaKeySize) k = 0;
+    size_t i = 0;
+    for (; i + sizeof pattern <= length; i += sizeof pattern) {
+        uint64_t x[3];
+        MemCopy(x, p + i, sizeof x);
+        x[0] ^= words[0];
+        x[1] ^= words[1];
+        x[2] ^= words[2];
+        MemCopy(p + i, x, sizeof x);
     }
+    for (size_t k = 0; i < length; ++i, ++k) p[i] ^= pattern[k];
 }
 
 void QvaComplementBytes(void* buffer, size_t length) {
