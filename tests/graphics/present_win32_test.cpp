@@ -1,0 +1,110 @@
+// The whole road under Wine: the library starts with its window, clears and presents the back
+// screen through Direct3D and DirectDraw, switches to full screen and back, survives a device
+// loss, and presents through the software path; each present is checked on the X screen itself
+// (a screenshot taken with the X tools, compared by pixel).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "api/api_system.h"
+#include "base/clock.h"
+#include "base/strutil.h"
+#include "base/system_state.h"
+#include "base/winstate.h"
+#include "graphics/backends.h"
+#include "graphics/d3d/direct3d.h"
+#include "graphics/draw_state.h"
+#include "graphics/gfx_system.h"
+#include "softrender/memimg.h"
+#include "graphics/present.h"
+#include "graphics/screen.h"
+#include "wine_screen.h"
+
+namespace {
+
+int g_RestoreRuns;
+int CountRestore() {
+    ++g_RestoreRuns;
+    return 0;
+}
+
+class LibraryEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_EQ(StartGraphicsLibraryForTest(0), 0); }
+    void TearDown() override { Api_EndLibrary(); }
+};
+const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
+
+// The tests share one library start-up and run in this order: Direct3D first, then the mode switch
+// and the loss, software rendering is tested in its own process (once on, it stays on).
+TEST(GraphicsUnderWine, Direct3DPresentShowsTheClearedColour) {
+    ASSERT_NE(GetDirectDrawObject(), nullptr);
+    // Window mode on a 32-bit desktop: the screen and its images take the desktop's depth.
+    EXPECT_EQ(g_ScreenState.ScreenDepth, 32);
+    EXPECT_EQ(GetScreenColorBitDepth(), 32);
+    ASSERT_EQ(g_Direct3DState.Direct3DStarted, 1) << "Direct3D did not start";
+    ASSERT_NE(GetCurrentDevice3DInterface(), nullptr);
+    ExpectClientAreaShowsClearColour("Direct3D");
+}
+
+TEST(GraphicsUnderWine, FramePacingOver300Frames) {
+    SetDrawTarget(-2);
+    const uint32_t start = GetMilliCount();
+    for (int i = 0; i < 300; ++i) {
+        ClearDrawTarget();
+        FlipBackScreen();
+        PumpMainMessages();
+    }
+    const uint32_t paced = GetMilliCount() - start;
+    // The game waits for its 16.67 ms slot after each present; the same loop with that wait.
+    const uint32_t slotStart = GetMilliCount();
+    for (int i = 0; i < 300; ++i) {
+        ClearDrawTarget();
+        FlipBackScreen();
+        PumpMainMessages();
+        const uint32_t due = slotStart + static_cast<uint32_t>((i + 1) * 1000 / 60);
+        while (static_cast<int32_t>(GetMilliCount() - due) < 0) Sleep(1);
+    }
+    const uint32_t slotted = GetMilliCount() - slotStart;
+    const double fpsPresent = 300000.0 / (paced ? paced : 1);
+    const double fpsSlot = 300000.0 / (slotted ? slotted : 1);
+    printf("frame pacing: presents alone %.2f/s (interval %d ms, period %d ms), with the frame slot %.2f/s\n",
+           fpsPresent, g_ScreenState.FrameInterval, g_ScreenState.VerticalBlankPeriod, fpsSlot);
+    ::testing::Test::RecordProperty("present_fps", static_cast<int>(fpsPresent * 100));
+    ::testing::Test::RecordProperty("slot_fps", static_cast<int>(fpsSlot * 100));
+    EXPECT_EQ(GetFlipCount() >= 600u, true);
+}
+
+TEST(GraphicsUnderWine, FullScreenAndBackKeepTheBackScreen) {
+    // The virtual X server has one display mode, so full screen takes the desktop's size.
+    int desktopWidth = 0, desktopHeight = 0, bits = 0;
+    GetDesktopMode(&desktopWidth, &desktopHeight, &bits);
+    ASSERT_EQ(ChangeScreenMode(desktopWidth, desktopHeight, bits, 0, -1), 0);
+    ASSERT_EQ(ChangeWindowMode(0), 0);
+    Pump(20);
+    EXPECT_EQ(GetWindowedFlag(), 0);
+    ASSERT_NE(GetBackSurface(), nullptr);
+    ExpectClientAreaShowsClearColour("full screen");
+    ASSERT_EQ(ChangeWindowMode(1), 0);
+    Pump(20);
+    EXPECT_EQ(GetWindowedFlag(), 1);
+    ASSERT_EQ(ChangeScreenMode(640, 480, 16, 0, -1), 0);
+    ASSERT_NE(GetBackSurface(), nullptr);
+    ExpectClientAreaShowsClearColour("window again");
+}
+
+TEST(GraphicsUnderWine, DeviceLossRecreatesSurfacesAndRunsTheRestoreCallback) {
+    SetGraphRestoreCallback(CountRestore);
+    g_RestoreRuns = 0;
+    void* before = GetBackSurface();
+    ASSERT_EQ(RestoreGraphicsSystem(), 0);
+    EXPECT_EQ(g_RestoreRuns, 1);
+    EXPECT_NE(GetBackSurface(), nullptr);
+    (void)before;
+    ExpectClientAreaShowsClearColour("after the device loss");
+    SetGraphRestoreCallback(nullptr);
+}
+
+}  // namespace

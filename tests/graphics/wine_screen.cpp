@@ -1,0 +1,139 @@
+#include "wine_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "api/api_system.h"
+#include "base/strutil.h"
+#include "base/system_state.h"
+#include "base/winstate.h"
+#include "graphics/backends.h"
+#include "graphics/draw_state.h"
+#include "graphics/present.h"
+#include "graphics/screen.h"
+
+namespace {
+
+
+
+// Runs a program of the host system (Wine starts ELF files natively) and waits for it.
+bool RunHostProgram(const std::string& commandLine) {
+    STARTUPINFOA si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        printf("cannot start %s: error %lu\n", commandLine.c_str(), GetLastError());
+        return false;
+    }
+    // Neither the end nor the exit code of a host program comes back through Wine; the caller
+    // waits for its output instead.
+    WaitForSingleObject(pi.hProcess, 20000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+}
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool Pixel(int x, int y, int* r, int* g, int* b) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return false;
+        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        *r = p[0];
+        *g = p[1];
+        *b = p[2];
+        return true;
+    }
+};
+
+bool ReadPpm(const char* path, Screenshot* shot) {
+    FILE* f = fopen(path, "rb");
+    if (f == nullptr) return false;
+    int maxValue = 0;
+    const bool header = fscanf(f, "P6 %d %d %d", &shot->width, &shot->height, &maxValue) == 3 && maxValue == 255;
+    fgetc(f);
+    bool body = false;
+    if (header && shot->width > 0 && shot->height > 0) {
+        shot->rgb.resize(static_cast<size_t>(shot->width) * shot->height * 3);
+        body = fread(shot->rgb.data(), 1, shot->rgb.size(), f) == shot->rgb.size();
+    }
+    fclose(f);
+    return body;
+}
+
+// The X screen as the X server holds it, through "import -window root" into a binary PPM. The host
+// program runs on its own (Wine does not wait for it), so the file is read once it is complete.
+bool TakeScreenshot(Screenshot* shot) {
+    static int serial;
+    char name[64];
+    FormatString(name, "screen%d.ppm", ++serial);
+    DeleteFileA(name);
+    if (!RunHostProgram(std::string("Z:\\usr\\bin\\import -window root -depth 8 ") + name)) return false;
+    for (int i = 0; i < 200; ++i) {
+        Sleep(50);
+        if (ReadPpm(name, shot)) {
+            DeleteFileA(name);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void Pump(int times) {
+    for (int i = 0; i < times; ++i) {
+        PumpMainMessages();
+        Sleep(5);
+    }
+}
+
+void ExpectClientAreaShowsClearColour(const char* what) {
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(SetDrawTarget(-2), 0) << what;
+        ASSERT_EQ(ClearDrawTarget(), 0) << what;
+        ASSERT_EQ(FlipBackScreen(), 0) << what;
+        Pump(4);
+    }
+    RECT client{};
+    if (GetWindowedFlag()) {
+        GetClientScreenRect(&client);
+    } else {
+        client = RECT{0, 0, g_ScreenState.ScreenWidth, g_ScreenState.ScreenHeight};
+    }
+    Screenshot shot;
+    ASSERT_TRUE(TakeScreenshot(&shot)) << what << ": no screenshot";
+    const int w = g_ScreenState.ScreenWidth, h = g_ScreenState.ScreenHeight;
+    const POINT points[] = {{w / 2, h / 2}, {2, 2}, {w - 3, h - 3}};
+    for (const POINT& p : points) {
+        int r = -1, g = -1, b = -1;
+        ASSERT_TRUE(shot.Pixel(client.left + p.x, client.top + p.y, &r, &g, &b)) << what;
+        // A 16-bit screen keeps 5 or 6 bits per channel.
+        EXPECT_NEAR(r, kRed, 8) << what << " at " << p.x << "," << p.y;
+        EXPECT_NEAR(g, kGreen, 4) << what << " at " << p.x << "," << p.y;
+        EXPECT_NEAR(b, kBlue, 8) << what << " at " << p.x << "," << p.y;
+    }
+}
+
+
+int StartGraphicsLibraryForTest(int software) {
+    SystemState& s = g_SystemState;
+    ChangeWindowMode(1);
+    SetWindowTitle("QvGraphicsTest");
+    StrCopy(s.WindowClassName, "QvGraphicsTest");
+    s.NoInputFlag = 1;
+    s.NoSoundFlag = 1;
+    s.BackgroundColorFlag = 1;
+    s.BackgroundRed = kRed;
+    s.BackgroundGreen = kGreen;
+    s.BackgroundBlue = kBlue;
+    if (software) SetUse3D(0);
+    return Api_InitLibrary();
+}

@@ -1,0 +1,15 @@
+// Support of the graphics tests under Wine: starting the library with its window and a known
+// background colour, and checking what the X screen shows (a screenshot taken with the X tools,
+// compared by pixel).
+#pragma once
+
+constexpr int kRed = 0x20, kGreen = 0x80, kBlue = 0xC0;
+
+// Window mode, the test title and background colour, no input or sound device; software rendering
+// asked for before start-up when software is 1. Returns Api_InitLibrary's result.
+int StartGraphicsLibraryForTest(int software);
+// Pumps the window's messages a few times with short sleeps between.
+void Pump(int times);
+// Presents a cleared back screen a few times, then compares the middle and two corners of the
+// client area on the X screen with the background colour.
+void ExpectClientAreaShowsClearColour(const char* what);
