@@ -34,10 +34,15 @@ struct Images {
 };
 Images* g_Images;
 
-uint32_t AlphaOf(std::mt19937& rng, bool mixed) {
-    if (!mixed) return rng() & 0xFF;
-    const int pick = static_cast<int>(rng() % 8);
-    return pick < 4 ? 255 : pick < 6 ? 0 : (rng() & 0xFF);  // sprite-like: mostly opaque or clear
+// Sprite-like alpha: 32 x 32 discs, opaque inside, clear outside, with a soft rim; or any alpha
+// in every pixel (the worst case for loops that look for opaque and clear runs).
+uint32_t AlphaOf(std::mt19937& rng, bool sprite, int x, int y) {
+    if (!sprite) return rng() & 0xFF;
+    const int dx = x % 32 - 16, dy = y % 32 - 16;
+    const int r2 = dx * dx + dy * dy;
+    if (r2 < 11 * 11) return 255;
+    if (r2 >= 15 * 15) return 0;
+    return static_cast<uint32_t>(255 * (225 - r2) / (225 - 121));
 }
 
 void MakeSet(MEMIMG* plain, MEMIMG* keyed, MEMIMG* alpha, MEMIMG* alphaRandom, int w, int h, int format,
@@ -62,7 +67,7 @@ void MakeSet(MEMIMG* plain, MEMIMG* keyed, MEMIMG* alpha, MEMIMG* alphaRandom, i
                 reinterpret_cast<uint32_t*>(keyed->Pixels + y * keyed->Body->Pitch)[x] = key ? 0xFF00FF : c;
             }
             for (int r = 0; r < (premulR ? 2 : 1); r++) {
-                const uint32_t a = AlphaOf(rng, r == 0);
+                const uint32_t a = AlphaOf(rng, r == 0, x, y);
                 MEMIMG* img = r == 0 ? alpha : alphaRandom;
                 uint32_t* ps = reinterpret_cast<uint32_t*>(img->Pixels + y * img->Body->Pitch);
                 ps[x] = format == 0 ? (c565 | a << 16) : (c | a << 24);

@@ -7,121 +7,25 @@
 #include <cstring>
 
 #include "softrender/blend_tables.h"
+#include "softrender/blit_rows.h"
 #include "softrender/kernel_frame.h"
 
 namespace {
 
-enum class SourceKind { Plain, Palette, Alpha };
-
-struct BlitJob {
-    uint8_t* Dest;
-    int DestPitch;
-    const uint8_t* Source;
-    int SourcePitch;
-    const uint8_t* Graph;
-    int GraphPitch;
-    int Width;
-    int Height;
-    uint32_t Key;
-    const void* Palette;
-    BlendContext Blend;
-};
-
-template <bool Graph, bool AlphaFactor>
-constexpr BlendFactors FactorsOf() {
-    if constexpr (Graph && AlphaFactor) return BlendFactors::Both;
-    else if constexpr (Graph) return BlendFactors::Graph;
-    else if constexpr (AlphaFactor) return BlendFactors::Alpha;
-    else return BlendFactors::None;
-}
-
-template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans, PlainForm Form>
-void BlitRows(const BlitJob& job) {
-    using Pixel = typename F::Pixel;
-    const BlendContext bc = job.Blend;
-    const int w = job.Width;
-    for (int y = 0; y < job.Height; y++) {
-        Pixel* d = reinterpret_cast<Pixel*>(job.Dest + static_cast<std::ptrdiff_t>(y) * job.DestPitch);
-        const uint8_t* srow = job.Source + static_cast<std::ptrdiff_t>(y) * job.SourcePitch;
-        const uint8_t* g = Graph ? job.Graph + static_cast<std::ptrdiff_t>(y) * job.GraphPitch : nullptr;
-        if constexpr (Kind == SourceKind::Plain) {
-            const Pixel* s = reinterpret_cast<const Pixel*>(srow);
-            if constexpr (Mode == 0 && !Graph && !Bright && !Trans) {
-                std::memmove(d, s, static_cast<size_t>(w) * sizeof(Pixel));
-            } else {
-                const Pixel key = static_cast<Pixel>(job.Key);
-                for (int i = 0; i < w; i++) {
-                    const Pixel sv = s[i];
-                    const Pixel dv = d[i];
-                    Pixel out;
-                    if constexpr (Form != PlainForm::General) {
-                        out = BlendPlainPixel<F, Mode, Form>(bc, sv, dv);
-                    } else {
-                        const uint32_t f = Graph ? BlendGraphBorderTable[g[i]] : 0;
-                        out = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, false>()>(bc, sv, f, 0, dv);
-                    }
-                    if constexpr (Trans) out = sv == key ? dv : out;
-                    d[i] = out;
-                }
-            }
-        } else if constexpr (Kind == SourceKind::Palette) {
-            const Pixel* palette = static_cast<const Pixel*>(job.Palette);
-            for (int i = 0; i < w; i++) {
-                const uint8_t index = srow[i];
-                if constexpr (Trans) {
-                    if (index == job.Key) continue;
-                }
-                const Pixel sv = palette[index];
-                const Pixel dv = d[i];
-                if constexpr (Form != PlainForm::General) {
-                    d[i] = BlendPlainPixel<F, Mode, Form>(bc, sv, dv);
-                } else {
-                    const uint32_t f = Graph ? BlendGraphBorderTable[g[i]] : 0;
-                    d[i] = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, false>()>(bc, sv, f, 0, dv);
-                }
-            }
-        } else {
-            const uint32_t* s = reinterpret_cast<const uint32_t*>(srow);
-            // Both the weighted and the unweighted result are computed and one is chosen, so that
-            // the loop has no branches and can be vectorised.
-            for (int i = 0; i < w; i++) {
-                const uint32_t word = s[i];
-                const uint32_t a = F::kFormat == 0 ? (word >> 16) & 0xFF : word >> 24;
-                const uint32_t colour = F::kFormat == 0 ? (word & 0xFFFF) : word;
-                const uint32_t f = Graph ? BlendGraphBorderTable[g[i]] : 0;
-                const Pixel dv = d[i];
-                Pixel out = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, true>()>(bc, colour, f, a, dv);
-                if constexpr (Trans) {
-                    const Pixel opaque = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, false>()>(bc, colour, f, 0, dv);
-                    out = a == 255 ? opaque : out;
-                    out = a == 0 ? dv : out;
-                }
-                d[i] = out;
-            }
-        }
-    }
-}
-
-template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans>
-void DispatchPlainForm(const BlitJob& job, int param, int mmx) {
-    if constexpr (!Graph && !Bright && Kind != SourceKind::Alpha) {
-        if constexpr (Mode == 1) {
-            if (param == 128) return BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::Average>(job);
-            if constexpr (F::kFormat == 0) return BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::Lerp6>(job);
-        }
-        if constexpr (Mode == 2 || Mode == 3) {
-            if (param == 255) {
-                if constexpr (F::kFormat == 1) {
-                    if (mmx) return BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::Packed255Mmx>(job);
-                }
-                return BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::Packed255>(job);
-            }
-        }
-    }
-    BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::General>(job);
-}
-
 int64_t ClampToInt(int64_t v) { return v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v); }
+
+// The build of the loops in use: the fastest this processor runs, chosen at the first blit.
+BlitRowsFunc g_BlitRows = nullptr;
+
+// The fastest build of the loops this processor runs.
+BlitRowsFunc ChooseBlitRows() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return BlitRowsAvx2;
+    if (__builtin_cpu_supports("sse4.1")) return BlitRowsSse41;
+#endif
+    return BlitRowsBaseline;
+}
 
 }  // namespace
 
@@ -161,31 +65,25 @@ void BlitMemImg(MEMIMG* dest, const MEMIMG* source, int x, int y, int transparen
     job.Blend = MakeBlendContext();
 
     const SourceKind kind = sb->PaletteFlag ? SourceKind::Palette : (sb->AlphaFlag ? SourceKind::Alpha : SourceKind::Plain);
-    const bool graph = blendGraph != nullptr;
-    const bool bright = !IsWhiteBright(g_DrawState.DrawBright);
-    const bool trans = transparent != 0;
-    const int mmx = SoftRenderMmxFlag();
 
-    WithFormat(format, [&](auto fmt) {
-        using F = decltype(fmt);
-        auto withKind = [&](auto fn) {
-            switch (kind) {
-                case SourceKind::Plain: fn(std::integral_constant<SourceKind, SourceKind::Plain>{}); break;
-                case SourceKind::Palette: fn(std::integral_constant<SourceKind, SourceKind::Palette>{}); break;
-                case SourceKind::Alpha: fn(std::integral_constant<SourceKind, SourceKind::Alpha>{}); break;
-            }
-        };
-        withKind([&](auto k) {
-            WithDrawnMode(mode, [&](auto m) {
-                WithBool(graph, [&](auto g) {
-                    WithBool(bright, [&](auto b) {
-                        WithBool(trans, [&](auto t) {
-                            DispatchPlainForm<F, decltype(k)::value, decltype(m)::value, decltype(g)::value,
-                                              decltype(b)::value, decltype(t)::value>(job, param, mmx);
-                        });
-                    });
-                });
-            });
-        });
-    });
+    const BlitChoice choice = {format, kind, mode, blendGraph != nullptr, !IsWhiteBright(g_DrawState.DrawBright),
+                               transparent != 0, param, SoftRenderMmxFlag()};
+    if (!g_BlitRows) g_BlitRows = ChooseBlitRows();
+    g_BlitRows(job, choice);
+}
+
+int SetBlitInstructionSet(int set) {
+    BlitRowsFunc chosen = nullptr;
+    switch (set) {
+        case 0: chosen = ChooseBlitRows(); break;
+        case 1: chosen = BlitRowsBaseline; break;
+#if defined(__x86_64__) || defined(__i386__)
+        case 2: chosen = __builtin_cpu_supports("sse4.1") ? BlitRowsSse41 : nullptr; break;
+        case 3: chosen = __builtin_cpu_supports("avx2") ? BlitRowsAvx2 : nullptr; break;
+#endif
+        default: break;
+    }
+    if (!chosen) return -1;
+    g_BlitRows = chosen;
+    return 0;
 }

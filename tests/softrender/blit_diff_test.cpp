@@ -104,8 +104,12 @@ bool RunFixture(const BlitCase& c, std::mt19937& rng) {
     return true;
 }
 
-TEST(BlitDifferential, EveryCombinationMatchesReference) {
+class BlitDifferential : public ::testing::TestWithParam<int> {};
+
+// Every build of the loops the processor runs (baseline, SSE4.1, AVX2) against the reference.
+TEST_P(BlitDifferential, EveryCombinationMatchesReference) {
     EnsureSoftRenderTables();
+    if (SetBlitInstructionSet(GetParam()) != 0) GTEST_SKIP() << "the processor lacks this instruction set";
     std::mt19937 rng(12345);
     const int params[] = {0, 1, 128, 254, 255};
     const uint32_t brights[] = {0xFFFFFFFF, 0x00808080, 0x00C04010};
@@ -120,9 +124,12 @@ TEST(BlitDifferential, EveryCombinationMatchesReference) {
                                 for (int mmx = 0; mmx < 2; mmx++)
                                     for (int rep = 0; rep < 3; rep++) {
                                         const BlitCase c = {format, kind, mode, graph, trans, param, mmx, bright};
-                                        if (!RunFixture(c, rng) && ++failures > 10) return;
+                                        if (!RunFixture(c, rng) && ++failures > 10) break;
                                     }
     SetSoftRenderMmxFlag(0);
+    SetBlitInstructionSet(0);
 }
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, BlitDifferential, ::testing::Values(1, 2, 3));
 
 }  // namespace

@@ -1,0 +1,233 @@
+// The loops of the unscaled blit, shared by the builds of them for several instruction sets (the
+// kernel picks one at run time). Stateless. Included by blit_rows_*.cpp only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "softrender/blend_pixel.h"
+#include "softrender/blend_tables.h"
+#include <type_traits>
+
+enum class SourceKind { Plain, Palette, Alpha };
+
+// One clipped blit, ready for its loop.
+struct BlitJob {
+    uint8_t* Dest;
+    int DestPitch;
+    const uint8_t* Source;
+    int SourcePitch;
+    const uint8_t* Graph;
+    int GraphPitch;
+    int Width;
+    int Height;
+    uint32_t Key;
+    const void* Palette;
+    BlendContext Blend;
+};
+
+// The run-time choices that select the loop.
+struct BlitChoice {
+    int Format;
+    SourceKind Kind;
+    int Mode;
+    bool Graph;
+    bool Bright;
+    bool Trans;
+    int Param;
+    int Mmx;
+};
+
+using BlitRowsFunc = void (*)(const BlitJob& job, const BlitChoice& choice);
+// One build per instruction set; the variants exist where the compiler can target them.
+void BlitRowsBaseline(const BlitJob& job, const BlitChoice& choice);
+void BlitRowsSse41(const BlitJob& job, const BlitChoice& choice);
+void BlitRowsAvx2(const BlitJob& job, const BlitChoice& choice);
+
+#ifdef QV_BLIT_ROWS_IMPL
+namespace {
+
+template <bool Graph, bool AlphaFactor>
+constexpr BlendFactors FactorsOf() {
+    if constexpr (Graph && AlphaFactor) return BlendFactors::Both;
+    else if constexpr (Graph) return BlendFactors::Graph;
+    else if constexpr (AlphaFactor) return BlendFactors::Alpha;
+    else return BlendFactors::None;
+}
+
+template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans, PlainForm Form>
+void BlitRows(const BlitJob& job) {
+    using Pixel = typename F::Pixel;
+    const BlendContext bc = job.Blend;
+    const int w = job.Width;
+    for (int y = 0; y < job.Height; y++) {
+        Pixel* d = reinterpret_cast<Pixel*>(job.Dest + static_cast<std::ptrdiff_t>(y) * job.DestPitch);
+        const uint8_t* srow = job.Source + static_cast<std::ptrdiff_t>(y) * job.SourcePitch;
+        const uint8_t* g = Graph ? job.Graph + static_cast<std::ptrdiff_t>(y) * job.GraphPitch : nullptr;
+        if constexpr (Kind == SourceKind::Plain) {
+            const Pixel* s = reinterpret_cast<const Pixel*>(srow);
+            if constexpr (Mode == 0 && !Graph && !Bright && !Trans) {
+                std::memmove(d, s, static_cast<size_t>(w) * sizeof(Pixel));
+            } else {
+                const Pixel key = static_cast<Pixel>(job.Key);
+                for (int i = 0; i < w; i++) {
+                    const Pixel sv = s[i];
+                    const Pixel dv = d[i];
+                    Pixel out;
+                    if constexpr (Form != PlainForm::General) {
+                        out = BlendPlainPixel<F, Mode, Form>(bc, sv, dv);
+                    } else {
+                        const uint32_t f = Graph ? BlendGraphBorderTable[g[i]] : 0;
+                        out = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, false>()>(bc, sv, f, 0, dv);
+                    }
+                    if constexpr (Trans) out = sv == key ? dv : out;
+                    d[i] = out;
+                }
+            }
+        } else if constexpr (Kind == SourceKind::Palette) {
+            const Pixel* palette = static_cast<const Pixel*>(job.Palette);
+            for (int i = 0; i < w; i++) {
+                const uint8_t index = srow[i];
+                if constexpr (Trans) {
+                    if (index == job.Key) continue;
+                }
+                const Pixel sv = palette[index];
+                const Pixel dv = d[i];
+                if constexpr (Form != PlainForm::General) {
+                    d[i] = BlendPlainPixel<F, Mode, Form>(bc, sv, dv);
+                } else {
+                    const uint32_t f = Graph ? BlendGraphBorderTable[g[i]] : 0;
+                    d[i] = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, false>()>(bc, sv, f, 0, dv);
+                }
+            }
+        } else {
+            const uint32_t* s = reinterpret_cast<const uint32_t*>(srow);
+            auto alphaOf = [](uint32_t word) { return F::kFormat == 0 ? (word >> 16) & 0xFF : word >> 24; };
+            auto colourOf = [](uint32_t word) { return F::kFormat == 0 ? (word & 0xFFFF) : word; };
+            // What an alpha of 255 draws (no alpha factor), and the general pixel: both the weighted
+            // and the unweighted result are computed and one chosen, so the loop has no branches.
+            // gv: the blend graph's byte.
+            auto opaqueOf = [&](uint32_t word, uint32_t gv, Pixel dv) {
+                const uint32_t f = Graph ? BlendGraphBorderTable[gv] : 0;
+                return BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, false>()>(bc, colourOf(word), f, 0, dv);
+            };
+            auto pixelOf = [&](uint32_t word, uint32_t gv, Pixel dv) {
+                const uint32_t a = alphaOf(word);
+                const uint32_t f = Graph ? BlendGraphBorderTable[gv] : 0;
+                Pixel out = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, true>()>(bc, colourOf(word), f, a, dv);
+                if constexpr (Trans) {
+                    out = a == 255 ? opaqueOf(word, gv, dv) : out;
+                    out = a == 0 ? dv : out;
+                }
+                return out;
+            };
+            auto pixel = [&](int i) { return pixelOf(s[i], Graph ? g[i] : 0, d[i]); };
+            if constexpr (Trans && F::kFormat == 0) {
+                // Sprites hold long runs of clear and of opaque pixels: blocks of eight that are all
+                // clear are skipped and blocks all opaque take the unweighted form; the blocks have a
+                // fixed length so that their loops become straight vector code. (XRGB8888's general
+                // pixel is cheap enough that the plain row loop is faster.)
+                constexpr int kBlock = 8;
+                int i = 0;
+                for (; i + kBlock <= w; i += kBlock) {
+                    // A local copy of the block's source tells the compiler it cannot overlap the
+                    // destination, so the fixed-length loops vectorise without run-time checks.
+                    uint32_t block[kBlock];
+                    std::memcpy(block, s + i, sizeof(block));
+                    uint32_t all = 0xFF, any = 0;
+                    for (int j = 0; j < kBlock; j++) {
+                        const uint32_t a = alphaOf(block[j]);
+                        all &= a;
+                        any |= a;
+                    }
+                    if (any == 0) continue;
+                    Pixel* dd = d + i;
+                    const uint8_t* gg = Graph ? g + i : nullptr;
+                    if (all == 0xFF) {
+                        for (int j = 0; j < kBlock; j++) dd[j] = opaqueOf(block[j], gg ? gg[j] : 0, dd[j]);
+                    } else {
+                        for (int j = 0; j < kBlock; j++) dd[j] = pixelOf(block[j], gg ? gg[j] : 0, dd[j]);
+                    }
+                }
+                for (; i < w; i++) d[i] = pixel(i);
+            } else {
+                for (int i = 0; i < w; i++) d[i] = pixel(i);
+            }
+        }
+    }
+}
+
+template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans>
+void DispatchPlainForm(const BlitJob& job, int param, int mmx) {
+    if constexpr (!Graph && !Bright && Kind != SourceKind::Alpha) {
+        if constexpr (Mode == 1) {
+            if (param == 128) return BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::Average>(job);
+            if constexpr (F::kFormat == 0) return BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::Lerp6>(job);
+        }
+        if constexpr (Mode == 2 || Mode == 3) {
+            if (param == 255) {
+                if constexpr (F::kFormat == 1) {
+                    if (mmx) return BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::Packed255Mmx>(job);
+                }
+                return BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::Packed255>(job);
+            }
+        }
+    }
+    BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::General>(job);
+}
+
+template <class Fn>
+void WithFormatChoice(int format, Fn&& fn) {
+    if (format == 0) fn(PixelRgb565{});
+    else fn(PixelXrgb8888{});
+}
+
+template <class Fn>
+void WithModeChoice(int mode, Fn&& fn) {
+    switch (mode) {
+        case 0: fn(std::integral_constant<int, 0>{}); break;
+        case 1: fn(std::integral_constant<int, 1>{}); break;
+        case 2: fn(std::integral_constant<int, 2>{}); break;
+        case 3: fn(std::integral_constant<int, 3>{}); break;
+        case 4: fn(std::integral_constant<int, 4>{}); break;
+        case 10: fn(std::integral_constant<int, 10>{}); break;
+        case 11: fn(std::integral_constant<int, 11>{}); break;
+        default: break;
+    }
+}
+
+template <class Fn>
+void WithBoolChoice(bool b, Fn&& fn) {
+    if (b) fn(std::true_type{});
+    else fn(std::false_type{});
+}
+
+void RunBlitRows(const BlitJob& job, const BlitChoice& c) {
+    const int param = c.Param, mmx = c.Mmx;
+    WithFormatChoice(c.Format, [&](auto fmt) {
+        using F = decltype(fmt);
+        auto withKind = [&](auto fn) {
+            switch (c.Kind) {
+                case SourceKind::Plain: fn(std::integral_constant<SourceKind, SourceKind::Plain>{}); break;
+                case SourceKind::Palette: fn(std::integral_constant<SourceKind, SourceKind::Palette>{}); break;
+                case SourceKind::Alpha: fn(std::integral_constant<SourceKind, SourceKind::Alpha>{}); break;
+            }
+        };
+        withKind([&](auto k) {
+            WithModeChoice(c.Mode, [&](auto m) {
+                WithBoolChoice(c.Graph, [&](auto g) {
+                    WithBoolChoice(c.Bright, [&](auto b) {
+                        WithBoolChoice(c.Trans, [&](auto t) {
+                            DispatchPlainForm<F, decltype(k)::value, decltype(m)::value, decltype(g)::value,
+                                              decltype(b)::value, decltype(t)::value>(job, param, mmx);
+                        });
+                    });
+                });
+            });
+        });
+    });
+}
+
+}  // namespace
+#endif
