@@ -91,6 +91,53 @@ TEST_F(WithWindow, DroppedFilesAreBoundedAndFreedAtShutdown) {
     EXPECT_EQ(g_TrackedMemory.count, 0);
 }
 
+TEST_F(WithWindow, CursorStaysShownWhileTheMenuBarIsVisible) {
+    SystemState& s = g_SystemState;
+    ASSERT_EQ(SetMenuUse(1), 0);
+    EXPECT_EQ(IsMenuBarVisible(), 1);  // window mode
+    SetMouseVisibleFlag(0);
+    EXPECT_EQ(s.CursorShownFlag, 1);
+    SetMenuUse(0);
+    SetMouseVisibleFlag(0);
+    EXPECT_EQ(s.CursorShownFlag, 0);
+    SetMouseVisibleFlag(1);
+    EXPECT_EQ(s.CursorShownFlag, 1);
+}
+
+TEST_F(WithWindow, MousePointIsInScreenPixels) {
+    SystemState& s = g_SystemState;
+    s.WindowScale = 2.0;
+    RECT client;
+    GetClientScreenRect(&client);
+    ASSERT_TRUE(SetCursorPos(client.left + 101, client.top + 40));
+    int x = -1, y = -1;
+    GetMouseClientPoint(&x, &y);
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 20);
+    s.WindowScale = 1.0;
+}
+
+TEST(Menu, FullScreenBarFollowsTheMouseNearTheTop) {
+    SystemState& s = g_SystemState;
+    const HWND savedWindow = s.MainWindow;
+    s.MainWindow = GetDesktopWindow();
+    s.WindowModeFlag = 0;
+    s.Menu = MenuState{};
+    s.Menu.MenuUseFlag = 1;
+    s.Menu.MouseNearTopFlag = 1;
+    EXPECT_EQ(IsMenuBarVisible(), 1);
+    s.Menu.MouseNearTopFlag = 0;
+    EXPECT_EQ(IsMenuBarVisible(), 0);
+    s.Menu.AlwaysShowFlag = 1;
+    EXPECT_EQ(IsMenuBarVisible(), 1);
+    s.Menu.HiddenRequestFlag = 1;
+    EXPECT_EQ(IsMenuBarVisible(), 0);
+    EXPECT_EQ(IsMenuBarRequested(), 0);
+    s.Menu = MenuState{};
+    s.WindowModeFlag = 1;
+    s.MainWindow = savedWindow;
+}
+
 TEST(Clipboard, TextIsBoundedAndTerminated) {
     ASSERT_EQ(SetClipboardText("abc"), 0);
     EXPECT_GE(GetClipboardText(nullptr, 0), 4);

@@ -119,7 +119,7 @@ TEST(Startup, FrameLoopClosedByWindowLeavesTheExactLog) {
     EXPECT_EQ(s.InitialisedFlag, 0);
     EXPECT_EQ(s.MainWindow, nullptr);
     EXPECT_EQ(g_LibraryLock.eventsCreated, 0);  // the lock was closed
-    EXPECT_EQ(FindWindowA(kTestTitle, nullptr), nullptr);
+    EXPECT_EQ(FindWindowA(TestTitle(), nullptr), nullptr);
 
     const std::vector<std::string> lines = ReadLogLines();
     for (const std::string& l : lines) std::printf("log| %s\n", l.c_str());
@@ -141,7 +141,7 @@ TEST(Startup, SettingsSurviveAndRestartWorks) {
     EXPECT_EQ(g_SystemState.QuitFlag, 0);  // running state starts from zero
     EXPECT_EQ(g_LibraryLock.eventsCreated, 1);  // re-created on first use
     EndLibraryForTest();  // at shut-down the close box setting does not keep the window
-    EXPECT_EQ(FindWindowA(kTestTitle, nullptr), nullptr);
+    EXPECT_EQ(FindWindowA(TestTitle(), nullptr), nullptr);
     g_SystemState.CloseDisabledFlag = 0;
 }
 
@@ -159,7 +159,7 @@ TEST(Startup, SecondInstanceIsRefused) {
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    std::string command = "\"" + helper + "\"";
+    std::string command = "\"" + helper + "\" " + TestTitle();
     ASSERT_TRUE(CreateProcessA(helper.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, work.c_str(), &si, &pi));
     ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
     DWORD code = 0;
@@ -174,6 +174,7 @@ TEST(Startup, SecondInstanceIsRefused) {
 }
 
 TEST(Startup, DefaultClassNameAndTitle) {
+    if (FindWindowA("Q123987V", nullptr)) GTEST_SKIP() << "another program on this display uses the default class";
     SystemState& s = g_SystemState;
     s.WindowTitle[0] = '\0';
     s.WindowClassName[0] = '\0';
@@ -193,22 +194,16 @@ TEST(Startup, DefaultClassNameAndTitle) {
 TEST(Startup, InputStartFailureEndsStartUpWithoutLaterSteps) {
     SystemState& s = g_SystemState;
     ChangeWindowMode(1);
-    SetWindowTitle(kTestTitle);
+    SetWindowTitle(TestTitle());
     s.NoGraphicsFlag = 1;
     s.RunWhileInactiveFlag = 1;
     s.NoInputFlag = 0;  // the input subsystem is not built: its start fails
     EXPECT_EQ(Api_InitLibrary(), -1);
     EXPECT_EQ(s.InitialisedFlag, 0);
     EXPECT_EQ(s.InitialisingFlag, 0);
-    // The window stays (nothing already started is shut down); the caller ends the process. Here
-    // the test removes it so that later starts are not taken for a second instance.
-    ASSERT_NE(s.MainWindow, nullptr);
-    DestroyWindow(s.MainWindow);
-    while (PumpMainMessages() == 0) {
-    }
-    UnregisterClassA(s.WindowClassName, s.Instance);
-    s.MainWindow = nullptr;
-    TermCom();
-    ReleaseTimerResolution();
+    // The window and COM stay (nothing already started is shut down); the caller ends the process.
+    EXPECT_NE(s.MainWindow, nullptr);
+    EXPECT_EQ(s.ComStartedFlag, 1);
+    CleanUpFailedStart();
     s.NoInputFlag = 1;
 }

@@ -5,20 +5,44 @@
 
 #include "api/api_system.h"
 #include "base/clock.h"
+#include "base/library.h"
 #include "base/log.h"
 #include "base/strutil.h"
+#include "base/sysinfo.h"
 #include "base/winstate.h"
+
+const char* TestTitle() {
+    static char title[64] = "";
+    if (title[0] == '\0') FormatString(title, "QvSystemTest-%lu", GetCurrentProcessId());
+    return title;
+}
+
+void CleanUpFailedStart() {
+    SystemState& s = g_SystemState;
+    if (s.MainWindow) {
+        DestroyWindow(s.MainWindow);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        UnregisterClassA(s.WindowClassName, s.Instance);
+        s.MainWindow = nullptr;
+    }
+    TermCom();
+    ReleaseTimerResolution();
+}
 
 int StartLibraryForTest() {
     SystemState& s = g_SystemState;
     ChangeWindowMode(1);
-    SetWindowTitle(kTestTitle);
-    StrCopy(s.WindowClassName, kTestTitle);
+    SetWindowTitle(TestTitle());
+    StrCopy(s.WindowClassName, TestTitle());
     s.NoGraphicsFlag = 1;
     s.NoInputFlag = 1;
     // As the game does; the tests share the display with other programs that may take the focus.
     s.RunWhileInactiveFlag = 1;
-    return Api_InitLibrary();
+    const int result = Api_InitLibrary();
+    if (result != 0) CleanUpFailedStart();
+    return result;
 }
 
 void EndLibraryForTest() {
@@ -77,10 +101,13 @@ unsigned FakeTiming::step = 1;
 long long FakeTiming::counter = 0;
 long long FakeTiming::counterStep = 0;
 int FakeTiming::sleeps = 0;
+unsigned long long FakeTiming::tsc = 0;
+unsigned long long FakeTiming::tscStep = 0;
 
 static uint32_t FakeMilli() { return FakeTiming::milli += FakeTiming::step; }
 static int64_t FakeCounter() { return FakeTiming::counter += FakeTiming::counterStep; }
 static void FakeSleep(uint32_t) { ++FakeTiming::sleeps; }
+static uint64_t FakeTsc() { return FakeTiming::tsc += FakeTiming::tscStep; }
 
 void FakeTiming::Install(unsigned milliStep, long long counterStepValue) {
     milli = 0;
@@ -88,7 +115,9 @@ void FakeTiming::Install(unsigned milliStep, long long counterStepValue) {
     counter = 0;
     counterStep = counterStepValue;
     sleeps = 0;
-    static const TimingSource source = {FakeMilli, FakeCounter, nullptr, FakeSleep};
+    tsc = 0;
+    tscStep = 0;
+    static const TimingSource source = {FakeMilli, FakeCounter, FakeTsc, FakeSleep};
     SetTimingSource(&source);
 }
 

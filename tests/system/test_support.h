@@ -9,13 +9,18 @@
 
 #include "base/system_state.h"
 
-constexpr char kTestTitle[] = "QvSystemTest";
+// The window title and class of this test process: unique per process, so that test runs sharing
+// a display do not take each other for a second instance.
+const char* TestTitle();
 
 // Window mode, the test title, running while inactive, no graphics and no input device; returns
-// Api_InitLibrary's result.
+// Api_InitLibrary's result. A failed start is cleaned up (COM, timer resolution, window) so that
+// the next test can start again.
 int StartLibraryForTest();
 // Ends the library (Api_EndLibrary) and makes sure no window of the class is left behind.
 void EndLibraryForTest();
+// After a start-up that failed: removes the window and ends COM and the timer resolution.
+void CleanUpFailedStart();
 // Starts a fresh log in the working directory without starting the library.
 void StartBareLog();
 
@@ -27,13 +32,16 @@ bool LogContains(const std::string& line, const char* path = "Log.txt");
 bool MatchLine(const std::string& pattern, const std::string& line);
 
 // Timing source whose millisecond clock advances by step at every reading and whose sleeps are
-// counted; the counter is frozen unless counterStep is not zero.
+// counted; the counter is frozen unless counterStep is not zero, and the time-stamp counter advances
+// by tscStep at every reading.
 struct FakeTiming {
     static unsigned milli;
     static unsigned step;
     static long long counter;
     static long long counterStep;
     static int sleeps;
+    static unsigned long long tsc;
+    static unsigned long long tscStep;
     static void Install(unsigned milliStep, long long counterStepValue);
     static void Remove();
 };

@@ -218,6 +218,29 @@ TEST(Clocks, TimerTestKeepsTheCounterWhenItKeepsUp) {
     EXPECT_TRUE(LogContains(" パフォーマンスカウンターを使用します タイマー分解能 : 3579.545000 KHz "));
 }
 
+TEST(Clocks, SystemReportMeasuresTheProcessorClockOnTheTimingSource) {
+    StartBareLog();
+    SystemState& s = g_SystemState;
+    FakeTiming::Install(1, 1);
+    FakeTiming::tscStep = 260000000;  // 2.6 x 10^8 ticks between the two readings 100 ms apart
+    ASSERT_EQ(OutputSystemInfo(), 0);
+    FakeTiming::Remove();
+    EXPECT_EQ(s.DirectXVersion, 0x00070000);
+    EXPECT_EQ(s.OsVersionCode, 0x108);  // Wine reports a version-6 Windows
+    EXPECT_TRUE(LogContains("\tＱＶライブラリ Ver4.17k"));
+    EXPECT_TRUE(LogContains("\tＯＳ  Windows{} ( Build {} )"));
+    if (s.TscFlag) {
+        EXPECT_EQ(s.CpuSpeedMhz, 2600);
+        EXPECT_EQ(s.TscFrequency, 2600000000u);
+        EXPECT_TRUE(LogContains("\tＣＰＵ動作速度：大体2.60GHz"));
+    }
+    EXPECT_EQ(g_Log.LogIndent, 0);
+    const std::vector<std::string> lines = ReadLogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "システムの情報を出力します");
+    ReleaseTimerResolution();
+}
+
 TEST(Clocks, MicroCountTimeBases) {
     SystemState& s = g_SystemState;
     const int savedFlag = s.PerformanceCounterFlag;
