@@ -1,7 +1,5 @@
 // Menu bar and toolbar of the main window. Works on SystemState.Menu and SystemState.Toolbar.
 //
-// The toolbar bitmap comes from a resource of the program (the bitmap file loader belongs to the
-// image subsystem; until it is built a file name finds nothing and the resource is used).
 #include "base/menu.h"
 
 #include <commctrl.h>
@@ -11,6 +9,7 @@
 #include "base/winextras.h"
 #include "base/winstate.h"
 #include "graphics/graphics_pending.h"
+#include "image/dib_image.h"
 
 constexpr int kToolbarCommandBase = 0x500;
 
@@ -292,8 +291,8 @@ int CreateToolbarFromBitmap(const char* file, int count, int resource) {
         FitWindowToScreen();
         return 0;
     }
-    HBITMAP bitmap = nullptr;
-    if (resource >= 0) bitmap = LoadBitmapA(s.Instance, MAKEINTRESOURCEA(resource));
+    HBITMAP bitmap = file ? CreateDIBGraphFromFile(file, 0, nullptr) : nullptr;
+    if (bitmap == nullptr && resource >= 0) bitmap = LoadBitmapA(s.Instance, MAKEINTRESOURCEA(resource));
     if (bitmap == nullptr) return AddLogText("ツールバーのボタン用のビットマップファイルの読み込みに失敗しました\n");
     BITMAP info = {};
     GetObjectA(bitmap, sizeof info, &info);

@@ -390,7 +390,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
     switch (message) {
     case WM_CREATE:
-        if (s.WindowRegion) SetWindowRgn(window, s.WindowRegion, FALSE);
+        if (s.WindowRegion) {
+            HRGN copy = CreateRectRgn(0, 0, 0, 0);
+            CombineRgn(copy, s.WindowRegion, nullptr, RGN_COPY);
+            SetWindowRgn(window, copy, FALSE);
+        }
         break;
     case WM_DESTROY:
         if (s.UserWindowFlag == 0) {

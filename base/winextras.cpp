@@ -1,8 +1,8 @@
 // Clipboard, dropped files, window region, cursor, wait for input and inactive picture. Works on
 // SystemState. The paths dropped on the window are stored by the window procedure and taken here.
 //
-// The inactive picture and a region from a picture file need the image loaders; until they exist,
-// loading a picture fails (-1) and only the empty forms (no picture, no region) work.
+// The inactive picture is drawn through graphs, which do not exist yet: setting one fails (-1) and
+// only its empty form works.
 #include "base/winextras.h"
 
 #include <shellapi.h>
@@ -13,6 +13,7 @@
 #include "base/strutil.h"
 #include "base/system_state.h"
 #include "base/winstate.h"
+#include "image/dib_image.h"
 #include "input/input_pending.h"
 
 int GetClipboardText(char* buffer, size_t bufferSize) {
@@ -135,7 +136,26 @@ int SetWindowRegionFromFile(const char* file) {
         s.WindowRegion = nullptr;
         return 0;
     }
-    return -1;
+    HBITMAP bitmap = CreateDIBGraphFromFile(file, 0, nullptr);
+    if (bitmap == nullptr) return -1;
+    DIBSECTION dib = {};
+    if (GetObjectA(bitmap, sizeof dib, &dib) != sizeof dib || dib.dsBm.bmBits == nullptr) {
+        DeleteObject(bitmap);
+        return -1;
+    }
+    const int width = dib.dsBm.bmWidth, height = dib.dsBm.bmHeight;
+    const int pitch = (dib.dsBm.bmWidthBytes + 3) & ~3;
+    // DIB graphs are top-down sections: the first row in memory is the top one.
+    if (s.WindowRegion) DeleteObject(s.WindowRegion);
+    s.WindowRegion = CreateRegionFromPixels(width, height, dib.dsBm.bmBits, pitch, dib.dsBm.bmBitsPixel / 8);
+    DeleteObject(bitmap);
+    if (s.MainWindow) {
+        // The window owns the region it is given; the record keeps its own copy.
+        HRGN copy = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(copy, s.WindowRegion, nullptr, RGN_COPY);
+        SetWindowRgn(s.MainWindow, copy, TRUE);
+    }
+    return 0;
 }
 
 int SetMouseVisibleFlag(int flag) {

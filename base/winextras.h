@@ -22,6 +22,7 @@ int PopDroppedFilePath(char* buffer, size_t bufferSize);
 int GetDroppedFileCount();
 
 int SetWindowRegionFromFile(const char* file);
+// A region of every pixel that is not all zero bytes; rows run top to bottom, pitch bytes apart.
 HRGN CreateRegionFromPixels(int width, int height, const void* pixels, int pitch, int bytesPerPixel);
 
 int SetMouseVisibleFlag(int flag);

@@ -210,6 +210,50 @@ TEST(Menu, CommandsAreRecordedOnceAndNamesFound) {
     EXPECT_EQ(GetSelectedMenuIds(&ids), 0);
 }
 
+TEST_F(WithWindow, ToolbarButtonsRecordTheirClicks) {
+    ASSERT_TRUE(WriteBmp24("toolbar.bmp", 32, 16, [](int x, int) -> unsigned { return x < 16 ? 0xFF0000u : 0x00FF00u; }));
+    ASSERT_EQ(CreateToolbarFromBitmap("toolbar.bmp", 2, -1), 0);
+    EXPECT_GT(GetToolbarHeight(), 0);
+    EXPECT_EQ(g_SystemState.WindowStyleIndex, 6);
+    // The client area grew by the toolbar so the screen still fits below it.
+    RECT client;
+    GetClientRect(g_SystemState.MainWindow, &client);
+    EXPECT_EQ(client.bottom, 480 + GetToolbarHeight());
+    ASSERT_EQ(AddToolbarButton(5, 0, 0), 0);
+    ASSERT_EQ(AddToolbarButton(0, 3, 0), 0);
+    ASSERT_EQ(AddToolbarButton(6, 0, 1), 0);
+    EXPECT_EQ(FindToolbarButton(6), 2);
+    EXPECT_EQ(FindToolbarButton(0), -1);  // separators are not buttons
+    SendMessageA(g_SystemState.MainWindow, WM_COMMAND, 0x500 + 6, 0);
+    EXPECT_EQ(IsToolbarButtonClicked(2), 1);
+    EXPECT_EQ(IsToolbarButtonClicked(0), 0);
+    EXPECT_EQ(CreateToolbarFromBitmap("missing.bmp", 2, -1), -1);
+    EXPECT_TRUE(LogContains("ツールバーのボタン用のビットマップファイルの読み込みに失敗しました"));
+    EXPECT_EQ(CreateToolbarFromBitmap(nullptr, 0, -1), 0);
+    EXPECT_EQ(GetToolbarHeight(), 0);
+    g_SystemState.WindowStyleIndex = 0;
+}
+
+TEST_F(WithWindow, WindowRegionFromAPicture) {
+    // 4 x 2: the top row opaque at x 1 and 2, the bottom row at x 3 only.
+    ASSERT_TRUE(WriteBmp24("shape.bmp", 4, 2, [](int x, int y) -> unsigned {
+        return (y == 0 && (x == 1 || x == 2)) || (y == 1 && x == 3) ? 0x010203u : 0u;
+    }));
+    ASSERT_EQ(SetWindowRegionFromFile("shape.bmp"), 0);
+    HRGN region = g_SystemState.WindowRegion;
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(IsWindowRegionSet(), 1);
+    EXPECT_FALSE(PtInRegion(region, 0, 0));
+    EXPECT_TRUE(PtInRegion(region, 1, 0));
+    EXPECT_TRUE(PtInRegion(region, 2, 0));
+    EXPECT_FALSE(PtInRegion(region, 3, 0));
+    EXPECT_FALSE(PtInRegion(region, 1, 1));
+    EXPECT_TRUE(PtInRegion(region, 3, 1));
+    EXPECT_EQ(SetWindowRegionFromFile("missing.bmp"), -1);
+    EXPECT_EQ(SetWindowRegionFromFile(nullptr), 0);
+    EXPECT_EQ(IsWindowRegionSet(), 0);
+}
+
 TEST(Toolbar, RemovingAMissingToolbarDoesNothing) {
     EXPECT_EQ(CreateToolbarFromBitmap(nullptr, 0, -1), 0);
     EXPECT_EQ(GetToolbarHeight(), 0);

@@ -122,3 +122,32 @@ void FakeTiming::Install(unsigned milliStep, long long counterStepValue) {
 }
 
 void FakeTiming::Remove() { SetTimingSource(nullptr); }
+
+bool WriteBmp24(const char* path, int width, int height, unsigned (*pixel)(int x, int y)) {
+    const int pitch = (width * 3 + 3) & ~3;
+    BITMAPFILEHEADER fh = {};
+    BITMAPINFOHEADER ih = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof ih;
+    fh.bfSize = fh.bfOffBits + static_cast<DWORD>(pitch * height);
+    ih.biSize = sizeof ih;
+    ih.biWidth = width;
+    ih.biHeight = height;
+    ih.biPlanes = 1;
+    ih.biBitCount = 24;
+    std::string data(reinterpret_cast<const char*>(&fh), sizeof fh);
+    data.append(reinterpret_cast<const char*>(&ih), sizeof ih);
+    for (int row = height - 1; row >= 0; --row) {
+        std::string line(static_cast<size_t>(pitch), '\0');
+        for (int x = 0; x < width; ++x) {
+            const unsigned c = pixel(x, row);
+            line[x * 3] = static_cast<char>(c & 0xFF);
+            line[x * 3 + 1] = static_cast<char>((c >> 8) & 0xFF);
+            line[x * 3 + 2] = static_cast<char>((c >> 16) & 0xFF);
+        }
+        data += line;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}

@@ -45,3 +45,6 @@ struct FakeTiming {
     static void Install(unsigned milliStep, long long counterStepValue);
     static void Remove();
 };
+
+// Writes a bottom-up 24-bit BMP file; pixel(x, y) gives 0xRRGGBB for row y counted from the top.
+bool WriteBmp24(const char* path, int width, int height, unsigned (*pixel)(int x, int y));
