@@ -7,6 +7,7 @@
 
 #include "api/api_system.h"
 #include "base/clock.h"
+#include "base/lock.h"
 #include "base/log.h"
 #include "base/sysinfo.h"
 #include "base/system_state.h"
@@ -53,6 +54,23 @@ TEST_F(RunningLibrary, OneCallDispatchesTwelveMessagesInPassesOfFive) {
     EXPECT_EQ(g_ProbeCount, 12);
     MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, Window(), kProbe, kProbe, PM_NOREMOVE));
+}
+
+static int g_LockDepthSeen = -1;
+static LRESULT CALLBACK RecordLockDepth(HWND, UINT message, WPARAM, LPARAM) {
+    if (message == kProbe) g_LockDepthSeen = g_LibraryLock.depth;
+    return 0;
+}
+
+TEST_F(RunningLibrary, OnlyTheEntryPointPumpHoldsTheLock) {
+    g_SystemState.WindowMessageHook = RecordLockDepth;
+    PostMessageA(Window(), kProbe, 0, 0);
+    EXPECT_EQ(Api_PumpMainMessages(), 0);
+    EXPECT_EQ(g_LockDepthSeen, 1);
+    EXPECT_EQ(g_LibraryLock.depth, 0);
+    PostMessageA(Window(), kProbe, 0, 0);
+    EXPECT_EQ(PumpMainMessages(), 0);
+    EXPECT_EQ(g_LockDepthSeen, 0);
 }
 
 TEST_F(RunningLibrary, PollersRunOncePerCallInOrder) {
