@@ -12,6 +12,11 @@
 
 #include <cstdint>
 
+// Every function here is local to the file that uses it (and forced inline): the blit loops are also
+// compiled for newer instruction sets in their own files, and a copy made there must never be the
+// one the linker keeps for callers built for the baseline processor.
+#define QV_PIXEL_INLINE __attribute__((always_inline)) static inline
+
 // Channel layout of the two colour formats: channel 0 blue, 1 green, 2 red.
 struct PixelRgb565 {
     using Pixel = uint16_t;
@@ -47,13 +52,13 @@ struct BlendContext {
 };
 
 // x / 255 rounded down, exact for 0 <= x <= 65535 (equals the MemImgMulTable entries).
-inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+QV_PIXEL_INLINE uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 // x / 63 rounded down, exact for 0 <= x <= 3969 (equals the MemImgLerp6Table entries).
-inline uint32_t Div63(uint32_t x) { return (x * 2081) >> 17; }
+QV_PIXEL_INLINE uint32_t Div63(uint32_t x) { return (x * 2081) >> 17; }
 // Mul(k, c) = MemImgMulTable[k][c]
-inline uint32_t MulDiv255(uint32_t k, uint32_t c) { return Div255(k * c); }
+QV_PIXEL_INLINE uint32_t MulDiv255(uint32_t k, uint32_t c) { return Div255(k * c); }
 // LT(d, x, k) = d + MemImgLerpTable[k][x - d]: the step truncates toward zero.
-inline uint32_t LerpTrunc(uint32_t d, uint32_t x, uint32_t k) {
+QV_PIXEL_INLINE uint32_t LerpTrunc(uint32_t d, uint32_t x, uint32_t k) {
     const int32_t diff = static_cast<int32_t>(x) - static_cast<int32_t>(d);
     const uint32_t q = Div255(k * static_cast<uint32_t>(diff < 0 ? -diff : diff));
     return diff < 0 ? d - q : d + q;
@@ -61,12 +66,12 @@ inline uint32_t LerpTrunc(uint32_t d, uint32_t x, uint32_t k) {
 // L8(d, x, k) = (256 d + (x - d) k) >> 8, rounding down. For channels and k up to 255 the sum lies
 // in 0..65280, so it is computed modulo 2^16 with unsigned wrap-around: exact, one multiplication,
 // and vectorised loops can work in 16-bit lanes.
-inline uint32_t Lerp8(uint32_t d, uint32_t x, uint32_t k) {
+QV_PIXEL_INLINE uint32_t Lerp8(uint32_t d, uint32_t x, uint32_t k) {
     return static_cast<uint16_t>((d << 8) + (x - d) * k) >> 8;
 }
 // L8 on all three XRGB8888 channels at once, byte 3 of d kept: red and blue share one product (each
 // field's sum lies in 0..65280, so neither disturbs the other), green takes a second.
-inline uint32_t Lerp8Packed(uint32_t d, uint32_t x, uint32_t k) {
+QV_PIXEL_INLINE uint32_t Lerp8Packed(uint32_t d, uint32_t x, uint32_t k) {
     const uint32_t rbd = d & 0xFF00FF, rbx = x & 0xFF00FF;
     const uint32_t gd = (d >> 8) & 0xFF, gx = (x >> 8) & 0xFF;
     const uint32_t rb = (((rbd << 8) + (rbx - rbd) * k) >> 8) & 0xFF00FF;
@@ -75,7 +80,7 @@ inline uint32_t Lerp8Packed(uint32_t d, uint32_t x, uint32_t k) {
 }
 // Ln(d, x, k, n) = ((d << n) + (x - d) k) >> n; k < 2^n. Wide enough for n = 24.
 template <int N>
-inline uint32_t LerpN(uint32_t d, uint32_t x, uint32_t k) {
+QV_PIXEL_INLINE uint32_t LerpN(uint32_t d, uint32_t x, uint32_t k) {
     if constexpr (N == 8) {
         return Lerp8(d, x, k);
     } else if constexpr (N <= 16) {
@@ -90,47 +95,47 @@ inline uint32_t LerpN(uint32_t d, uint32_t x, uint32_t k) {
 // Packed saturating add and subtract on whole pixel words; blue is exact, the lowest bits of green
 // and red follow the packed forms' own rules. The p = 255 forms of the plain case leave out the add's
 // last OR term (and, in XRGB8888, mask the subtrahend's byte 3 as well).
-inline uint32_t PackedAdd255(PixelXrgb8888, uint32_t s, uint32_t d) {
+QV_PIXEL_INLINE uint32_t PackedAdd255(PixelXrgb8888, uint32_t s, uint32_t d) {
     const uint32_t t = (s & 0xFEFEFF) + (d & 0xFEFEFF);
     const uint32_t c = t & 0x1010100;
     return t | (c - (c >> 8));
 }
-inline uint32_t PackedAdd(PixelXrgb8888, uint32_t s, uint32_t d) {
+QV_PIXEL_INLINE uint32_t PackedAdd(PixelXrgb8888, uint32_t s, uint32_t d) {
     return PackedAdd255(PixelXrgb8888{}, s, d) | ((d | s) & 0x10100);
 }
 template <uint32_t SourceMask>
-inline uint32_t PackedSubMasked(uint32_t s, uint32_t d) {
+QV_PIXEL_INLINE uint32_t PackedSubMasked(uint32_t s, uint32_t d) {
     const uint32_t t = (d | 0x1010100) - (s & SourceMask);
     const uint32_t c = t & 0x1010100;
     return t & (c - (c >> 8));
 }
-inline uint32_t PackedSub(PixelXrgb8888, uint32_t s, uint32_t d) { return PackedSubMasked<0xFEFEFEFF>(s, d); }
-inline uint32_t PackedSub255(PixelXrgb8888, uint32_t s, uint32_t d) { return PackedSubMasked<0xFEFEFF>(s, d); }
+QV_PIXEL_INLINE uint32_t PackedSub(PixelXrgb8888, uint32_t s, uint32_t d) { return PackedSubMasked<0xFEFEFEFF>(s, d); }
+QV_PIXEL_INLINE uint32_t PackedSub255(PixelXrgb8888, uint32_t s, uint32_t d) { return PackedSubMasked<0xFEFEFF>(s, d); }
 // RGB565 works one pixel at a time: the two-pixels-per-word form leaves a wrong low blue bit in
 // the second pixel of each pair (the first pixel's red carry lands there).
-inline uint32_t PackedAdd255(PixelRgb565, uint32_t s, uint32_t d) {
+QV_PIXEL_INLINE uint32_t PackedAdd255(PixelRgb565, uint32_t s, uint32_t d) {
     const uint32_t t = (s & 0xF7DF) + (d & 0xF7DF);
     const uint32_t c = t & 0x10820;
     return ((c - (c >> 5)) | t) & 0xFFFF;
 }
-inline uint32_t PackedAdd(PixelRgb565, uint32_t s, uint32_t d) {
+QV_PIXEL_INLINE uint32_t PackedAdd(PixelRgb565, uint32_t s, uint32_t d) {
     return PackedAdd255(PixelRgb565{}, s, d) | ((d | s) & 0x820);
 }
-inline uint32_t PackedSub(PixelRgb565, uint32_t s, uint32_t d) {
+QV_PIXEL_INLINE uint32_t PackedSub(PixelRgb565, uint32_t s, uint32_t d) {
     const uint32_t t = (d | 0x10820) - (s & 0xF7DF);
     const uint32_t c = t & 0x10820;
     return ((c - (c >> 5)) & t) & 0xFFFF;
 }
-inline uint32_t PackedSub255(PixelRgb565, uint32_t s, uint32_t d) { return PackedSub(PixelRgb565{}, s, d); }
+QV_PIXEL_INLINE uint32_t PackedSub255(PixelRgb565, uint32_t s, uint32_t d) { return PackedSub(PixelRgb565{}, s, d); }
 // Per-byte saturation over all four bytes (what the MMX instructions compute), without branches:
 // a per-byte wrapping sum or difference, then every byte that carried or borrowed forced to 255 or 0.
-inline uint32_t SaturatingAddBytes(uint32_t s, uint32_t d) {
+QV_PIXEL_INLINE uint32_t SaturatingAddBytes(uint32_t s, uint32_t d) {
     const uint32_t sum = ((s & 0x7F7F7F7F) + (d & 0x7F7F7F7F)) ^ ((s ^ d) & 0x80808080);
     const uint32_t carry = ((s & d) | ((s | d) & ~sum)) & 0x80808080;
     const uint32_t m = carry >> 7;
     return sum | ((m << 8) - m);
 }
-inline uint32_t SaturatingSubBytes(uint32_t s, uint32_t d) {
+QV_PIXEL_INLINE uint32_t SaturatingSubBytes(uint32_t s, uint32_t d) {
     const uint32_t diff = ((d | 0x80808080) - (s & 0x7F7F7F7F)) ^ ((d ^ ~s) & 0x80808080);
     const uint32_t borrow = ((~d & s) | (~(d ^ s) & diff)) & 0x80808080;
     const uint32_t m = borrow >> 7;
@@ -138,12 +143,12 @@ inline uint32_t SaturatingSubBytes(uint32_t s, uint32_t d) {
 }
 
 template <class F>
-constexpr uint32_t Channel(uint32_t pixel, int ch) {
+QV_PIXEL_INLINE constexpr uint32_t Channel(uint32_t pixel, int ch) {
     return (pixel >> F::kShift[ch]) & F::kMax[ch];
 }
 // The bits of a destination pixel that channel-by-channel forms leave alone (byte 3 of XRGB8888).
 template <class F>
-constexpr uint32_t KeptBits(uint32_t d) {
+QV_PIXEL_INLINE constexpr uint32_t KeptBits(uint32_t d) {
     return F::kFormat == 1 ? (d & 0xFF000000u) : 0;
 }
 
@@ -152,7 +157,7 @@ constexpr uint32_t KeptBits(uint32_t d) {
 // a: the alpha factor (each read only when the factor kind says so). Mode 1 with p = 255 must be
 // passed as mode 0, and p = 0 in modes 1 to 3 never reaches here.
 template <class F, int Mode, bool Bright, BlendFactors Factors>
-inline typename F::Pixel BlendImagePixel(const BlendContext& bc, uint32_t s, uint32_t f, uint32_t a,
+QV_PIXEL_INLINE typename F::Pixel BlendImagePixel(const BlendContext& bc, uint32_t s, uint32_t f, uint32_t a,
                                          typename F::Pixel d) {
     using Pixel = typename F::Pixel;
     constexpr int n = Factors == BlendFactors::None ? 0 : (Factors == BlendFactors::Both ? 16 : 8);
@@ -231,7 +236,7 @@ inline typename F::Pixel BlendImagePixel(const BlendContext& bc, uint32_t s, uin
 
 // The special forms of the plain case; s is the raw source word (palette entry for palette sources).
 template <class F, int Mode, PlainForm Form>
-inline typename F::Pixel BlendPlainPixel(const BlendContext& bc, uint32_t s, typename F::Pixel d) {
+QV_PIXEL_INLINE typename F::Pixel BlendPlainPixel(const BlendContext& bc, uint32_t s, typename F::Pixel d) {
     using Pixel = typename F::Pixel;
     if constexpr (Form == PlainForm::Average) {
         if constexpr (F::kFormat == 1) return ((s >> 1) & 0x7F7F7F) + ((d >> 1) & 0x7F7F7F);
@@ -267,7 +272,7 @@ struct ValueContext {
 // Returns 0 when the mode draws nothing (modes 5 to 9 and above 11, p = 0 in modes 1 to 3);
 // mode 1 with p = 255 comes back as mode 0.
 template <class F>
-inline int PrepareValue(uint32_t value, uint32_t bright, int mode, int param, ValueContext* vc, int* drawMode) {
+QV_PIXEL_INLINE int PrepareValue(uint32_t value, uint32_t bright, int mode, int param, ValueContext* vc, int* drawMode) {
     if (mode < 0 || mode > 11 || (mode >= 5 && mode <= 9)) return 0;
     if ((mode >= 1 && mode <= 3) && param == 0) return 0;
     if (mode == 1 && param == 255) mode = 0;
@@ -293,7 +298,7 @@ inline int PrepareValue(uint32_t value, uint32_t bright, int mode, int param, Va
 }
 
 template <class F, int Mode>
-inline typename F::Pixel BlendValuePixel(const ValueContext& vc, typename F::Pixel d) {
+QV_PIXEL_INLINE typename F::Pixel BlendValuePixel(const ValueContext& vc, typename F::Pixel d) {
     using Pixel = typename F::Pixel;
     if constexpr (Mode == 0) {
         return static_cast<Pixel>(vc.Value);

@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "softrender/blend_pixel.h"
 #include "softrender/blend_tables.h"
-#include <type_traits>
+#include "softrender/kernel_frame.h"
 
 enum class SourceKind { Plain, Palette, Alpha };
 
@@ -177,35 +178,9 @@ void DispatchPlainForm(const BlitJob& job, int param, int mmx) {
     BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::General>(job);
 }
 
-template <class Fn>
-void WithFormatChoice(int format, Fn&& fn) {
-    if (format == 0) fn(PixelRgb565{});
-    else fn(PixelXrgb8888{});
-}
-
-template <class Fn>
-void WithModeChoice(int mode, Fn&& fn) {
-    switch (mode) {
-        case 0: fn(std::integral_constant<int, 0>{}); break;
-        case 1: fn(std::integral_constant<int, 1>{}); break;
-        case 2: fn(std::integral_constant<int, 2>{}); break;
-        case 3: fn(std::integral_constant<int, 3>{}); break;
-        case 4: fn(std::integral_constant<int, 4>{}); break;
-        case 10: fn(std::integral_constant<int, 10>{}); break;
-        case 11: fn(std::integral_constant<int, 11>{}); break;
-        default: break;
-    }
-}
-
-template <class Fn>
-void WithBoolChoice(bool b, Fn&& fn) {
-    if (b) fn(std::true_type{});
-    else fn(std::false_type{});
-}
-
 void RunBlitRows(const BlitJob& job, const BlitChoice& c) {
     const int param = c.Param, mmx = c.Mmx;
-    WithFormatChoice(c.Format, [&](auto fmt) {
+    WithFormat(c.Format, [&](auto fmt) {
         using F = decltype(fmt);
         auto withKind = [&](auto fn) {
             switch (c.Kind) {
@@ -215,10 +190,10 @@ void RunBlitRows(const BlitJob& job, const BlitChoice& c) {
             }
         };
         withKind([&](auto k) {
-            WithModeChoice(c.Mode, [&](auto m) {
-                WithBoolChoice(c.Graph, [&](auto g) {
-                    WithBoolChoice(c.Bright, [&](auto b) {
-                        WithBoolChoice(c.Trans, [&](auto t) {
+            WithDrawnMode(c.Mode, [&](auto m) {
+                WithBool(c.Graph, [&](auto g) {
+                    WithBool(c.Bright, [&](auto b) {
+                        WithBool(c.Trans, [&](auto t) {
                             DispatchPlainForm<F, decltype(k)::value, decltype(m)::value, decltype(g)::value,
                                               decltype(b)::value, decltype(t)::value>(job, param, mmx);
                         });

@@ -207,7 +207,9 @@ TEST(CircleKernel, GeometryAnchors) {
         const auto o = CircleCounts(20, 15, r, 0), f = CircleCounts(20, 15, r, 1);
         for (int i = 0; i < 40 * 30; i++) {
             EXPECT_LE(f[i], 1);
-            if (o[i]) EXPECT_EQ(f[i], 1) << r;
+            if (o[i]) {
+                EXPECT_EQ(f[i], 1) << r;
+            }
         }
     }
     // crossing the area's edge: nothing outside it
@@ -215,13 +217,15 @@ TEST(CircleKernel, GeometryAnchors) {
     const auto cut = CircleCounts(20, 15, 6, 1, area);
     for (int y = 0; y < 30; y++)
         for (int x = 0; x < 40; x++)
-            if (at(cut, x, y)) EXPECT_TRUE(x >= 18 && x < 25 && y >= 10 && y < 17);
+            if (at(cut, x, y)) {
+                EXPECT_TRUE(x >= 18 && x < 25 && y >= 10 && y < 17);
+            }
 }
 
 TEST(CircleKernel, HugeRadiiAndCentresAreRejectedWithoutOverflow) {
     for (int fill = 0; fill < 2; fill++) {
-        const auto far = CircleCounts(INT_MAX, INT_MIN, INT_MAX, fill);
-        for (int v : far) EXPECT_EQ(v, 0);
+        const auto distant = CircleCounts(INT_MAX, INT_MIN, INT_MAX, fill);
+        for (int v : distant) EXPECT_EQ(v, 0);
         const auto left = CircleCounts(INT_MIN, 10, 1000, fill);
         for (int v : left) EXPECT_EQ(v, 0);
     }
