@@ -209,8 +209,13 @@ int InitializeWindow() {
 
 int TerminateWindow() {
     SystemState& s = g_SystemState;
-    if (s.MainWindow == nullptr) return 0;
+    // Without a window (NoWindowFlag) start-up still raised the timer resolution and held off the
+    // screen saver; both are undone here too.
     SetThreadExecutionState(ES_CONTINUOUS);
+    if (s.MainWindow == nullptr && s.NoWindowFlag == 0) {
+        ReleaseTimerResolution();
+        return 0;
+    }
     if (s.NoWindowFlag) {
         s.QuitFlag = 1;
     } else {

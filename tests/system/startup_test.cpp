@@ -119,6 +119,7 @@ TEST(Startup, FrameLoopClosedByWindowLeavesTheExactLog) {
     EXPECT_EQ(s.InitialisedFlag, 0);
     EXPECT_EQ(s.MainWindow, nullptr);
     EXPECT_EQ(g_LibraryLock.eventsCreated, 0);  // the lock was closed
+    EXPECT_EQ(s.TimerPeriodRaises, 0);          // both raises (report, timer test) undone
     EXPECT_EQ(FindWindowA(TestTitle(), nullptr), nullptr);
 
     const std::vector<std::string> lines = ReadLogLines();
@@ -171,6 +172,23 @@ TEST(Startup, SecondInstanceIsRefused) {
     EXPECT_TRUE(LogContains("{}ソフトの二重起動検査... 二重起動されています、ソフトを終了します", log.c_str()));
     EXPECT_FALSE(LogContains("ウインドウクラスを登録します{}", log.c_str()));
     EndLibraryForTest();
+}
+
+TEST(Startup, WithoutWindowStartsAndEndsCleanly) {
+    SystemState& s = g_SystemState;
+    s.NoWindowFlag = 1;
+    s.NoGraphicsFlag = 1;
+    s.NoInputFlag = 1;
+    ASSERT_EQ(Api_InitLibrary(), 0);
+    EXPECT_EQ(s.MainWindow, nullptr);
+    EXPECT_GT(s.TimerPeriodRaises, 0);
+    EXPECT_EQ(Api_PumpMainMessages(), 0);  // only the pollers run
+    EXPECT_EQ(Api_EndLibrary(), 0);
+    EXPECT_EQ(s.TimerPeriodRaises, 0);  // the timer resolution is back where it was
+    EXPECT_EQ(s.QuitFlag, 1);
+    EXPECT_EQ(s.ComStartedFlag, 0);
+    EXPECT_FALSE(LogContains("{}二重起動{}"));
+    s.NoWindowFlag = 0;
 }
 
 TEST(Startup, DefaultClassNameAndTitle) {
