@@ -299,6 +299,8 @@ struct ChannelPlan {
     uint32_t dropped;  // source bits that narrowing throws away (0 when not narrowing)
     uint32_t threshold[16];
     uint32_t acc;
+    bool useTable;  // rescaled values looked up instead of computed (narrow, contiguous source)
+    uint32_t table[256];
 };
 
 void PlanChannel(ChannelPlan* c, uint32_t srcMask, int srcPos, int srcWidth, const ColorData& d, uint32_t destMask,
@@ -314,6 +316,18 @@ void PlanChannel(ChannelPlan* c, uint32_t srcMask, int srcPos, int srcWidth, con
     for (int k = 0; k < 16; ++k)
         c->threshold[k] = drop > 0 ? Shl(static_cast<uint32_t>((static_cast<uint64_t>(kDitherMatrix[k]) << drop) >> 4), srcPos) : 0;
     c->acc = 0;
+    c->useTable = false;
+}
+
+// Worth its 256 entries only over a larger rectangle.
+void PlanRescaleTable(ChannelPlan* c, int pixels) {
+    if (pixels < 1024 || c->srcWidth <= 0 || c->srcWidth > 8 || c->srcMask != Shl(LowMask(c->srcWidth), c->srcPos)) return;
+    for (uint32_t v = 0; v <= LowMask(c->srcWidth); ++v) c->table[v] = Rescale(v, c->srcWidth, c->destWidth);
+    c->useTable = true;
+}
+
+inline uint32_t RescaleChannel(const ChannelPlan& c, uint32_t v) {
+    return c.useTable ? c.table[v] : Rescale(v, c.srcWidth, c.destWidth);
 }
 
 // Adds the dither step to a channel already in destination position.
@@ -346,11 +360,17 @@ int GeneralRule(BlitArgs& a) {
     PlanChannel(&r, s.RM, s.RL, s.RW, d, d.RM, d.RL, d.RW);
     PlanChannel(&g, s.GM, s.GL, s.GW, d, d.GM, d.GL, d.GW);
     PlanChannel(&b, s.BM, s.BL, s.BW, d, d.BM, d.BL, d.BW);
-    const int alphaSrcWidth = a.alphaFromImage ? a.af.RW : s.AW;
     if (a.alphaFromImage)
         PlanChannel(&al, a.af.RM, a.af.RL, a.af.RW, d, d.AM, d.AL, d.AW);
     else
         PlanChannel(&al, s.AM, s.AL, s.AW, d, d.AM, d.AL, d.AW);
+    if (differ) {
+        const int pixels = a.w * a.h;
+        PlanRescaleTable(&r, pixels);
+        PlanRescaleTable(&g, pixels);
+        PlanRescaleTable(&b, pixels);
+        PlanRescaleTable(&al, pixels);
+    }
     // Alpha that is not read from a source channel is never dithered.
     const bool ditherAlpha = (a.alphaFromImage || (s.AW != 0 && d.AW != 0)) && !a.alphaFromRed;
 
@@ -365,21 +385,21 @@ int GeneralRule(BlitArgs& a) {
             const uint32_t av = arow ? ReadValue(arow + i * ab, a.af) : 0;
             uint32_t rc = Shr(v & s.RM, s.RL), gc = Shr(v & s.GM, s.GL), bc = Shr(v & s.BM, s.BL);
             if (differ) {
-                rc = Rescale(rc, s.RW, d.RW);
-                gc = Rescale(gc, s.GW, d.GW);
-                bc = Rescale(bc, s.BW, d.BW);
+                rc = RescaleChannel(r, rc);
+                gc = RescaleChannel(g, gc);
+                bc = RescaleChannel(b, bc);
             }
             uint32_t ac;
             if (a.alphaFromImage) {
                 ac = Shr(av & a.af.RM, a.af.RL);
-                if (differ) ac = Rescale(ac, alphaSrcWidth, d.AW);
+                if (differ) ac = RescaleChannel(al, ac);
             } else if (s.AW == 0) {
                 ac = Shr(d.AM, d.AL);
             } else if (d.AW == 0) {
                 ac = 0;
             } else {
                 ac = Shr(v & s.AM, s.AL);
-                if (differ) ac = Rescale(ac, s.AW, d.AW);
+                if (differ) ac = RescaleChannel(al, ac);
             }
             if (a.alphaFromRed) ac = rc;
             if (a.colourAsZero) rc = gc = bc = 0;

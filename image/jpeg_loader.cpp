@@ -120,6 +120,11 @@ int LoadJpegImage(DataStream* stream, GraphImage* image) {
         jpeg_destroy_decompress(&cinfo);
         return AddLogText("CMYK 形式の JPEG には対応していません\n");
     }
+#ifdef JCS_EXTENSIONS
+    // The library can write blue, green, red itself: the same bytes as swapping its RGB output,
+    // without the extra line buffer and copy.
+    if (cinfo.out_color_space == JCS_RGB) cinfo.out_color_space = JCS_EXT_BGR;
+#endif
     jpeg_start_decompress(&cinfo);
     const int components = cinfo.output_components;
     int stride = 0, bytes = 0;
@@ -128,8 +133,10 @@ int LoadJpegImage(DataStream* stream, GraphImage* image) {
         jpeg_destroy_decompress(&cinfo);
         return AddLogText("この JPEG は読み込めません\n");
     }
-    JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                  static_cast<JDIMENSION>(stride), 1);
+    const bool direct = components == 1 || cinfo.out_color_space != JCS_RGB;
+    JSAMPARRAY line = direct ? nullptr
+                             : (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                          static_cast<JDIMENSION>(stride), 1);
     pixels = static_cast<uint8_t*>(TrackedAlloc(bytes, __FILE__, __LINE__));
     if (pixels == nullptr) {
         jpeg_destroy_decompress(&cinfo);
@@ -137,16 +144,14 @@ int LoadJpegImage(DataStream* stream, GraphImage* image) {
     }
     while (cinfo.output_scanline < cinfo.output_height) {
         uint8_t* row = pixels + static_cast<size_t>(cinfo.output_scanline) * stride;
-        if (jpeg_read_scanlines(&cinfo, line, 1) != 1) break;
+        JSAMPROW target = direct ? row : line[0];
+        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) break;
+        if (direct) continue;
         const uint8_t* s = line[0];
-        if (components == 1) {
-            std::memcpy(row, s, static_cast<size_t>(stride));
-        } else {
-            for (int x = 0; x < stride; x += 3) {
-                row[x] = s[x + 2];
-                row[x + 1] = s[x + 1];
-                row[x + 2] = s[x];
-            }
+        for (int x = 0; x < stride; x += 3) {
+            row[x] = s[x + 2];
+            row[x + 1] = s[x + 1];
+            row[x + 2] = s[x];
         }
     }
     jpeg_finish_decompress(&cinfo);

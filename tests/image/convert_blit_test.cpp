@@ -243,10 +243,13 @@ TEST(ConvertBlit, GeneralRuleAgreesWithReferenceForOtherPairs) {
     const Pair pairs[] = {{&kARGB32, &k565}, {&kARGB32, &k1555}, {&k4444, &kARGB32}, {&k1555, &kARGB32},
                           {&kRGB24, &k444},  {&k444, &k565},     {&kARGB32, &k4444}};
     for (const Pair& p : pairs) {
-        std::vector<uint32_t> values(100);
-        for (uint32_t& v : values) v = rng() & (p.src->ColorBitDepth == 32 ? 0xFFFFFFFFu : 0xFFFFu);
-        const std::vector<uint32_t> out = Convert(*p.dest, *p.src, values, 10);
-        for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(out[i], Reference(*p.dest, *p.src, values[i]));
+        // A small rectangle computes each value; a large one looks rescaled values up.
+        for (int width : {10, 64}) {
+            std::vector<uint32_t> values(width * 40);
+            for (uint32_t& v : values) v = rng() & (p.src->ColorBitDepth == 32 ? 0xFFFFFFFFu : 0xFFFFu);
+            const std::vector<uint32_t> out = Convert(*p.dest, *p.src, values, width);
+            for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(out[i], Reference(*p.dest, *p.src, values[i]));
+        }
     }
 }
 

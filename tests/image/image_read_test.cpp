@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "file/file_access.h"
 #include "image/dib_image.h"
@@ -40,6 +41,18 @@ TEST_F(ImageRead, ChainFindsEachKind) {
             << seed.name;
         EXPECT_GT(img.Width, 0) << seed.name;
         DisposeGraphImage(&img);
+    }
+}
+
+TEST_F(ImageRead, CutFilesNeitherCrashNorLeak) {
+    // Every kind cut at a spread of lengths goes through the whole chain; the fixture checks that
+    // no tracked block outlives a failed load.
+    for (const SeedFile& seed : MakeSeedFiles()) {
+        for (size_t keep = 0; keep < seed.bytes.size(); keep += 1 + seed.bytes.size() / 23) {
+            GraphImage img = {};
+            if (LoadGraphImageSimple(nullptr, seed.bytes.data(), static_cast<int>(keep), 1, &img, 1) == 0)
+                DisposeGraphImage(&img);
+        }
     }
 }
 
@@ -101,7 +114,8 @@ TEST_F(ImageRead, AlphaCompanionFromFilesAndMemory) {
 
     // "dir.x/pic" has its alpha picture at "dir_a.x/pic".
     std::remove("pic_a.png");
-    ASSERT_EQ(std::system("mkdir -p dir.x dir_a.x"), 0);
+    std::filesystem::create_directories("dir.x");
+    std::filesystem::create_directories("dir_a.x");
     WriteFile("dir.x/pic", RgbPng(1, 1, 1));
     WriteFile("dir_a.x/pic", RgbPng(1, 1, 60));
     ASSERT_EQ(LoadGraphImageWithAlpha("dir.x/pic", nullptr, 0, 0, nullptr, 0, 0, &img, &alpha, 0), 0);
