@@ -109,6 +109,8 @@ static int CreateMainWindow() {
     if (window == nullptr) return FailWindowStart("ウインドウの作成に失敗しました\n");
     s.MainWindow = window;
     AddLogText("ウインドウの作成に成功しました\n");
+    // A drop setting made before start-up would otherwise never reach the new window.
+    if (s.DropAcceptFlag) DragAcceptFiles(window, TRUE);
     if (s.HiddenWindowFlag) {
         ShowWindow(window, SW_HIDE);
     } else {

@@ -202,6 +202,8 @@ void GetWindowStyles(int windowMode, DWORD* style, DWORD* exStyle) {
         *style = kFullStyle[i];
         *exStyle = kFullExStyle[i];
     }
+    // Restyling must not drop the acceptance of dropped files that SetDropFileAccept gave.
+    if (s.DropAcceptFlag) *exStyle |= WS_EX_ACCEPTFILES;
 }
 
 static void ScaledScreenSize(int* width, int* height) {

@@ -38,7 +38,8 @@ const StreamFuncs* GetFileStreamFuncs();
 const StreamFuncs* GetMemStreamFuncs();
 
 // The style-table row of index for the current settings: window style and extended style for window
-// mode (with the maximize box, visible and sizing-border additions) or the full-screen pair.
+// mode (with the maximize box, visible and sizing-border additions) or the full-screen pair; both
+// keep accepting dropped files while that is on.
 void GetWindowStyles(int windowMode, DWORD* style, DWORD* exStyle);
 
 // The pollers the pump runs on every call, in order; tests watch them through this hook.

@@ -46,6 +46,16 @@ protected:
 
 }  // namespace
 
+TEST(DropAccept, SettingMadeBeforeStartReachesTheWindow) {
+    g_SystemState.DropAcceptFlag = 0;
+    EXPECT_EQ(Api_SetDropFileAccept(1), 0);  // no window yet: only stored
+    ASSERT_EQ(StartLibraryForTest(), 0);
+    EXPECT_NE(GetWindowLongA(g_SystemState.MainWindow, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+    EXPECT_EQ(Api_SetDropFileAccept(0), 0);
+    EXPECT_EQ(GetWindowLongA(g_SystemState.MainWindow, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+    EndLibraryForTest();
+}
+
 TEST_F(WithWindow, DroppedFilesComeBackNewestFirst) {
     EXPECT_EQ(Api_SetDropFileAccept(1), 0);
     PostDrop(g_SystemState.MainWindow, {"C:\\a.rpy", "C:\\bb.rpy", "C:\\ccc.rpy"});
