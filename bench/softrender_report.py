@@ -2,7 +2,9 @@
 """Runs bench_softrender and writes bench/results/softrender.md: megapixels per second of our
 kernels beside pixman, SDL2 and memcpy for the same operation, with the ratios ours/theirs.
 
-Usage: bench/softrender_report.py BUILD_DIR [--min-time SECONDS] [--label TEXT] [--out FILE]
+Usage: bench/softrender_report.py BUILD_DIR [--min-time SECONDS] [--win32 EXE] [--out FILE]
+With --win32, the plain timing program built for 32-bit Windows is run under Wine too, with the
+fastest instruction set the processor offers and with the baseline one, and its figures are added.
 """
 import argparse
 import json
@@ -26,6 +28,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build_dir")
     ap.add_argument("--min-time", default="0.3")
+    ap.add_argument("--win32", help="softrender_timing.exe of the 32-bit Windows build")
     ap.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "results", "softrender.md"))
     args = ap.parse_args()
     context, rates = run(os.path.join(args.build_dir, "bench", "bench_softrender"), args.min_time)
@@ -55,10 +58,63 @@ def main():
     with open(args.out, "w") as f:
         f.write(RESULTS_HEAD.format(cpu=cpu, machine=platform.machine(), min_time=args.min_time))
         f.write("\n".join(lines) + "\n")
-        tail_path = args.out + ".notes"
-        if os.path.exists(tail_path):
-            f.write("\n" + open(tail_path).read())
+        if args.win32:
+            f.write(win32_section(args.win32, groups))
     print(f"wrote {args.out}")
+
+
+def win32_rates(exe, instruction_set):
+    wine = os.path.join(os.path.dirname(__file__), "..", "tools", "wine-run.sh")
+    out = subprocess.run([wine, exe, "0.2", str(instruction_set)], check=True, capture_output=True, text=True).stdout
+    rates = {}
+    for line in out.splitlines():
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if len(cells) == 2 and cells[1].replace(".", "").isdigit():
+            rates[cells[0]] = float(cells[1])
+    return rates
+
+
+def win32_section(exe, host_groups):
+    fast, base = win32_rates(exe, 0), win32_rates(exe, 1)
+    lines = [WIN32_HEAD,
+             "| operation | i686 MP/s (fastest set) | i686 MP/s (baseline) | ratio to i686 memcpy | host pixman MP/s | host SDL2 MP/s |",
+             "|---|---:|---:|---:|---:|---:|"]
+    for op in fast:
+        if op.endswith("(memcpy)"):
+            continue
+        fmt = op.split("/")[1] if "/" in op else ""
+        memcpy = fast.get(f"blit640/{fmt}/copy (memcpy)")
+        ratio = f"{fast[op] / memcpy:.2f}" if memcpy and op.split("/")[0] == "blit640" and op.endswith("/copy") else ""
+        g = host_groups.get(op, {})
+        pix = f"{g['pixman']:.0f}" if "pixman" in g else ""
+        sdl = f"{g['sdl']:.0f}" if "sdl" in g else ""
+        lines.append(f"| {op} | {fast[op]:.0f} | {base.get(op, 0):.0f} | {ratio} | {pix} | {sdl} |")
+    for op in fast:
+        if op.endswith("(memcpy)"):
+            lines.append(f"| {op} | {fast[op]:.0f} | {base.get(op, 0):.0f} | 1.00 | | |")
+    return "\n".join(lines) + "\n"
+
+
+WIN32_HEAD = """
+## The shipped 32-bit build (i686, under Wine)
+
+The same operations through the kernels of the 32-bit Windows build (mingw-w64 GCC, -O2; the blit
+loops -O3), run under Wine on the same machine by the plain timing program, once with the blit
+loops the processor runs fastest (AVX2 here; SSE4.1 and baseline builds exist and are chosen by
+the processor) and once with the baseline build (Pentium Pro instructions, what a processor
+without SSE4.1 gets). pixman and SDL2 are not built for 32-bit Windows here, so the last two
+columns repeat their host figures for orientation only. Built and run with:
+
+    cmake -S . -B build/win32-bench -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \\
+          -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \\
+          -DQV_DEPS_PREFIX=$(tools/build-deps.sh)
+    cmake --build build/win32-bench --target qv
+    i686-w64-mingw32-g++-posix -O2 -std=c++20 -DQV_WIN32=1 -DWIN32_LEAN_AND_MEAN -DNOMINMAX -I. \\
+          bench/softrender_timing.cpp build/win32-bench/libqv.a -static -lwinmm \\
+          -o build/win32-bench/softrender_timing.exe
+    bench/softrender_report.py build/bench --win32 build/win32-bench/softrender_timing.exe
+
+"""
 
 
 RESULTS_HEAD = """# Software kernels: speed against pixman and SDL2
