@@ -161,7 +161,10 @@ int InitializeWindow() {
     }
 
     if (s.UserWindowFlag) {
+        // A supplied window reaches the library by subclassing: its messages pass MainWindowProc,
+        // which hands each to the window's own procedure first.
         s.UserWindowProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(s.MainWindow, GWLP_WNDPROC));
+        SetWindowLongPtrA(s.MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MainWindowProc));
     } else {
         s.CreatingWindowFlag = 1;
         WNDCLASSA wc = {};

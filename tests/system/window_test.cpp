@@ -184,6 +184,73 @@ TEST_F(RunningLibrary, ModeChangeWithoutDisplayChangeWaitsBoundedTime) {
     EXPECT_EQ(g_SystemState.WindowModeFlag, 1);
 }
 
+static int g_ModeCallbacks = 0;
+static void CountModeChange(void*) { ++g_ModeCallbacks; }
+
+TEST_F(RunningLibrary, AltEnterTogglesTheModeWhenAllowed) {
+    SystemState& s = g_SystemState;
+    s.AltEnterChangeFlag = 1;
+    s.ModeChangeCallback = CountModeChange;
+    g_ModeCallbacks = 0;
+    FakeTiming::Install(50, 1);  // no display change is reported without a device: bounded wait
+    EXPECT_EQ(SendMessageA(Window(), WM_SYSCHAR, '\r', 0), 0);
+    EXPECT_EQ(s.ModeChangeRequestFlag, 1);
+    PumpMainMessages();
+    EXPECT_EQ(s.ModeChangeRequestFlag, 0);
+    EXPECT_EQ(s.WindowModeFlag, 0);
+    EXPECT_EQ(g_ModeCallbacks, 1);
+    s.ModeChangeRequestFlag = 1;
+    PumpMainMessages();
+    EXPECT_EQ(s.WindowModeFlag, 1);
+    EXPECT_EQ(g_ModeCallbacks, 2);
+    s.AltEnterChangeFlag = 0;
+    s.ModeChangeCallback = nullptr;
+}
+
+TEST_F(RunningLibrary, DisabledCloseBoxKeepsTheWindowUntilShutdown) {
+    SystemState& s = g_SystemState;
+    s.CloseDisabledFlag = 1;
+    SendMessageA(Window(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(Window()));
+    EXPECT_EQ(s.EndState, 4);
+    EXPECT_EQ(s.QuitFlag, 0);
+    EXPECT_EQ(PumpMainMessages(), 0);
+    EndLibraryForTest();  // shut-down closes it all the same
+    EXPECT_EQ(FindWindowA(TestTitle(), nullptr), nullptr);
+    s.CloseDisabledFlag = 0;
+}
+
+TEST(WindowState, SuppliedWindowIsServedThroughItsOwnProcedure) {
+    SystemState& s = g_SystemState;
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = SideWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "QvSystemTestSupplied";
+    RegisterClassA(&wc);
+    HWND own = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+    ASSERT_NE(own, nullptr);
+    s.UserWindowFlag = 1;
+    s.MainWindow = own;
+    s.NoGraphicsFlag = 1;
+    s.NoInputFlag = 1;
+    SetWindowTitle(TestTitle());
+    ASSERT_EQ(Api_InitLibrary(), 0);
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(own, GWLP_WNDPROC)), MainWindowProc);
+    g_ProbeCount = 0;
+    SendMessageA(own, kProbe, 0, 0);  // the window's own procedure still sees its messages
+    EXPECT_EQ(g_ProbeCount, 1);
+    EXPECT_EQ(SendMessageA(own, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 1);  // and the library's handling applies
+    EXPECT_EQ(Api_EndLibrary(), 0);
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(own, GWLP_WNDPROC)), SideWindowProc);
+    EXPECT_EQ(s.QuitFlag, 1);
+    EXPECT_TRUE(IsWindow(own));  // the caller's window is left to the caller
+    DestroyWindow(own);
+    UnregisterClassA(wc.lpszClassName, wc.hInstance);
+    s.UserWindowFlag = 0;
+    s.QuitFlag = 0;
+}
+
 TEST(WindowState, ModeBeforeStartOnlyStoresTheFlag) {
     StartBareLog();
     g_SystemState.WindowModeFlag = 0;
