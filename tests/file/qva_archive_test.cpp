@@ -376,6 +376,23 @@ TEST_F(QvaArchiveTest, AsynchronousReadsCompleteAtTheIdleCheck) {
     FileClose(r);
 }
 
+TEST_F(QvaArchiveTest, OpenFileTableHasRoomFor512) {
+    std::vector<FileHandle> open;
+    for (int i = 0; i < kQvaOpenFileMax; ++i) {
+        open.push_back(FileOpen(i % 2 ? "arch\\Stored.bin" : "data\\Stored.bin", 0, 1, 0));
+        ASSERT_NE(open.back(), 0) << i;
+    }
+    g_logText.clear();
+    EXPECT_EQ(FileOpen("arch\\a.txt", 0, 1, 0), 0);
+    EXPECT_NE(g_logText.find("同時に開けるファイルの数が限界を超えました"), std::string::npos);
+    EXPECT_EQ(FileClose(open[7]), 0);
+    const FileHandle again = FileOpen("arch\\a.txt", 0, 1, 0);
+    EXPECT_EQ(again, open[7]);  // the first free slot is reused
+    open[7] = again;
+    for (FileHandle h : open) EXPECT_EQ(FileClose(h), 0);
+    EXPECT_EQ(QvaArchiveRefCount(ArchiveKey("arch").c_str()), 0);
+}
+
 TEST_F(QvaArchiveTest, FileStreamsReadThroughTheTable) {
     DataStream ds{g_FileStreamFuncs, FileOpen("arch\\a.txt", 0, 1, 0)};
     ASSERT_NE(ds.Handle, 0);
@@ -501,6 +518,19 @@ TEST_F(QvaArchiveTest, DamagedArchivesFailCleanly) {
                 EXPECT_FALSE(g_logText.empty()) << d.what;
             }
             FileClose(h);
+        }
+        // The same asynchronously: a block that does not decode leaves an empty file and a log line.
+        g_logText.clear();
+        const FileHandle ah = FileOpen(a.c_str(), 0, 1, 1);
+        if (ah) {
+            while (!FileIdleCheck(ah)) RawFileYield(0);
+            std::vector<uint8_t> buf(100);
+            const int got = FileRead(buf.data(), 1, buf.size(), ah);
+            buf.resize(static_cast<size_t>(std::max(got, 0)));
+            if (buf != items[0].Data) {
+                EXPECT_FALSE(g_logText.empty()) << d.what;
+            }
+            FileClose(ah);
         }
         FindAll((name + "\\sub\\*").c_str());
         ReadAllThrough((name + "\\sub\\s.bin").c_str(), 7);
