@@ -503,14 +503,18 @@ TEST_F(QvaArchiveTest, DamagedArchivesFailCleanly) {
         QvaDescramble(img.data(), img.size(), 0, key);
         const std::string name = "bad" + std::to_string(n++);
         WriteBytes(root_ / (name + ".QVA"), img);
-        g_logText.clear();
         const std::string a = name + "\\a.txt";
-        const FileHandle h = FileOpen(a.c_str(), 0, 1, 0);
-        if (d.mustFail) {
-            EXPECT_EQ(h, 0) << d.what;
-            EXPECT_FALSE(g_logText.empty()) << d.what;
-        }
-        if (h) {
+        // Synchronously, then asynchronously (a block that does not decode then leaves an empty
+        // file): whatever opens must give the right bytes or have said why not.
+        for (int async : {0, 1}) {
+            g_logText.clear();
+            const FileHandle h = FileOpen(a.c_str(), 0, 1, async);
+            if (d.mustFail && !async) {  // an asynchronous open decodes only at the idle check
+                EXPECT_EQ(h, 0) << d.what;
+                EXPECT_FALSE(g_logText.empty()) << d.what;
+            }
+            if (!h) continue;
+            while (!FileIdleCheck(h)) RawFileYield(0);
             std::vector<uint8_t> buf(100);
             const int got = FileRead(buf.data(), 1, buf.size(), h);
             buf.resize(static_cast<size_t>(std::max(got, 0)));
@@ -518,19 +522,6 @@ TEST_F(QvaArchiveTest, DamagedArchivesFailCleanly) {
                 EXPECT_FALSE(g_logText.empty()) << d.what;
             }
             FileClose(h);
-        }
-        // The same asynchronously: a block that does not decode leaves an empty file and a log line.
-        g_logText.clear();
-        const FileHandle ah = FileOpen(a.c_str(), 0, 1, 1);
-        if (ah) {
-            while (!FileIdleCheck(ah)) RawFileYield(0);
-            std::vector<uint8_t> buf(100);
-            const int got = FileRead(buf.data(), 1, buf.size(), ah);
-            buf.resize(static_cast<size_t>(std::max(got, 0)));
-            if (buf != items[0].Data) {
-                EXPECT_FALSE(g_logText.empty()) << d.what;
-            }
-            FileClose(ah);
         }
         FindAll((name + "\\sub\\*").c_str());
         ReadAllThrough((name + "\\sub\\s.bin").c_str(), 7);
