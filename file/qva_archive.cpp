@@ -85,6 +85,7 @@ struct QvaState {
 static QvaState g_QvaState;
 
 constexpr uint32_t kHandleTag = 0xF0000000u;
+constexpr uint32_t kQvaBlockMax = 0x7FFFFFF0u;
 
 static bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -211,7 +212,7 @@ static int ValidateArchive(QvaArchive* a, const char* path) {
             const uint64_t size = EntrySizeField(a, e);
             const uint32_t packed = EntryPacked(a, e);
             const uint64_t start = static_cast<uint64_t>(h.DataOffset) + EntryData(a, e);
-            if (size > 0x7FFFFFF0u) {
+            if (size > kQvaBlockMax || (packed != kQvaStored && packed > kQvaBlockMax)) {
                 fault = "ファイルサイズ";
             } else if (packed == kQvaStored) {
                 if (start + size > a->FileSize) fault = "データ範囲";
@@ -267,7 +268,8 @@ static int QvaOpenStreamed(QvaArchive* a, const char* path, const char* keyText)
         return -1;
     }
     a->EntrySize = QvaFileEntrySize(h.Version);
-    if (static_cast<uint64_t>(h.TableOffset) + h.TableSize > a->FileSize || h.TableSize == 0) {
+    // Blocks are allocated with an int size: nothing of 2 GB or more is taken from an archive.
+    if (static_cast<uint64_t>(h.TableOffset) + h.TableSize > a->FileSize || h.TableSize == 0 || h.TableSize > kQvaBlockMax) {
         BadArchive(path, "テーブル範囲");
         QvaCloseArchive(a);
         return -1;
