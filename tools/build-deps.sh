@@ -18,7 +18,6 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TOOLCHAIN=$ROOT/cmake/toolchain-mingw-i686.cmake
 TRIPLE=i686-w64-mingw32
 CC_X=$TRIPLE-gcc-posix
-CXX_X=$TRIPLE-g++-posix
 JOBS=$(nproc 2>/dev/null || echo 4)
 
 log() { echo "build-deps: $*" >&2; }
@@ -95,7 +94,7 @@ run() {
 # Fetches and unpacks (with Debian's patches) the newest source version the
 # archive actually serves; echoes the unpacked directory.
 fetch() {
-  local pkg=$1 v dir
+  local pkg=$1 v
   mkdir -p "$WORK/src/$pkg"
   for v in $(src_versions "$pkg"); do
     if (cd "$WORK/src/$pkg" && apt-get source -q --download-only "$pkg=$v") >>"$LOGFILE" 2>&1; then

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the tools: sets NOLVY_CACHE, the machine-wide cache of the project
 # (dependency builds, the Wine prefix), kept outside every clone.
 # Override with NOLVY_CACHE=/some/dir.

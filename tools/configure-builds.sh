@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by test-all.sh and run-game.sh: configures build/host and build/win32.
 # Expects ROOT and DEPS (the prefix printed by tools/build-deps.sh).
 

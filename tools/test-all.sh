@@ -23,7 +23,8 @@ FAILED=0
 
 # run_build NAME: configure, build and test one configuration.
 run_build() {
-  local name=$1 t0=$(date +%s) log=$ROOT/build/$1-ctest.log
+  local name=$1 t0 log=$ROOT/build/$1-ctest.log
+  t0=$(date +%s)
   step "$name: configure"
   if ! "configure_$name"; then RESULT[$name]="configure FAILED"; FAILED=1; return; fi
   step "$name: build"

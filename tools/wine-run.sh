@@ -42,11 +42,11 @@ xvfb_alive() {
 
 start_xvfb() {
   xvfb_alive && return 0
-  local n=${XVFB_DISPLAY#:} i
+  local n=${XVFB_DISPLAY#:}
   rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
   setsid nohup Xvfb "$XVFB_DISPLAY" -screen 0 1024x768x24 -nolisten tcp -ac \
     >"$NOLVY_CACHE/xvfb.log" 2>&1 </dev/null &
-  for i in $(seq 100); do
+  for _ in $(seq 100); do
     xvfb_alive && return 0
     sleep 0.05
   done
@@ -81,7 +81,7 @@ server_running() {
 # e.g. ctest's output pipes (ctest would wait for them forever) or our lock.
 detached() {
   (
-    for fd in /proc/$BASHPID/fd/*; do
+    for fd in "/proc/$BASHPID/fd/"*; do
       fd=${fd##*/}
       [ "$fd" -gt 2 ] && eval "exec $fd>&-"
     done
