@@ -4,6 +4,7 @@
 #include "softrender/circle_kernel.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/memory.h"
 #include "softrender/kernel_frame.h"
@@ -108,10 +109,17 @@ void RasterCircleMemImg(MEMIMG* dest, int x, int y, int radius, uint32_t value, 
             DrawOutline<F, M>(cf, x, y, radius, vc);
             return;
         }
+        // The drawn-row table of a screen-sized area fits on the stack; only taller areas allocate.
         const int rows = static_cast<int>(cf.B - cf.T + 1);
-        auto* drawnRows = static_cast<uint8_t*>(TrackedCalloc(rows, __FILE__, __LINE__));
-        if (!drawnRows) return;
+        uint8_t local[2048];
+        uint8_t* drawnRows = local;
+        if (rows <= static_cast<int>(sizeof(local))) {
+            std::memset(local, 0, rows);
+        } else {
+            drawnRows = static_cast<uint8_t*>(TrackedCalloc(rows, __FILE__, __LINE__));
+            if (!drawnRows) return;
+        }
         DrawFilled<F, M>(cf, drawnRows, x, y, radius, vc);
-        TrackedFree(drawnRows);
+        if (drawnRows != local) TrackedFree(drawnRows);
     });
 }

@@ -222,6 +222,19 @@ TEST(CircleKernel, GeometryAnchors) {
             }
 }
 
+TEST(CircleKernel, TallAreasFillEveryRowOnce) {
+    // taller than the drawn-row table kept on the stack
+    ScopedMemImg img(8, 3000, 1);
+    FillMemImg(img.get(), nullptr, 0);
+    SetKernelState({0, 0, 8, 3000}, 2, 255, 0xFFFFFF);
+    RasterCircleMemImg(img.get(), 4, 2990, 6, 1, 1);
+    EXPECT_EQ(img.Get(4, 2984), 1u);
+    EXPECT_EQ(img.Get(4, 2996), 1u);
+    EXPECT_EQ(img.Get(4, 2997), 0u);
+    EXPECT_EQ(img.Get(0, 2990), 1u);
+    EXPECT_EQ(img.Get(4, 2983), 0u);
+}
+
 TEST(CircleKernel, HugeRadiiAndCentresAreRejectedWithoutOverflow) {
     for (int fill = 0; fill < 2; fill++) {
         const auto distant = CircleCounts(INT_MAX, INT_MIN, INT_MAX, fill);

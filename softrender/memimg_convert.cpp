@@ -1,0 +1,86 @@
+// ConvertImageToMemImg, ConvertMemImgBlt, CopyMemImgToGraphImage and CreateScreenMemImg; see
+// memimg_convert.h. Stateless.
+//
+// The conversion blit clips nothing, so every rectangle is checked here against both images first:
+// a rectangle that leaves its image would otherwise be read or written beyond the pixel block.
+#include "softrender/memimg_convert.h"
+
+#include <cstring>
+
+#include "graphics/screen.h"
+#include "image/convert_blit.h"
+
+namespace {
+
+// Whether (x, y, w, h) lies in a w x h image, without overflow.
+bool FitsIn(int64_t x, int64_t y, int64_t w, int64_t h, int64_t width, int64_t height) {
+    return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= width && y + h <= height;
+}
+
+}  // namespace
+
+int CreateScreenMemImg(MEMIMG* image, int width, int height, int format) {
+    std::memset(image, 0, sizeof(*image));
+    if (format == -1) format = GetScreenColorBitDepth() == 16 ? kMemImgRgb565 : kMemImgXrgb8888;
+    return CreateMemImg(image, width, height, -1, 0, format, 0, 0, 0, nullptr);
+}
+
+int ConvertImageToMemImg(const GraphImage* image, const GraphImage* alphaImage, MEMIMG* target, int x, int y, int width,
+                         int height, int destX, int destY, int transparentToAlpha) {
+    MemImgBody* body = target->Body;
+    if (!FitsIn(x, y, width, height, image->Width, image->Height) ||
+        !FitsIn(destX, destY, width, height, target->Width, target->Height) ||
+        (alphaImage && !FitsIn(x, y, width, height, alphaImage->Width, alphaImage->Height)))
+        return -1;
+    const RECT rect = {x, y, x + width, y + height};
+    if (body->MemImgFormat == kMemImgChannel8 || body->MemImgFormat == kMemImgChannel16) {
+        // the single channel takes the source's red
+        ConvertGraphImageBlt(target->Pixels, body->Pitch, body->Format, image->Pixels, image->Pitch, &image->Format,
+                             nullptr, 0, nullptr, destX, destY, &rect, 0, 0, 0, 0, 1, 1, 0, 0);
+        body->RunTableBuilt = 0;
+        return 0;
+    }
+    const int result = ConvertGraphImageBlt(
+        target->Pixels, body->Pitch, body->Format, image->Pixels, image->Pitch, &image->Format,
+        alphaImage ? alphaImage->Pixels : nullptr, alphaImage ? alphaImage->Pitch : 0,
+        alphaImage ? &alphaImage->Format : nullptr, destX, destY, &rect, 0, transparentToAlpha, body->TransColor, 0, 0, 0,
+        0, 0);
+    if (result < 0) return result;
+    if (body->PaletteFlag) {
+        if (!alphaImage) body->PaletteCount = result + 1;
+        for (int i = 0; i < 256; i++) {
+            const ColorPaletteEntry& e = image->Format.Palette[i];
+            if (body->MemImgFormat == kMemImgRgb565)
+                static_cast<uint16_t*>(body->Palette)[i] =
+                    static_cast<uint16_t>((e.Red >> 3) << 11 | (e.Green >> 2) << 5 | e.Blue >> 3);
+            else
+                static_cast<uint32_t*>(body->Palette)[i] = static_cast<uint32_t>(e.Red) << 16 | e.Green << 8 | e.Blue;
+        }
+    }
+    // No image in the system carries a run-length table, so none is ever built.
+    body->RunTableBuilt = 0;
+    return result;
+}
+
+int ConvertMemImgBlt(MEMIMG* dest, const MEMIMG* source, const RECT* sourceRect, int x, int y) {
+    const RECT rect = sourceRect ? *sourceRect : RECT{0, 0, source->Width, source->Height};
+    const int64_t w = static_cast<int64_t>(rect.right) - rect.left, h = static_cast<int64_t>(rect.bottom) - rect.top;
+    if (!FitsIn(rect.left, rect.top, w, h, source->Width, source->Height) || !FitsIn(x, y, w, h, dest->Width, dest->Height))
+        return -1;
+    return ConvertGraphImageBlt(dest->Pixels, dest->Body->Pitch, dest->Body->Format, source->Pixels, source->Body->Pitch,
+                                source->Body->Format, nullptr, 0, nullptr, x, y, &rect, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+void CopyMemImgToGraphImage(GraphImage* target, const MEMIMG* source, int x, int y, int width, int height, int destX,
+                            int destY, uint32_t keyColour, int useKey) {
+    const MemImgBody* body = source->Body;
+    if ((body->MemImgFormat != kMemImgRgb565 && body->MemImgFormat != kMemImgXrgb8888) || body->PaletteFlag ||
+        body->AlphaFlag)
+        return;
+    if (!FitsIn(x, y, width, height, source->Width, source->Height) ||
+        !FitsIn(destX, destY, width, height, target->Width, target->Height))
+        return;
+    const RECT rect = {x, y, x + width, y + height};
+    ConvertGraphImageBlt(target->Pixels, target->Pitch, &target->Format, source->Pixels, body->Pitch, body->Format,
+                         nullptr, 0, nullptr, destX, destY, &rect, 0, 0, keyColour, 0, 0, 0, useKey, 0);
+}

@@ -1,0 +1,71 @@
+// Software images filled from decoded images and copied back through the conversion blit.
+#include "softrender/memimg_convert.h"
+#include "softrender_fixture.h"
+
+namespace {
+
+struct ScopedGraphImage {
+    GraphImage img{};
+    ScopedGraphImage(int w, int h) { EXPECT_EQ(CreateGraphImageXRGB32(w, h, &img), 0); }
+    ~ScopedGraphImage() { FreeGraphImage(&img); }
+    uint32_t& At(int x, int y) { return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(img.Pixels) + y * img.Pitch)[x]; }
+};
+
+TEST(MemImgConvert, FromDecodedImageIntoEachFormat) {
+    ScopedGraphImage src(3, 2);
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 3; x++) src.At(x, y) = 0x00F88008 + static_cast<uint32_t>(x) * 8;  // exact in RGB565
+    ScopedMemImg x8(4, 3, 1), r565(4, 3, 0), ch8(4, 3, 2);
+    FillMemImg(x8.get(), nullptr, 0);
+    FillMemImg(r565.get(), nullptr, 0);
+    FillMemImg(ch8.get(), nullptr, 0);
+    EXPECT_GE(ConvertImageToMemImg(&src.img, nullptr, x8.get(), 1, 0, 2, 2, 2, 1, 0), 0);
+    EXPECT_EQ(x8.Get(2, 1) & 0xFFFFFF, 0xF88010u);
+    EXPECT_EQ(x8.Get(3, 2) & 0xFFFFFF, 0xF88018u);
+    EXPECT_EQ(x8.Get(1, 1), 0u);
+    EXPECT_GE(ConvertImageToMemImg(&src.img, nullptr, r565.get(), 0, 0, 3, 2, 0, 0, 0), 0);
+    EXPECT_EQ(r565.Get(0, 0), (31u << 11) | (32u << 5) | 1u);
+    EXPECT_GE(ConvertImageToMemImg(&src.img, nullptr, ch8.get(), 0, 0, 3, 2, 0, 0, 0), 0);
+    EXPECT_EQ(ch8.Get(0, 0), 0xF8u);
+}
+
+TEST(MemImgConvert, RectanglesOutsideEitherImageAreRefused) {
+    ScopedGraphImage src(3, 2);
+    ScopedMemImg dst(4, 3, 1);
+    FillMemImg(dst.get(), nullptr, 7);
+    const auto before = dst.Bytes();
+    EXPECT_EQ(ConvertImageToMemImg(&src.img, nullptr, dst.get(), 1, 0, 3, 2, 0, 0, 0), -1);
+    EXPECT_EQ(ConvertImageToMemImg(&src.img, nullptr, dst.get(), 0, 0, 3, 2, 2, 0, 0), -1);
+    EXPECT_EQ(ConvertImageToMemImg(&src.img, nullptr, dst.get(), -1, 0, 1, 1, 0, 0, 0), -1);
+    ScopedMemImg other(2, 2, 1);
+    const RECT big = {0, 0, 3, 3};
+    EXPECT_EQ(ConvertMemImgBlt(dst.get(), other.get(), &big, 0, 0), -1);
+    EXPECT_EQ(ConvertMemImgBlt(dst.get(), other.get(), nullptr, 3, 0), -1);
+    EXPECT_EQ(dst.Bytes(), before);
+}
+
+TEST(MemImgConvert, BetweenFormatsAndBackToDecodedImages) {
+    ScopedMemImg x8(2, 1, 1), r565(2, 1, 0);
+    x8.Set(0, 0, 0x00F88008);
+    x8.Set(1, 0, 0x00000000);
+    EXPECT_GE(ConvertMemImgBlt(r565.get(), x8.get(), nullptr, 0, 0), 0);
+    EXPECT_EQ(r565.Get(0, 0), (31u << 11) | (32u << 5) | 1u);
+    ScopedGraphImage out(2, 1);
+    out.At(0, 0) = out.At(1, 0) = 0x123456;
+    CopyMemImgToGraphImage(&out.img, x8.get(), 0, 0, 2, 1, 0, 0, 0, 1);  // black is the key
+    EXPECT_EQ(out.At(0, 0) & 0xFFFFFF, 0xF88008u);
+    EXPECT_EQ(out.At(1, 0) & 0xFFFFFF, 0x123456u);
+    ScopedMemImg alpha(2, 1, 1, 0, 1);
+    CopyMemImgToGraphImage(&out.img, alpha.get(), 0, 0, 2, 1, 0, 0, 0, 0);  // alpha images are not copied
+    EXPECT_EQ(out.At(1, 0) & 0xFFFFFF, 0x123456u);
+}
+
+TEST(MemImgConvert, ScreenImageTakesTheScreenFormat) {
+    MEMIMG img;
+    std::memset(&img, 0xCD, sizeof(img));  // a stale handle is cleared first
+    ASSERT_EQ(CreateScreenMemImg(&img, 8, 4, 1), 0);
+    EXPECT_EQ(img.Body->MemImgFormat, 1);
+    ReleaseMemImg(&img);
+}
+
+}  // namespace
