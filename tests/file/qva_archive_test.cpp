@@ -134,7 +134,15 @@ protected:
                 WriteBytes(root_ / "data", it.Path, it.Data);
             }
         }
-        WriteBytes(root_ / "arch.QVA", QvaBuildArchive(items_));
+        // The archive is made from the folder on the disk, as a shipped archive would be.
+        std::vector<QvaWriterItem> fromDisk = QvaItemsFromFolder((root_ / "data").string());
+        ASSERT_EQ(fromDisk.size(), items_.size() + 2);  // with the folders "sub" and "sub/deep"
+        for (auto& d : fromDisk) {
+            for (const auto& it : items_) {
+                if (it.Path == d.Path) d.Packed = it.Packed;  // the same files stay stored
+            }
+        }
+        WriteBytes(root_ / "arch.QVA", QvaBuildArchive(fromDisk));
         ASSERT_NE(FileSetDir(root_.string().c_str()), -2);
         fs::current_path(root_);
     }
@@ -206,8 +214,9 @@ TEST_F(QvaArchiveTest, FindReportsStoredNamesAndDates) {
     setenv("TZ", "UTC", 1);
     tzset();
 #endif
+    WriteBytes(root_ / "dated.QVA", QvaBuildArchive(items_));  // items with their times
     FindFileInfo info;
-    const FindHandle f = FileFindFirst("arch\\SUB\\b.*", &info);
+    const FindHandle f = FileFindFirst("dated\\SUB\\b.*", &info);
     ASSERT_NE(f, -1);
     EXPECT_STREQ(info.Name, "b.bin");
     EXPECT_EQ(info.DirFlag, 0);
@@ -226,7 +235,7 @@ TEST_F(QvaArchiveTest, FindReportsStoredNamesAndDates) {
     EXPECT_EQ(info.LastWriteTime.Sec, 5);
 #endif
     FileFindClose(f);
-    EXPECT_EQ(FileFindFirst("arch\\sub\\emptydir", &info) != -1, true);
+    EXPECT_EQ(FileFindFirst("dated\\sub\\emptydir", &info) != -1, true);
     EXPECT_EQ(info.DirFlag, 1);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "file/qva_format.h"
+#include "file/raw_file.h"
 
 namespace {
 
@@ -232,4 +233,36 @@ std::vector<uint8_t> QvaBuildArchive(const std::vector<QvaWriterItem>& items, co
     }
     QvaDescramble(file.data(), file.size(), 0, key);
     return file;
+}
+
+static void CollectFolder(const std::string& disk, const std::string& inner, std::vector<QvaWriterItem>* items) {
+    FindFileInfo info;
+    const FindHandle find = RawFileFindFirst((disk + "\\*").c_str(), &info);
+    if (find == -1) return;
+    std::vector<std::pair<std::string, bool>> names;
+    do {
+        const std::string name = info.Name;
+        if (name != "." && name != "..") names.emplace_back(name, info.DirFlag != 0);
+    } while (RawFileFindNext(find, &info) == 0);
+    RawFileFindClose(find);
+    for (const auto& [name, folder] : names) {
+        QvaWriterItem item;
+        item.Path = inner + name;
+        item.Folder = folder;
+        if (!folder) {
+            const FileHandle f = RawFileOpen((disk + "\\" + name).c_str(), 0, 1, 0);
+            if (!f) continue;
+            item.Data.resize(RawFileSize(f));
+            item.Data.resize(static_cast<size_t>(RawFileRead(item.Data.data(), 1, item.Data.size(), f)));
+            RawFileClose(f);
+        }
+        items->push_back(item);
+        if (folder) CollectFolder(disk + "\\" + name, inner + name + "/", items);
+    }
+}
+
+std::vector<QvaWriterItem> QvaItemsFromFolder(const std::string& folder) {
+    std::vector<QvaWriterItem> items;
+    CollectFolder(folder, "", &items);
+    return items;
 }

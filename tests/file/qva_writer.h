@@ -24,6 +24,10 @@ struct QvaWriterOptions {
 };
 
 std::vector<uint8_t> QvaBuildArchive(const std::vector<QvaWriterItem>& items, const QvaWriterOptions& options = {});
+// The items of a folder on the disk, read through the plain file set (so names keep the system's
+// code page): every file and folder below it, in the order the system lists them. Times are 0.
+std::vector<QvaWriterItem> QvaItemsFromFolder(const std::string& folder);
+
 // One packed block: the 9-byte header (decoded size, packed size, escape byte) and the code stream.
 std::vector<uint8_t> QvaPack(const uint8_t* data, size_t size);
 // The search name and check of a name entry, written independently of the reader.
