@@ -138,12 +138,18 @@ int64_t QvaDecode(const uint8_t* packed, size_t available, uint8_t* output, size
     size_t out = 0;
     size_t lastDistance = 0;
     while (in < end) {
-        const uint8_t b = *in++;
-        if (b != escape) {
-            if (out >= decoded) return -1;
-            output[out++] = b;
+        if (*in != escape) {
+            // A run of literals up to the next escape byte, copied at once.
+            const uint8_t* stop = in;
+            while (stop < end && *stop != escape) ++stop;
+            const size_t run = static_cast<size_t>(stop - in);
+            if (run > decoded - out) return -1;
+            MemCopy(output + out, in, run);
+            out += run;
+            in = stop;
             continue;
         }
+        ++in;
         if (in >= end) return -1;
         unsigned c = *in++;
         if (c == escape) {
