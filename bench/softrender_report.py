@@ -108,11 +108,8 @@ columns repeat their host figures for orientation only. Built and run with:
     cmake -S . -B build/win32-bench -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \\
           -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \\
           -DQV_DEPS_PREFIX=$(tools/build-deps.sh)
-    cmake --build build/win32-bench --target qv
-    i686-w64-mingw32-g++-posix -O2 -std=c++20 -DQV_WIN32=1 -DWIN32_LEAN_AND_MEAN -DNOMINMAX -I. \\
-          bench/softrender_timing.cpp build/win32-bench/libqv.a -static -lwinmm \\
-          -o build/win32-bench/softrender_timing.exe
-    bench/softrender_report.py build/bench --win32 build/win32-bench/softrender_timing.exe
+    cmake --build build/win32-bench --target softrender_timing
+    bench/softrender_report.py build/bench --win32 build/win32-bench/tests/softrender/softrender_timing.exe
 
 """
 

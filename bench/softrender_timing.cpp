@@ -1,11 +1,22 @@
 // Megapixels per second of the software kernels, timed with the clock alone, for builds without
 // Google Benchmark: the 32-bit Windows build, run under Wine. Prints one Markdown table row per
 // operation. Built by hand (see bench/results/softrender.md).
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "softrender_scenes.h"
+
+#ifdef QV_WIN32
+// <chrono> does not build with the Shift-JIS execution character set; the library's microsecond
+// clock does (millisecond steps before start-up: enough over 0.2 s).
+#include "base/clock.h"
+static double NowSeconds() { return static_cast<double>(GetMicroCount()) / 1e6; }
+#else
+#include <chrono>
+static double NowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+#endif
 
 int main(int argc, char** argv) {
     // arguments: seconds per operation; the blit loops' instruction set (0 the fastest, 1 baseline,
@@ -18,15 +29,14 @@ int main(int argc, char** argv) {
     Setup();
     std::printf("| operation | MP/s |\n|---|---:|\n");
     auto time = [&](const std::string& name, double pixels, const std::function<void()>& run) {
-        using Clock = std::chrono::steady_clock;
         run();
         long count = 0;
-        const Clock::time_point start = Clock::now();
+        const double start = NowSeconds();
         double elapsed = 0;
         while (elapsed < seconds) {
             run();
             count++;
-            elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+            elapsed = NowSeconds() - start;
         }
         std::printf("| %s | %.0f |\n", name.c_str(), pixels * count / elapsed / 1e6);
     };
