@@ -181,6 +181,11 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
             FailBmp(&b);
             return AddLogText("BMP の画素データが足りません\n");
         }
+        // GDI reads as much header and colour table as these two fields claim; the working copy
+        // holds a 40-byte header and at most the full table, so it must say exactly that.
+        StoreLE32(b.info, 40);
+        const uint32_t colours = LoadLE32(b.info + 32);
+        if (bitCount > 8 || colours > (1u << bitCount)) StoreLE32(b.info + 32, 0);
         const int rc = ConvertBmpThroughGdi(b.info, b.data, width, height, &result);
         TrackedFree(b.data);
         b.data = nullptr;

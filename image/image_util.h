@@ -24,6 +24,7 @@ inline void StorePixel(uint8_t* p, int bytes, uint32_t v) {
     if (bytes >= 4) p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+inline void StoreLE32(uint8_t* p, uint32_t v) { StorePixel(p, 4, v); }
 inline uint16_t LoadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint32_t LoadLE32(const uint8_t* p) { return LoadPixel(p, 4); }
 

@@ -68,11 +68,9 @@ int LoadPngImage(DataStream* stream, GraphImage* image) {
     png_set_strip_16(png);
     png_set_packing(png);
     png_set_packswap(png);
-    int expandedTrns = 0;
-    if ((colourType == PNG_COLOR_TYPE_GRAY && bitDepth <= 8) || png_get_valid(png, info, PNG_INFO_tRNS)) {
+    // Also asked for grey files without tRNS: it expands grey below 8 bits to whole bytes.
+    if ((colourType == PNG_COLOR_TYPE_GRAY && bitDepth <= 8) || png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_tRNS_to_alpha(png);
-        expandedTrns = 1;
-    }
     png_set_bgr(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -117,7 +115,6 @@ int LoadPngImage(DataStream* stream, GraphImage* image) {
         f->RM = f->GM = f->BM = 0xFF;
         f->NM = 0xFF00;
     }
-    (void)expandedTrns;
     image->Width = static_cast<int>(width);
     image->Height = static_cast<int>(height);
     image->Pitch = static_cast<int>(rowBytes);

@@ -36,6 +36,21 @@ TEST_F(ImageGdi, OneAndThirtyTwoBitFiles) {
     DisposeGraphImage(&img);
 }
 
+TEST_F(ImageGdi, HeaderFieldsCannotMakeGdiReadPastTheHeader) {
+    Bytes table;
+    Put32(&table, 0x000000);
+    Put32(&table, 0x00FF80);
+    Bytes file = MakeBmp(3, -1, 1, 0, table, {0xA0, 0, 0, 0});
+    file[14] = 124;  // a larger header kind
+    file[46] = 0x88;  // colours used: 5000
+    file[47] = 0x13;
+    GraphImage img = {};
+    ASSERT_EQ(LoadWith(LoadBmpImage, file, &img), 0);
+    EXPECT_EQ(PixelAt(img, 0, 0), 0x00FF80u);
+    EXPECT_EQ(PixelAt(img, 1, 0), 0u);
+    DisposeGraphImage(&img);
+}
+
 TEST_F(ImageGdi, DibSections) {
     GraphImage img = {};
     ASSERT_EQ(CreateGraphImageRGB24(4, 2, &img), 0);
