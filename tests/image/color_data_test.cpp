@@ -63,6 +63,11 @@ TEST(ColorData, FormatsFromMasks) {
     x2.Palette[5].Red = 99;
     EXPECT_EQ(IsSameColorData(&x, &x2), 1);
 
+    ColorData z1 = {}, z2 = {};
+    z2.FormatCode = 7;
+    EXPECT_EQ(IsSameColorData(&z1, &z2), 0);
+    EXPECT_EQ(IsSameColorData(&z1, &z1), 1);
+
     ColorData none = Masks(16, 0xF800, 0x7E0, 0x1F, 0);
     none.NM = 0x1234;
     EXPECT_EQ(UpdateColorDataNoneMask(&none)->NM, 0u);
@@ -99,6 +104,14 @@ TEST(ColorData, ImagesAndPixels) {
     EXPECT_EQ(PixelAt(img, 1, 1), 0x80010203u);
     EXPECT_EQ(GetGraphImagePixel(&img, 1, 1), 0x80010203u);
     FreeGraphImage(&img);
+
+    GraphImage p565 = {};
+    p565.Format = Masks(16, 0xF800, 0x7E0, 0x1F, 0);
+    uint16_t white = 0xFFFF;
+    p565.Width = p565.Height = 1;
+    p565.Pitch = 2;
+    p565.Pixels = &white;
+    EXPECT_EQ(GetGraphImagePixel(&p565, 0, 0), 0x00F8FCF8u);  // no alpha channel: alpha bits 0
 
     GraphImage pal = {};
     SetColorDataPalette8(&pal.Format);
