@@ -10,7 +10,7 @@
 
 namespace {
 
-const int kDitherMatrix[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+const int DitherMatrix[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
 
 // A source value by depth; an 8-bit source gives its palette entry as a 32-bit value.
 inline uint32_t ReadValue(const uint8_t* p, const ColorData& f) {
@@ -303,8 +303,8 @@ struct ChannelPlan {
     uint32_t table[256];
 };
 
-void PlanChannel(ChannelPlan* c, uint32_t srcMask, int srcPos, int srcWidth, const ColorData& d, uint32_t destMask,
-                 int destPos, int destWidth) {
+void PlanChannel(ChannelPlan* c, uint32_t srcMask, int srcPos, int srcWidth, uint32_t destMask, int destPos,
+                 int destWidth) {
     c->srcMask = srcMask;
     c->srcPos = srcPos;
     c->srcWidth = srcWidth;
@@ -314,7 +314,7 @@ void PlanChannel(ChannelPlan* c, uint32_t srcMask, int srcPos, int srcWidth, con
     const int drop = srcWidth - destWidth;
     c->dropped = drop > 0 ? Shl(LowMask(drop), srcPos) : 0;
     for (int k = 0; k < 16; ++k)
-        c->threshold[k] = drop > 0 ? Shl(static_cast<uint32_t>((static_cast<uint64_t>(kDitherMatrix[k]) << drop) >> 4), srcPos) : 0;
+        c->threshold[k] = drop > 0 ? Shl(static_cast<uint32_t>((static_cast<uint64_t>(DitherMatrix[k]) << drop) >> 4), srcPos) : 0;
     c->acc = 0;
     c->useTable = false;
 }
@@ -357,13 +357,13 @@ int GeneralRule(BlitArgs& a) {
     if (keyTest) key = GetColorCode(&d, a.tc >> 16 & 0xFF, a.tc >> 8 & 0xFF, a.tc & 0xFF, 255);
 
     ChannelPlan r, g, b, al;
-    PlanChannel(&r, s.RM, s.RL, s.RW, d, d.RM, d.RL, d.RW);
-    PlanChannel(&g, s.GM, s.GL, s.GW, d, d.GM, d.GL, d.GW);
-    PlanChannel(&b, s.BM, s.BL, s.BW, d, d.BM, d.BL, d.BW);
+    PlanChannel(&r, s.RM, s.RL, s.RW, d.RM, d.RL, d.RW);
+    PlanChannel(&g, s.GM, s.GL, s.GW, d.GM, d.GL, d.GW);
+    PlanChannel(&b, s.BM, s.BL, s.BW, d.BM, d.BL, d.BW);
     if (a.alphaFromImage)
-        PlanChannel(&al, a.af.RM, a.af.RL, a.af.RW, d, d.AM, d.AL, d.AW);
+        PlanChannel(&al, a.af.RM, a.af.RL, a.af.RW, d.AM, d.AL, d.AW);
     else
-        PlanChannel(&al, s.AM, s.AL, s.AW, d, d.AM, d.AL, d.AW);
+        PlanChannel(&al, s.AM, s.AL, s.AW, d.AM, d.AL, d.AW);
     if (differ) {
         const int pixels = a.w * a.h;
         PlanRescaleTable(&r, pixels);
