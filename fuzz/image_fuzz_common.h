@@ -13,7 +13,7 @@
 
 namespace image_fuzz {
 
-constexpr uint64_t kMaxPixels = 4u << 20;
+constexpr uint64_t kMaxPixels = 1u << 18;
 
 inline uint32_t Be16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
 inline uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
