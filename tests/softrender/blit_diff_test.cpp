@@ -22,10 +22,12 @@ std::string Describe(const BlitCase& c) {
 }
 
 // Draws one random fixture; returns false (after reporting) on the first difference.
-bool RunFixture(const BlitCase& c, std::mt19937& rng) {
+bool RunFixture(const BlitCase& c, std::mt19937& rng, bool wide = false) {
     auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto word = [&]() { return static_cast<uint32_t>(rng()); };
-    const int dw = rnd(1, 9), dh = rnd(1, 7), sw = rnd(1, 8), sh = rnd(1, 6);
+    // wide: rows long enough for the loops that look at blocks of pixels, with alpha in runs
+    const int dw = wide ? rnd(30, 50) : rnd(1, 9), dh = rnd(1, wide ? 3 : 7);
+    const int sw = wide ? rnd(17, 45) : rnd(1, 8), sh = rnd(1, wide ? 3 : 6);
     const uint32_t colourMask = c.format == 0 ? 0xFFFF : 0xFFFFFFFF;
 
     ScopedMemImg dst(dw, dh, c.format);
@@ -51,8 +53,11 @@ bool RunFixture(const BlitCase& c, std::mt19937& rng) {
             if (c.kind == kRefPalette) {
                 v = rnd(0, 3) == 0 ? key : static_cast<uint32_t>(rnd(0, 255));
             } else if (c.kind == kRefAlpha) {
-                const int pick = rnd(0, 3);
-                const uint32_t a = pick == 0 ? 0 : pick == 1 ? 255 : static_cast<uint32_t>(rnd(0, 255));
+                // wide fixtures: runs of 16 clear, opaque, faint (1..40) and mixed pixels
+                const int run = wide ? ((x + y * 3) / 16) % 4 : 3;
+                const int pick = run == 3 ? rnd(0, 3) : run;
+                const uint32_t a = pick == 0 ? 0 : pick == 1 ? 255 : pick == 2 ? static_cast<uint32_t>(rnd(1, 40))
+                                                                             : static_cast<uint32_t>(rnd(0, 255));
                 v = c.format == 0 ? ((word() & 0xFFFF) | a << 16 | (word() & 0xFF000000)) : ((word() & 0xFFFFFF) | a << 24);
             } else {
                 v = rnd(0, 3) == 0 ? key : (word() & colourMask);
@@ -127,6 +132,28 @@ TEST_P(BlitDifferential, EveryCombinationMatchesReference) {
                                         if (!RunFixture(c, rng) && ++failures > 10) break;
                                     }
     SetSoftRenderMmxFlag(0);
+    SetBlitInstructionSet(0);
+}
+
+// Rows long enough for the vectorised loop bodies and, in alpha sources, for blocks of clear,
+// opaque, faint and mixed pixels.
+TEST_P(BlitDifferential, WideRowsMatchReference) {
+    EnsureSoftRenderTables();
+    if (SetBlitInstructionSet(GetParam()) != 0) GTEST_SKIP() << "the processor lacks this instruction set";
+    std::mt19937 rng(777);
+    const uint32_t brights[] = {0xFFFFFF, 0x00C04010};
+    int failures = 0;
+    for (int format = 0; format < 2; format++)
+        for (int kind = 0; kind < 3; kind++)
+            for (int mode : {0, 1, 2, 3, 4, 10, 11})
+                for (int graph = 0; graph < 2; graph++)
+                    for (uint32_t bright : brights)
+                        for (int trans = 0; trans < 2; trans++)
+                            for (int param : {1, 128, 200, 255})
+                                for (int mmx = 0; mmx < 2; mmx++) {
+                                    const BlitCase c = {format, kind, mode, graph, trans, param, mmx, bright};
+                                    if (!RunFixture(c, rng, true) && ++failures > 10) break;
+                                }
     SetBlitInstructionSet(0);
 }
 
