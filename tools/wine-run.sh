@@ -37,7 +37,13 @@ xvfb_alive() {
   local n=${XVFB_DISPLAY#:} pid
   [ -S "/tmp/.X11-unix/X$n" ] || return 1
   pid=$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null) || return 1
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null
+  [ -n "$pid" ] || return 1
+  # A killed server that nobody has reaped yet still answers kill -0, and a
+  # stale lock may name a pid that now belongs to something else.
+  local stat state
+  read -r stat 2>/dev/null <"/proc/$pid/stat" || return 1
+  state=${stat##*) }
+  [ "${state%% *}" != Z ] && [[ "${stat%%)*}" == *"(Xvfb" ]]
 }
 
 start_xvfb() {
@@ -68,7 +74,7 @@ server_running() {
   [ -d "$WINEPREFIX" ] || return 1
   want="server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
   for p in /proc/[0-9]*; do
-    read -r c <"$p/comm" 2>/dev/null || continue
+    read -r c 2>/dev/null <"$p/comm" || continue
     case $c in
       wineserver*) [[ "$(readlink "$p/cwd" 2>/dev/null)" == */"$want" ]] && return 0 ;;
     esac
