@@ -54,13 +54,45 @@ def main():
                 cells += ["", ""]
         lines.append("| " + " | ".join(cells) + " |")
 
+    goals = goal_lines(groups)
     cpu = f"{context.get('num_cpus')} x {context.get('mhz_per_cpu')} MHz"
     with open(args.out, "w") as f:
         f.write(RESULTS_HEAD.format(cpu=cpu, machine=platform.machine(), min_time=args.min_time))
+        f.write("\n".join(goals) + "\n\n## Every operation\n\n")
         f.write("\n".join(lines) + "\n")
         if args.win32:
             f.write(win32_section(args.win32, groups))
     print(f"wrote {args.out}")
+
+
+def goal_lines(groups):
+    """The goals: copy, colour key, add and fills at least as fast as the best partner (copy also
+    near memcpy); alpha at least twice SDL2 and within 20% of pixman's OVER."""
+    rows = ["## Goals", "",
+            "| goal | operation | ratio | met |", "|---|---|---:|---|"]
+
+    def add(goal, op, ratio, ok):
+        rows.append(f"| {goal} | {op} | {ratio:.2f} | {'yes' if ok else 'no'} |")
+
+    for op, g in sorted(groups.items()):
+        if "ours" not in g:
+            continue
+        kind = op.split("/")[-1]
+        others = [g[w] for w in ("pixman", "sdl") if w in g]
+        if kind in ("copy", "key", "add255", "mode0") and others:
+            best = max(others)
+            add("at least the best of pixman and SDL2", op, g["ours"] / best, g["ours"] >= 0.97 * best)
+        if kind == "copy" and "memcpy" in g:
+            add("close to memcpy", op, g["ours"] / g["memcpy"], g["ours"] >= 0.9 * g["memcpy"])
+        if kind in ("alpha", "alpha_random"):
+            if "sdl" in g:
+                add("at least 2 x SDL2 straight alpha", op, g["ours"] / g["sdl"], g["ours"] >= 2 * g["sdl"])
+            if "pixman" in g:
+                add("within 20% of pixman OVER", op, g["ours"] / g["pixman"], g["ours"] >= 0.8 * g["pixman"])
+    rows.append("")
+    rows.append("Ratios are ours / theirs (above 1: ours is faster). 'At least the best' counts as met "
+                "within 3%, the run-to-run spread of these measurements.")
+    return rows
 
 
 def win32_rates(exe, instruction_set):

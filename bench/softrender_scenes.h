@@ -11,6 +11,7 @@
 
 #include "softrender/blend_tables.h"
 #include "softrender/blit_kernel.h"
+#include "softrender/kernel_isa.h"
 #include "softrender/box_line_kernel.h"
 #include "softrender/circle_kernel.h"
 #include "softrender/draw_state.h"

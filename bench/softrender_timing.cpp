@@ -19,10 +19,10 @@ static double NowSeconds() {
 #endif
 
 int main(int argc, char** argv) {
-    // arguments: seconds per operation; the blit loops' instruction set (0 the fastest, 1 baseline,
+    // arguments: seconds per operation; the kernels' instruction set (0 the fastest, 1 baseline,
     // 2 SSE4.1, 3 AVX2)
     const double seconds = argc > 1 ? std::atof(argv[1]) : 0.2;
-    if (argc > 2 && SetBlitInstructionSet(std::atoi(argv[2])) != 0) {
+    if (argc > 2 && SetKernelInstructionSet(std::atoi(argv[2])) != 0) {
         std::printf("this processor cannot run instruction set %s\n", argv[2]);
         return 1;
     }

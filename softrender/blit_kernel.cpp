@@ -1,31 +1,18 @@
-// BlitMemImg: the clip, the dispatch down to one loop per combination of format, source kind,
-// blend mode, blend graph, brightness, transparency and plain-case form, and the loop itself.
-// Stateless; the loops come from the per-pixel rules of blend_pixel.h.
+// BlitMemImg: the preconditions, the clip and the run-time choices; the loops (one per combination
+// of format, source kind, blend mode, blend graph, brightness, transparency and plain-case form)
+// are in blit_rows.h, built per instruction set. Stateless.
 #include "softrender/blit_kernel.h"
 
 #include <climits>
 #include <cstring>
 
 #include "softrender/blend_tables.h"
-#include "softrender/blit_rows.h"
+#include "softrender/kernel_isa.h"
 #include "softrender/kernel_frame.h"
 
 namespace {
 
 int64_t ClampToInt(int64_t v) { return v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v); }
-
-// The build of the loops in use: the fastest this processor runs, chosen at the first blit.
-BlitRowsFunc g_BlitRows = nullptr;
-
-// The fastest build of the loops this processor runs.
-BlitRowsFunc ChooseBlitRows() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return BlitRowsAvx2;
-    if (__builtin_cpu_supports("sse4.1")) return BlitRowsSse41;
-#endif
-    return BlitRowsBaseline;
-}
 
 }  // namespace
 
@@ -68,22 +55,6 @@ void BlitMemImg(MEMIMG* dest, const MEMIMG* source, int x, int y, int transparen
 
     const BlitChoice choice = {format, kind, mode, blendGraph != nullptr, !IsWhiteBright(g_DrawState.DrawBright),
                                transparent != 0, param, SoftRenderMmxFlag()};
-    if (!g_BlitRows) g_BlitRows = ChooseBlitRows();
-    g_BlitRows(job, choice);
+    CurrentKernelLoops().BlitRows(job, choice);
 }
 
-int SetBlitInstructionSet(int set) {
-    BlitRowsFunc chosen = nullptr;
-    switch (set) {
-        case 0: chosen = ChooseBlitRows(); break;
-        case 1: chosen = BlitRowsBaseline; break;
-#if defined(__x86_64__) || defined(__i386__)
-        case 2: chosen = __builtin_cpu_supports("sse4.1") ? BlitRowsSse41 : nullptr; break;
-        case 3: chosen = __builtin_cpu_supports("avx2") ? BlitRowsAvx2 : nullptr; break;
-#endif
-        default: break;
-    }
-    if (!chosen) return -1;
-    g_BlitRows = chosen;
-    return 0;
-}

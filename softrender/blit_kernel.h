@@ -1,8 +1,7 @@
 // The unscaled blit kernel: draws a whole MEMIMG at a position of another under the draw state's
 // blend mode, parameter, brightness and draw area, through the transparent colour or the source's
-// alpha, optionally weighted by a blend graph. State: which build of the loops draws (one per
-// instruction set, the fastest the processor runs by default). Called by the 2D-surface drawing and
-// by the stretched blit for unscaled, unmirrored rectangles.
+// alpha, optionally weighted by a blend graph. Stateless (its loops come from kernel_isa.h). Called
+// by the 2D-surface drawing and by the stretched blit for unscaled, unmirrored rectangles.
 #pragma once
 
 #include "softrender/memimg.h"
@@ -13,7 +12,3 @@
 // refused), read at source positions. Draws nothing on unmet preconditions.
 void BlitMemImg(MEMIMG* dest, const MEMIMG* source, int x, int y, int transparent, const MEMIMG* blendGraph);
 
-// Which build of the loops draws: 0 the fastest this processor runs (the default), 1 the baseline,
-// 2 SSE4.1, 3 AVX2. -1 when the processor cannot run it (nothing changes then). For tests and
-// measurements.
-int SetBlitInstructionSet(int set);

@@ -1,5 +1,5 @@
-// The loops of the unscaled blit, shared by the builds of them for several instruction sets (the
-// kernel picks one at run time). Stateless. Included by blit_rows_*.cpp only.
+// The loops of the unscaled blit, shared by the builds of them for several instruction sets
+// (kernel_isa.h picks one). Stateless. The loop bodies are in kernel_rows_*.cpp only.
 #pragma once
 
 #include <cstddef>
@@ -46,7 +46,7 @@ void BlitRowsBaseline(const BlitJob& job, const BlitChoice& choice);
 void BlitRowsSse41(const BlitJob& job, const BlitChoice& choice);
 void BlitRowsAvx2(const BlitJob& job, const BlitChoice& choice);
 
-#ifdef QV_BLIT_ROWS_IMPL
+#ifdef QV_KERNEL_ROWS_IMPL
 namespace {
 
 template <bool Graph, bool AlphaFactor>
@@ -88,10 +88,11 @@ void BlitRows(const BlitJob& job) {
             }
         } else if constexpr (Kind == SourceKind::Palette) {
             const Pixel* palette = static_cast<const Pixel*>(job.Palette);
+            const uint32_t key = job.Key;
             for (int i = 0; i < w; i++) {
                 const uint8_t index = srow[i];
                 if constexpr (Trans) {
-                    if (index == job.Key) continue;
+                    if (index == key) continue;
                 }
                 const Pixel sv = palette[index];
                 const Pixel dv = d[i];

@@ -1,5 +1,6 @@
 // FillRectMemImg, FillBoxMemImg, RasterLineMemImg, DrawLinesMemImg: clipping, the value's
-// preparation, and one loop per format and blend mode from the value rules of blend_pixel.h.
+// preparation, and one loop per format and blend mode from the value rules of blend_pixel.h (the
+// rectangle loops in span_rows.h, built per instruction set).
 // Stateless. Destinations with a palette or alpha are refused by every kernel here: a value cannot
 // be stored into their rows.
 #include "softrender/box_line_kernel.h"
@@ -8,24 +9,9 @@
 #include <cmath>
 
 #include "softrender/kernel_frame.h"
+#include "softrender/kernel_isa.h"
 
 namespace {
-
-template <class F, int Mode>
-void FillRows(MEMIMG* dest, const RECT& r, const ValueContext& vc) {
-    using Pixel = typename F::Pixel;
-    const int pitch = dest->Body->Pitch;
-    const int w = r.right - r.left;
-    uint8_t* row = dest->Pixels + static_cast<std::ptrdiff_t>(r.top) * pitch + r.left * static_cast<int>(sizeof(Pixel));
-    for (int y = r.top; y < r.bottom; y++, row += pitch) {
-        Pixel* d = reinterpret_cast<Pixel*>(row);
-        if constexpr (Mode == 0) {
-            std::fill_n(d, w, static_cast<Pixel>(vc.Value));
-        } else {
-            for (int i = 0; i < w; i++) d[i] = BlendValuePixel<F, Mode>(vc, d[i]);
-        }
-    }
-}
 
 // The start and end points clipped in double precision, truncated toward zero; wide enough for
 // any int input.
@@ -81,8 +67,17 @@ void FillRectMemImg(MEMIMG* dest, const RECT* rect, uint32_t value) {
     const RECT clip = KernelClipArea(dest);
     ClipRectToRect(&r, &clip);
     if (IsEmptyRect(r)) return;
-    WithValueKernel(dest, value, [&](auto fmt, auto m, const ValueContext& vc) {
-        FillRows<decltype(fmt), decltype(m)::value>(dest, r, vc);
+    const int format = dest->Body->MemImgFormat;
+    WithFormat(format, [&](auto fmt) {
+        ValueContext vc;
+        int mode;
+        if (!PrepareValue<decltype(fmt)>(value, g_DrawState.DrawBright, g_DrawState.BlendMode, g_DrawState.BlendParam,
+                                         &vc, &mode))
+            return;
+        const int pitch = dest->Body->Pitch;
+        const SpanJob job = {dest->Pixels + static_cast<std::ptrdiff_t>(r.top) * pitch + r.left * (format == 0 ? 2 : 4),
+                             pitch, r.right - r.left, r.bottom - r.top};
+        CurrentKernelLoops().FillSpans(job, format, mode, vc);
     });
 }
 

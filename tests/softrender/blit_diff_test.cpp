@@ -6,6 +6,7 @@
 
 #include "blend_reference.h"
 #include "softrender/blit_kernel.h"
+#include "softrender/kernel_isa.h"
 #include "softrender_fixture.h"
 
 namespace {
@@ -114,7 +115,7 @@ class BlitDifferential : public ::testing::TestWithParam<int> {};
 // Every build of the loops the processor runs (baseline, SSE4.1, AVX2) against the reference.
 TEST_P(BlitDifferential, EveryCombinationMatchesReference) {
     EnsureSoftRenderTables();
-    if (SetBlitInstructionSet(GetParam()) != 0) GTEST_SKIP() << "the processor lacks this instruction set";
+    if (SetKernelInstructionSet(GetParam()) != 0) GTEST_SKIP() << "the processor lacks this instruction set";
     std::mt19937 rng(12345);
     const int params[] = {0, 1, 128, 254, 255};
     const uint32_t brights[] = {0xFFFFFFFF, 0x00808080, 0x00C04010};
@@ -132,14 +133,14 @@ TEST_P(BlitDifferential, EveryCombinationMatchesReference) {
                                         if (!RunFixture(c, rng) && ++failures > 10) break;
                                     }
     SetSoftRenderMmxFlag(0);
-    SetBlitInstructionSet(0);
+    SetKernelInstructionSet(0);
 }
 
 // Rows long enough for the vectorised loop bodies and, in alpha sources, for blocks of clear,
 // opaque, faint and mixed pixels.
 TEST_P(BlitDifferential, WideRowsMatchReference) {
     EnsureSoftRenderTables();
-    if (SetBlitInstructionSet(GetParam()) != 0) GTEST_SKIP() << "the processor lacks this instruction set";
+    if (SetKernelInstructionSet(GetParam()) != 0) GTEST_SKIP() << "the processor lacks this instruction set";
     std::mt19937 rng(777);
     const uint32_t brights[] = {0xFFFFFF, 0x00C04010};
     int failures = 0;
@@ -154,7 +155,7 @@ TEST_P(BlitDifferential, WideRowsMatchReference) {
                                     const BlitCase c = {format, kind, mode, graph, trans, param, mmx, bright};
                                     if (!RunFixture(c, rng, true) && ++failures > 10) break;
                                 }
-    SetBlitInstructionSet(0);
+    SetKernelInstructionSet(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(InstructionSets, BlitDifferential, ::testing::Values(1, 2, 3));

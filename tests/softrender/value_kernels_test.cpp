@@ -9,6 +9,7 @@
 #include "blend_reference.h"
 #include "softrender/box_line_kernel.h"
 #include "softrender/circle_kernel.h"
+#include "softrender/kernel_isa.h"
 #include "softrender_fixture.h"
 
 namespace {
@@ -66,12 +67,17 @@ void CheckBlending(int w, int h, RECT area, Draw draw, std::mt19937& rng) {
 TEST(ValueKernels, FillBlendsEveryModeLikeTheReference) {
     EnsureSoftRenderTables();
     std::mt19937 rng(7);
-    for (int rep = 0; rep < 6; rep++) {
-        const int w = 3 + rep, h = 2 + rep % 3;
-        const RECT area = {rep % 2, 0, w - rep % 3, h + 2};  // sometimes beyond the image
-        const RECT rect = {w + 1, h, -1 + rep % 2, rep % 2};  // reversed corners
-        CheckBlending(w, h, area, [&](MEMIMG* d, uint32_t v) { FillRectMemImg(d, rep == 0 ? nullptr : &rect, v); }, rng);
+    // every build of the fill loops, with rows long enough for their vector bodies
+    for (int set = 1; set <= 3; set++) {
+        if (SetKernelInstructionSet(set) != 0) continue;
+        for (int rep = 0; rep < 6; rep++) {
+            const int w = 3 + rep * 7, h = 2 + rep % 3;
+            const RECT area = {rep % 2, 0, w - rep % 3, h + 2};  // sometimes beyond the image
+            const RECT rect = {w + 1, h, -1 + rep % 2, rep % 2};  // reversed corners
+            CheckBlending(w, h, area, [&](MEMIMG* d, uint32_t v) { FillRectMemImg(d, rep == 0 ? nullptr : &rect, v); }, rng);
+        }
     }
+    SetKernelInstructionSet(0);
 }
 
 TEST(ValueKernels, LinesAndCirclesBlendEveryModeLikeTheReference) {

@@ -1,0 +1,10 @@
+// The kernels' vectorised loops built for the baseline processor; see blit_rows.h and span_rows.h. Stateless.
+#define QV_KERNEL_ROWS_IMPL
+#include "softrender/blit_rows.h"
+#include "softrender/span_rows.h"
+
+void BlitRowsBaseline(const BlitJob& job, const BlitChoice& choice) { RunBlitRows(job, choice); }
+
+void FillSpansBaseline(const SpanJob& job, int format, int mode, const ValueContext& vc) {
+    RunFillSpans(job, format, mode, vc);
+}

@@ -1,0 +1,10 @@
+// The kernels' vectorised loops built for SSE4.1; see blit_rows.h and span_rows.h. Stateless.
+#define QV_KERNEL_ROWS_IMPL
+#include "softrender/blit_rows.h"
+#include "softrender/span_rows.h"
+
+void BlitRowsSse41(const BlitJob& job, const BlitChoice& choice) { RunBlitRows(job, choice); }
+
+void FillSpansSse41(const SpanJob& job, int format, int mode, const ValueContext& vc) {
+    RunFillSpans(job, format, mode, vc);
+}
