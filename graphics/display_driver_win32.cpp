@@ -58,18 +58,30 @@ long CreateSurface(void* object, int kind, int width, int height, void** out) {
     return r;
 }
 
-// Waits for the start of the vertical blank by polling, bounded to about two refreshes so that a
-// device that never reports a blank cannot hang presenting.
+// Waits for the start of the vertical blank by polling (the system's own wait returns at once on
+// some drivers). The blank is short, so a poll that comes too late for it sees the scan line wrap
+// instead, which counts as the blank just begun. Bounded to about two refreshes so that a device
+// that reports neither cannot hang presenting.
 long WaitBlankBounded(void* object) {
     const uint32_t start = GetMilliCount();
-    BOOL inBlank = TRUE;
-    // Leave a blank that is in progress first, then wait for the next one to begin.
-    while (GetMilliCount() - start < 34) {
-        if (FAILED(Obj(object)->GetVerticalBlankStatus(&inBlank)) || !inBlank) break;
+    DWORD previousLine = 0;
+    bool haveLine = SUCCEEDED(Obj(object)->GetScanLine(&previousLine));
+    BOOL inBlank = FALSE;
+    if (SUCCEEDED(Obj(object)->GetVerticalBlankStatus(&inBlank)) && inBlank) {
+        // Already inside a blank: wait for the next one.
+        while (GetMilliCount() - start < 34) {
+            if (FAILED(Obj(object)->GetVerticalBlankStatus(&inBlank)) || !inBlank) break;
+        }
+        haveLine = SUCCEEDED(Obj(object)->GetScanLine(&previousLine));
     }
     while (GetMilliCount() - start < 34) {
         if (FAILED(Obj(object)->GetVerticalBlankStatus(&inBlank))) return -1;
         if (inBlank) return 0;
+        DWORD line = 0;
+        if (haveLine && SUCCEEDED(Obj(object)->GetScanLine(&line))) {
+            if (line < previousLine) return 0;
+            previousLine = line;
+        }
         Sleep(0);
     }
     return 0;

@@ -285,6 +285,8 @@ int SetGraphRestoreCallback(GraphRestoreCallback callback) {
     return 0;
 }
 
+static int RestoreGraphicsSystemOnce();
+
 int RunGraphRestore() {
     MarkAllGraphsRestorePending();
     if (g_DrawState.RestoreCallback != nullptr) {
@@ -297,11 +299,22 @@ int RunGraphRestore() {
 }
 
 int RestoreGraphicsSystem() {
+    // Setting the display mode again below makes the system send display and activation messages,
+    // which lead back here; the restore (or mode change) already running covers them.
+    if (g_ScreenState.DeviceWorkDepth > 0) return 0;
+    g_ScreenState.DeviceWorkDepth++;
+    const int result = RestoreGraphicsSystemOnce();
+    g_ScreenState.DeviceWorkDepth--;
+    return result;
+}
+
+static int RestoreGraphicsSystemOnce() {
     const bool noGraphics = g_GraphicsSystemLink.NoGraphics() != 0;
     if (!noGraphics) {
         ReleaseDirect3DObject();
         ReleaseMainSurfaces();
     }
+    g_GraphicsSystemLink.EndInput();
     if (noGraphics) return 0;
     ReleaseAllSurface2DSurfaces();
     ReleaseWindowClipper();

@@ -25,6 +25,9 @@ struct GraphicsSystemLink {
     double (*WindowScale)();
     int (*WindowRegionSet)();
     int (*MenuInUse)();
+    void (*EndInput)();  // input devices start again on their next query
+    // The video-card part of the system report: driver name, description and video memory.
+    void (*StoreVideoCardInfo)(const char* driver, const char* description, uint32_t total, uint32_t free);
 };
 
 extern GraphicsSystemLink g_GraphicsSystemLink;

@@ -23,5 +23,7 @@ GraphicsSystemLink MakeDefaultGraphicsSystemLink() {
     link.WindowScale = []() { return 1.0; };
     link.WindowRegionSet = []() { return 0; };
     link.MenuInUse = []() { return 0; };
+    link.EndInput = []() {};
+    link.StoreVideoCardInfo = [](const char*, const char*, uint32_t, uint32_t) {};
     return link;
 }

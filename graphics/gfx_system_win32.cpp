@@ -1,9 +1,13 @@
 // Windows build: the link forwards to the window and system services of base/.
 #include <windows.h>
 
+#include "base/strutil.h"
 #include "base/system_state.h"
 #include "base/winstate.h"
 #include "graphics/gfx_system.h"
+
+// Input services (input/): ends the input devices.
+int EndInputSystem();
 
 GraphicsSystemLink MakeDefaultGraphicsSystemLink() {
     GraphicsSystemLink link{};
@@ -31,5 +35,12 @@ GraphicsSystemLink MakeDefaultGraphicsSystemLink() {
     link.WindowScale = []() { return GetWindowScale(); };
     link.WindowRegionSet = []() { return IsWindowRegionSet(); };
     link.MenuInUse = []() { return g_SystemState.Menu.MenuUseFlag; };
+    link.EndInput = []() { EndInputSystem(); };
+    link.StoreVideoCardInfo = [](const char* driver, const char* description, uint32_t total, uint32_t free) {
+        StrCopy(g_SystemState.DisplayDriverName, driver);
+        StrCopy(g_SystemState.DisplayDriverDescription, description);
+        g_SystemState.VideoMemoryTotal = total;
+        g_SystemState.VideoMemoryFree = free;
+    };
     return link;
 }

@@ -9,6 +9,7 @@
 #include "graphics/gfx_system.h"
 #include "graphics/graph_manager.h"
 #include "graphics/queries.h"
+#include "softrender/blend_tables.h"
 
 ScreenState g_ScreenState;
 
@@ -258,8 +259,9 @@ int CreateDirectDrawObject(void** objectOut) {
     AddLogText("初期化に成功しました\n");
     AddLogText("ビデオカードの情報\n");
     PushLogIndent();
-    // The driver details are read only while Shift is held (GetDeviceIdentifier is slow on some
-    // drivers); otherwise the report keeps empty strings and 16 MB.
+    // The driver details are asked for only while Shift is held; otherwise the report keeps empty
+    // strings and 16 MB of video memory.
+    g_GraphicsSystemLink.StoreVideoCardInfo("", "", 0x1000000, 0);
     PopLogIndent();
     Drv().SetCooperativeLevel(object, GetGraphicsWindow(), kCoopNormal | LevelExtras(true));
     *objectOut = object;
@@ -310,6 +312,7 @@ int InitDirectDraw() {
     AddLogText("オーバーレイサーフェスは使用しません\n");
     PopLogIndent();
     AddLogText("DirectDraw 関連の初期化は正常に終了しました\n");
+    BuildMemImgTables();
     s.Initialised = 1;
     return 0;
 }
@@ -337,6 +340,10 @@ int ChangeScreenMode(int width, int height, int bitDepth, int force, int refresh
         return 0;
     }
     s.GdiFlipActive = -1;
+    struct WorkScope {
+        WorkScope() { g_ScreenState.DeviceWorkDepth++; }
+        ~WorkScope() { g_ScreenState.DeviceWorkDepth--; }
+    } scope;
     Drv().Sleep(ModeChangeDelay(Drv().MilliCount(), s.LastModeChangeTime));
     s.LastModeChangeTime = Drv().MilliCount();
     if (s.LastModeChangeTime == 0) s.LastModeChangeTime = 1;  // 0 means "never"

@@ -62,6 +62,9 @@ struct ScreenState {
     int ScanLineCount;
     int FrameInterval;
     uint32_t LastModeChangeTime;
+    // Non-zero while a mode change or a restore re-creates the device: the display changes they
+    // cause reach the window procedure, whose restore must not start another one inside them.
+    int DeviceWorkDepth;
     int RefreshSamples[20];  // samples of the last measured series (logged)
     int RefreshSampleCount;
 };

@@ -15,6 +15,7 @@
 #include "base/winstate.h"
 #include "graphics/backends.h"
 #include "graphics/d3d/direct3d.h"
+#include "graphics/display_driver.h"
 #include "graphics/draw_state.h"
 #include "graphics/gfx_system.h"
 #include "softrender/memimg.h"
@@ -52,12 +53,22 @@ TEST(GraphicsUnderWine, Direct3DPresentShowsTheClearedColour) {
 TEST(GraphicsUnderWine, FramePacingOver300Frames) {
     SetDrawTarget(-2);
     const uint32_t start = GetMilliCount();
+    int64_t clearTime = 0, flipTime = 0, pumpTime = 0;
     for (int i = 0; i < 300; ++i) {
+        const int64_t t0 = g_DisplayDriver.MicroCount();
         ClearDrawTarget();
+        const int64_t t1 = g_DisplayDriver.MicroCount();
         FlipBackScreen();
+        const int64_t t2 = g_DisplayDriver.MicroCount();
         PumpMainMessages();
+        const int64_t t3 = g_DisplayDriver.MicroCount();
+        clearTime += t1 - t0;
+        flipTime += t2 - t1;
+        pumpTime += t3 - t2;
     }
     const uint32_t paced = GetMilliCount() - start;
+    printf("per frame: clear %.2f ms, present %.2f ms, pump %.2f ms\n", clearTime / 300000.0, flipTime / 300000.0,
+           pumpTime / 300000.0);
     // The game waits for its 16.67 ms slot after each present; the same loop with that wait.
     const uint32_t slotStart = GetMilliCount();
     for (int i = 0; i < 300; ++i) {
@@ -79,6 +90,9 @@ TEST(GraphicsUnderWine, FramePacingOver300Frames) {
 
 TEST(GraphicsUnderWine, FullScreenAndBackKeepTheBackScreen) {
     // The virtual X server has one display mode, so full screen takes the desktop's size.
+    // In full screen a lost activation releases the device; without a restore callback the
+    // program would be closed.
+    SetGraphRestoreCallback(CountRestore);
     int desktopWidth = 0, desktopHeight = 0, bits = 0;
     GetDesktopMode(&desktopWidth, &desktopHeight, &bits);
     ASSERT_EQ(ChangeScreenMode(desktopWidth, desktopHeight, bits, 0, -1), 0);
@@ -87,12 +101,19 @@ TEST(GraphicsUnderWine, FullScreenAndBackKeepTheBackScreen) {
     EXPECT_EQ(GetWindowedFlag(), 0);
     ASSERT_NE(GetBackSurface(), nullptr);
     ExpectClientAreaShowsClearColour("full screen");
+    // The default depth of full screen: 16-bit screen surfaces on the 32-bit desktop.
+    ASSERT_EQ(ChangeScreenMode(-1, -1, 16, 0, -1), 0);
+    printf("full screen depth after asking for 16: %d\n", g_ScreenState.ScreenDepth);
+    EXPECT_EQ(g_ScreenState.ScreenDepth, 16);
+    EXPECT_EQ(g_ScreenState.ColorKind, 0);
+    ExpectClientAreaShowsClearColour("full screen, 16 bit");
     ASSERT_EQ(ChangeWindowMode(1), 0);
     Pump(20);
     EXPECT_EQ(GetWindowedFlag(), 1);
     ASSERT_EQ(ChangeScreenMode(640, 480, 16, 0, -1), 0);
     ASSERT_NE(GetBackSurface(), nullptr);
     ExpectClientAreaShowsClearColour("window again");
+    SetGraphRestoreCallback(nullptr);
 }
 
 TEST(GraphicsUnderWine, DeviceLossRecreatesSurfacesAndRunsTheRestoreCallback) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -71,17 +72,12 @@ bool ReadPpm(const char* path, Screenshot* shot) {
 // The X screen as the X server holds it, through "import -window root" into a binary PPM. The host
 // program runs on its own (Wine does not wait for it), so the file is read once it is complete.
 bool TakeScreenshot(Screenshot* shot) {
-    static int serial;
-    char name[64];
-    FormatString(name, "screen%d.ppm", ++serial);
+    const char* name = "screen.ppm";  // the last one stays for a look after a failure
     DeleteFileA(name);
     if (!RunHostProgram(std::string("Z:\\usr\\bin\\import -window root -depth 8 ") + name)) return false;
     for (int i = 0; i < 200; ++i) {
         Sleep(50);
-        if (ReadPpm(name, shot)) {
-            DeleteFileA(name);
-            return true;
-        }
+        if (ReadPpm(name, shot)) return true;
     }
     return false;
 }
@@ -95,31 +91,55 @@ void Pump(int times) {
     }
 }
 
-void ExpectClientAreaShowsClearColour(const char* what) {
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(SetDrawTarget(-2), 0) << what;
-        ASSERT_EQ(ClearDrawTarget(), 0) << what;
-        ASSERT_EQ(FlipBackScreen(), 0) << what;
-        Pump(4);
-    }
+namespace {
+
+// "" when the three probe points of the client area show the background colour, else what they show.
+std::string CheckClientArea(const Screenshot& shot) {
     RECT client{};
     if (GetWindowedFlag()) {
         GetClientScreenRect(&client);
     } else {
         client = RECT{0, 0, g_ScreenState.ScreenWidth, g_ScreenState.ScreenHeight};
     }
-    Screenshot shot;
-    ASSERT_TRUE(TakeScreenshot(&shot)) << what << ": no screenshot";
     const int w = g_ScreenState.ScreenWidth, h = g_ScreenState.ScreenHeight;
     const POINT points[] = {{w / 2, h / 2}, {2, 2}, {w - 3, h - 3}};
+    std::string wrong;
     for (const POINT& p : points) {
         int r = -1, g = -1, b = -1;
-        ASSERT_TRUE(shot.Pixel(client.left + p.x, client.top + p.y, &r, &g, &b)) << what;
+        shot.Pixel(client.left + p.x, client.top + p.y, &r, &g, &b);
         // A 16-bit screen keeps 5 or 6 bits per channel.
-        EXPECT_NEAR(r, kRed, 8) << what << " at " << p.x << "," << p.y;
-        EXPECT_NEAR(g, kGreen, 4) << what << " at " << p.x << "," << p.y;
-        EXPECT_NEAR(b, kBlue, 8) << what << " at " << p.x << "," << p.y;
+        if (std::abs(r - kRed) > 8 || std::abs(g - kGreen) > 4 || std::abs(b - kBlue) > 8) {
+            char text[96];
+            FormatString(text, "(%d,%d) shows %d,%d,%d; ", static_cast<int>(p.x), static_cast<int>(p.y), r, g, b);
+            wrong += text;
+        }
     }
+    return wrong;
+}
+
+}  // namespace
+
+void ExpectClientAreaShowsClearColour(const char* what) {
+    // The X server shows a present a little later; a frame that is not there yet is presented again.
+    // Other programs' windows share the X screen during a test run; ours stays on top of them.
+    SetWindowPos(GetMainWindow(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    std::string wrong;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(SetDrawTarget(-2), 0) << what;
+            ASSERT_EQ(ClearDrawTarget(), 0) << what;
+            ASSERT_EQ(FlipBackScreen(), 0) << what;
+            Pump(4);
+        }
+        Screenshot shot;
+        ASSERT_TRUE(TakeScreenshot(&shot)) << what << ": no screenshot";
+        wrong = CheckClientArea(shot);
+        if (wrong.empty()) return;
+        Pump(20);
+    }
+    RECT client{};
+    GetClientScreenRect(&client);
+    ADD_FAILURE() << what << ": " << wrong << "client area at " << client.left << "," << client.top;
 }
 
 

@@ -1,0 +1,21 @@
+// The public entry layer of the graphics services: each Api_ function forwards its arguments to one
+// graphics function and returns its result. Called by the game and, for the pixel-format helpers,
+// by the library itself.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/display_driver.h"
+#include "image/color_data.h"
+
+const PixelFormatDesc* Api_GetScreenPixelFormat();
+uint32_t Api_GetColorValue(int r, int g, int b);
+int Api_SetColorDataFromMasks(ColorData* out, int bitDepth, uint32_t red, uint32_t green, uint32_t blue,
+                              uint32_t alpha);
+int Api_SetRgbPixelFormat(PixelFormatDesc* out, int bitCount, uint32_t red, uint32_t green, uint32_t blue,
+                          uint32_t alpha);
+int Api_FlipBackScreen();
+int Api_ClearDrawTarget();
+int Api_SetBlendMode(int mode, int parameter);
+int Api_SetDrawBrightness(int r, int g, int b);
+int Api_SetDrawTarget(int target);
