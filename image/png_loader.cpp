@@ -33,6 +33,10 @@ int SetPngStreamSource(png_structp png, PngReadState* state, DataStream* stream)
     state->start = ImageStreamTell(stream);
     state->length = ImageStreamRemaining(stream);
     png_set_read_fn(png, state, ReadPngFromStream);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND make the pixels (no gamma or background is asked for).
+    // Every other chunk is skipped unread: libpng would allocate and clear whatever length a text,
+    // palette-suggestion or profile chunk claims, gigabytes from a few hundred bytes of file.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     return 0;
 }
 

@@ -1,4 +1,11 @@
 #include <png.h>
+#include <zlib.h>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/allocator_interface.h>)
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +130,65 @@ TEST_F(PngLoader, RgbKeyInterlaceAndTruncation) {
     EXPECT_EQ(PixelAt(plain, 1, 0), 0x00090C0Fu);
     EXPECT_EQ(PixelAt(plain, 0, 0), 0xFF000306u);
     DisposeGraphImage(&plain);
+}
+
+// Inserts a chunk right after IHDR.
+Bytes WithChunk(Bytes png, const char* type, uint32_t length, const Bytes& data) {
+    Bytes chunk = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), chunk.data() + 4, static_cast<uInt>(chunk.size() - 4)));
+    chunk.insert(chunk.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+    return png;
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_TEST_MALLOC_HOOKS 1
+#endif
+#endif
+
+#ifdef QV_TEST_MALLOC_HOOKS
+size_t g_LargestAllocation = 0;
+void RecordAllocation(const volatile void*, size_t size) {
+    if (size > g_LargestAllocation) g_LargestAllocation = size;
+}
+void IgnoreFree(const volatile void*) {}
+#endif
+
+TEST_F(PngLoader, AncillaryChunksAreSkippedUnread) {
+    PngSpec s;
+    s.width = 2;
+    s.height = 1;
+    s.rows = {1, 2, 3, 4, 5, 6};
+    const Bytes plain = EncodePng(s);
+    // A fuzzing find: a 240-byte file whose sPLT chunk claimed 1.9 GB, which libpng allocated and
+    // cleared before finding the data missing. Such chunks are now skipped and the cut is found.
+#ifdef QV_TEST_MALLOC_HOOKS
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(RecordAllocation, IgnoreFree) != 0;
+    ASSERT_TRUE(hooked);
+#endif
+    for (const char* type : {"sPLT", "tEXt", "iCCP", "zTXt"}) {
+        GraphImage img = {};
+        const Bytes file = WithChunk(plain, type, 0x73737373u, Bytes(16, 's'));
+#ifdef QV_TEST_MALLOC_HOOKS
+        g_LargestAllocation = 0;
+#endif
+        EXPECT_EQ(LoadWith(LoadPngImage, file, &img), -1) << type;
+#ifdef QV_TEST_MALLOC_HOOKS
+        EXPECT_LT(g_LargestAllocation, 1u << 20) << type;
+#endif
+    }
+    // Chunks that do not make pixels change nothing.
+    const Bytes decorated = WithChunk(WithChunk(plain, "tEXt", 7, {'a', 0, 'b', 'c', 'd', 'e', 'f'}), "gAMA", 4, {0, 0, 0x55, 0x55});
+    GraphImage a = {}, b = {};
+    ASSERT_EQ(LoadWith(LoadPngImage, plain, &a), 0);
+    ASSERT_EQ(LoadWith(LoadPngImage, decorated, &b), 0);
+    EXPECT_EQ(std::memcmp(a.Pixels, b.Pixels, 6), 0);
+    EXPECT_EQ(PixelAt(b, 1, 0), 0x040506u);
+    DisposeGraphImage(&a);
+    DisposeGraphImage(&b);
 }
 
 TEST_F(PngLoader, RefusesOtherData) {
