@@ -1,5 +1,4 @@
 #include <png.h>
-#include <zlib.h>
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/allocator_interface.h>)
@@ -132,12 +131,21 @@ TEST_F(PngLoader, RgbKeyInterlaceAndTruncation) {
     DisposeGraphImage(&plain);
 }
 
+uint32_t Crc32(const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
 // Inserts a chunk right after IHDR.
 Bytes WithChunk(Bytes png, const char* type, uint32_t length, const Bytes& data) {
     Bytes chunk = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
     chunk.insert(chunk.end(), type, type + 4);
     chunk.insert(chunk.end(), data.begin(), data.end());
-    const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), chunk.data() + 4, static_cast<uInt>(chunk.size() - 4)));
+    const uint32_t crc = Crc32(chunk.data() + 4, chunk.size() - 4);
     chunk.insert(chunk.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
     png.insert(png.begin() + 33, chunk.begin(), chunk.end());
     return png;
