@@ -77,7 +77,8 @@ void FillRectMemImg(MEMIMG* dest, const RECT* rect, uint32_t value) {
         const int pitch = dest->Body->Pitch;
         const SpanJob job = {dest->Pixels + static_cast<std::ptrdiff_t>(r.top) * pitch + r.left * (format == 0 ? 2 : 4),
                              pitch, r.right - r.left, r.bottom - r.top};
-        CurrentKernelLoops().FillSpans(job, format, mode, vc);
+        // Plain fills are bound by memory, where the baseline build's stores measure fastest.
+        (mode == 0 ? FillSpansBaseline : CurrentKernelLoops().FillSpans)(job, format, mode, vc);
     });
 }
 
