@@ -1,8 +1,15 @@
 #include "log_capture.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+
+#ifdef _WIN32
+#include <process.h>
+#define QV_TEST_PID _getpid()
+#else
+#include <unistd.h>
+#define QV_TEST_PID getpid()
+#endif
 
 #include "base/log.h"
 #include "base/platform.h"
@@ -14,7 +21,7 @@ static void CaptureDebug(const char* text) { g_debug += text; }
 void StartTestLog() {
     static std::filesystem::path dir;
     if (dir.empty()) {
-        dir = std::filesystem::temp_directory_path() / ("qv-log-test-" + std::to_string(std::rand()));
+        dir = std::filesystem::temp_directory_path() / ("qv-log-test-" + std::to_string(QV_TEST_PID));
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
     }
