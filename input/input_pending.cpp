@@ -1,10 +1,11 @@
 // Stand-ins for input, text input and the key-input editor until they are built. Input cannot
 // start (a start-up that asks for it fails; tests set NoInputFlag); no key is ever reported, and
 // characters from the window procedure are dropped.
+#include "base/log.h"
 #include "input/input_pending.h"
 
-// Stands in until the input subsystem is built: no device can be opened.
-int StartInputSystem() { return -1; }
+// Start-up ends here until the input devices are built; the log says why.
+int StartInputSystem() { return AddLogText("入力システムはまだ組み込まれていません\n"); }
 int EndInputSystem() { return 0; }
 int ReacquireInputDevices() { return 0; }
 int UpdateJoypadVibration() { return 0; }
