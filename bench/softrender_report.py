@@ -131,9 +131,9 @@ WIN32_HEAD = """
 ## The shipped 32-bit build (i686, under Wine)
 
 The same operations through the kernels of the 32-bit Windows build (mingw-w64 GCC, -O2; the blit
-loops -O3), run under Wine on the same machine by the plain timing program, once with the blit
-loops the processor runs fastest (AVX2 here; SSE4.1 and baseline builds exist and are chosen by
-the processor) and once with the baseline build (Pentium Pro instructions, what a processor
+and fill loops -O3), run under Wine on the same machine by the plain timing program, once with the
+loop builds the processor runs fastest (AVX2 here; SSE4.1 and baseline builds exist and are chosen
+by the processor) and once with the baseline build (Pentium Pro instructions, what a processor
 without SSE4.1 gets). pixman and SDL2 are not built for 32-bit Windows here, so the last two
 columns repeat their host figures for orientation only. Built and run with:
 
