@@ -22,6 +22,7 @@
 #include "input/input_pending.h"
 #include "movie/movie_pending.h"
 #include "net/net_pending.h"
+#include "softrender/draw_state.h"
 #include "sound/sound_pending.h"
 
 int InitCom() {
@@ -80,6 +81,7 @@ int InitLibrary() {
     s.PerformanceCounterFlag = s.PerformanceFrequency != 0 ? 1 : 0;
 
     OutputSystemInfo();
+    SetSoftRenderMmxFlag(s.MmxFlag);  // the software kernels choose their packed forms by it
     if (s.OsVersionCode == 0x108) SetIntermediateScreenMode(1);
 
     InitStreamFuncs();
