@@ -1,5 +1,6 @@
-// ConvertImageToMemImg, ConvertMemImgBlt, CopyMemImgToGraphImage and CreateScreenMemImg; see
-// memimg_convert.h. Stateless.
+// ConvertImageToMemImg, ConvertMemImgBlt, CopyMemImgToGraphImage, CreateScreenMemImg and
+// GetMemImgPixelFormat; see memimg_convert.h. State: the static pixel-format records
+// (g_MemImgPixelFormat), filled on first request.
 //
 // The conversion blit clips nothing, so every rectangle is checked here against both images first:
 // a rectangle that leaves its image would otherwise be read or written beyond the pixel block.
@@ -7,6 +8,7 @@
 
 #include <cstring>
 
+#include "graphics/queries.h"
 #include "graphics/screen.h"
 #include "image/convert_blit.h"
 
@@ -17,7 +19,27 @@ bool FitsIn(int64_t x, int64_t y, int64_t w, int64_t h, int64_t width, int64_t h
     return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= width && y + h <= height;
 }
 
+// [format][alpha][palette]; a record is filled once its bit count is set.
+PixelFormatDesc g_MemImgPixelFormat[4][2][2];
+
 }  // namespace
+
+const PixelFormatDesc* GetMemImgPixelFormat(int format, int alpha, int palette) {
+    const ColorData* c = GetMemImgColorData(format, alpha, palette);
+    if (!c) return nullptr;
+    const bool rgb = format == kMemImgRgb565 || format == kMemImgXrgb8888;
+    PixelFormatDesc* f = &g_MemImgPixelFormat[format][rgb && alpha ? 1 : 0][rgb && palette ? 1 : 0];
+    if (f->BitCount == 0) {
+        if (rgb) {
+            SetRgbPixelFormat(f, c->ColorBitDepth, c->RM, c->GM, c->BM, c->AM);
+        } else {
+            // Size and flags stay 0: the single-channel formats are never handed to DirectDraw.
+            f->BitCount = c->ColorBitDepth;
+            f->RMask = c->RM, f->GMask = c->GM, f->BMask = c->BM, f->AMask = c->AM;
+        }
+    }
+    return f;
+}
 
 int CreateScreenMemImg(MEMIMG* image, int width, int height, int format) {
     std::memset(image, 0, sizeof(*image));

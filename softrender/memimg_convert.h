@@ -1,6 +1,7 @@
 // Filling software images from decoded images and back, and converting between software images of
-// any two formats, through the one conversion blit; and the software screens' creation in the
-// screen's format. Stateless. Called by graph loading and transfer, the software screens, the mask
+// any two formats, through the one conversion blit; the software screens' creation in the
+// screen's format; the formats' pixel-format records. State: those records (memimg_convert.cpp).
+// Called by graph loading and transfer, the software screens, the mask
 // screen and screen capture.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 #include "base/wintypes.h"
 #include "image/color_data.h"
+#include "graphics/display_driver.h"
 #include "softrender/memimg.h"
 
 // Clears the handle and creates a pixel-owning image; format -1 takes the screen's (RGB565 on a
@@ -25,3 +27,6 @@ int ConvertMemImgBlt(MEMIMG* dest, const MEMIMG* source, const RECT* sourceRect,
 // target describes; pixels equal to keyColour are skipped when useKey is set.
 void CopyMemImgToGraphImage(GraphImage* target, const MEMIMG* source, int x, int y, int width, int height, int destX,
                             int destY, uint32_t keyColour, int useKey);
+// The shared 32-byte pixel-format record of a software image format (null for an unknown format),
+// built on first request and kept for the process.
+const PixelFormatDesc* GetMemImgPixelFormat(int format, int alpha, int palette);

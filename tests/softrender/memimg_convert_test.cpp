@@ -68,4 +68,45 @@ TEST(MemImgConvert, ScreenImageTakesTheScreenFormat) {
     ReleaseMemImg(&img);
 }
 
+
+// An 8-bit decoded image copied index for index: the palette comes from the image's table in the
+// target's format, and the entries in use are one more than the largest index copied.
+TEST(MemImgConvert, PaletteTargetTakesIndicesAndTable) {
+    GraphImage src{};
+    SetColorDataPalette8(&src.Format);
+    src.Width = 3, src.Height = 1, src.Pitch = 4;
+    uint8_t indices[4] = {2, 9, 4, 0};
+    src.Pixels = indices;
+    src.Format.Palette[9].Red = 0xFF, src.Format.Palette[9].Green = 0x84, src.Format.Palette[9].Blue = 0x0F;
+    for (int format = 0; format < 2; format++) {
+        ScopedMemImg dst(3, 1, format, 1);
+        EXPECT_GE(ConvertImageToMemImg(&src, nullptr, dst.get(), 0, 0, 3, 1, 0, 0, 0), 0);
+        EXPECT_EQ(dst.Get(1, 0), 9u);
+        EXPECT_EQ(dst->Body->PaletteCount, 10);
+        if (format == 0)
+            EXPECT_EQ(static_cast<uint16_t*>(dst->Body->Palette)[9], (31u << 11) | (0x21u << 5) | 1u);
+        else
+            EXPECT_EQ(static_cast<uint32_t*>(dst->Body->Palette)[9], 0xFF840Fu);
+    }
+}
+
+TEST(MemImgConvert, PixelFormatRecords) {
+    const PixelFormatDesc* f = GetMemImgPixelFormat(0, 1, 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Size, 32u);
+    EXPECT_EQ(f->BitCount, 32u);
+    EXPECT_EQ(f->RMask, 0xF800u);
+    EXPECT_EQ(f->AMask, 0xFF0000u);
+    EXPECT_EQ(GetMemImgPixelFormat(1, 0, 1)->BitCount, 8u);
+    EXPECT_EQ(GetMemImgPixelFormat(1, 1, 0)->AMask, 0xFF000000u);
+    EXPECT_EQ(GetMemImgPixelFormat(0, 0, 0), GetMemImgPixelFormat(0, 0, 0));
+    const PixelFormatDesc* z = GetMemImgPixelFormat(3, 0, 0);
+    EXPECT_EQ(z->Size, 0u);
+    EXPECT_EQ(z->Flags, 0u);
+    EXPECT_EQ(z->BitCount, 16u);
+    EXPECT_EQ(z->GMask, 0xFFFFu);
+    EXPECT_EQ(GetMemImgPixelFormat(2, 1, 1)->AMask, 0xFFu);
+    EXPECT_EQ(GetMemImgPixelFormat(4, 0, 0), nullptr);
+}
+
 }  // namespace
