@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "base/log.h"
 #include "base/memory.h"
 #include "image/image_stream.h"
 #include "image/image_util.h"
@@ -20,8 +19,8 @@ int LoadBgraImage(DataStream* stream, GraphImage* image) {
     int pitch = 0, bytes = 0, fileRow = 0, fileBytes = 0;
     if (width <= 0 || height <= 0 || !ImageBlockSize(width, 4, &pitch) || !ImageBlockSize(pitch, height, &bytes) ||
         !ImageBlockSize(pitch, channelBytes, &fileRow) || !ImageBlockSize(fileRow, height, &fileBytes))
-        return AddLogText("BGRA 画像のサイズが不正です\n");
-    if (ImageStreamRemaining(stream) < fileBytes) return AddLogText("BGRA 画像のデータが足りません\n");
+        return -1;
+    if (ImageStreamRemaining(stream) < fileBytes) return -1;
     uint8_t* pixels = static_cast<uint8_t*>(TrackedAlloc(bytes, __FILE__, __LINE__));
     if (pixels == nullptr) return -1;
     if (channelBytes == 1) {

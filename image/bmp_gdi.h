@@ -8,5 +8,5 @@
 #include "image/color_data.h"
 
 // info: the working header (BITMAPINFO layout, with colour table or masks); data: the pixel data,
-// which the caller has checked holds |height| rows. Fills image as RGB24; 0, or -1 (logged).
+// which the caller has checked holds |height| rows. Fills image as RGB24; 0, or -1 (GDI failures are logged).
 int ConvertBmpThroughGdi(const void* info, const void* data, int width, int height, GraphImage* image);

@@ -1,7 +1,5 @@
-// Host seam of the GDI conversion of BMP kinds the loader does not decode itself: refuses them.
-#include "base/log.h"
+// Host seam of the GDI conversion of BMP kinds the loader does not decode itself: refuses them
+// silently, as any loader refuses a file it cannot read.
 #include "image/bmp_gdi.h"
 
-int ConvertBmpThroughGdi(const void* info, const void* data, int width, int height, GraphImage* image) {
-    return AddLogText("この形式の BMP は GDI なしでは読み込めません\n");
-}
+int ConvertBmpThroughGdi(const void*, const void*, int, int, GraphImage*) { return -1; }

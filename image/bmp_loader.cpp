@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 
-#include "base/log.h"
 #include "base/memory.h"
 #include "image/bmp_gdi.h"
 #include "image/image_loaders.h"
@@ -89,14 +88,14 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
     const int32_t height = static_cast<int32_t>(LoadLE32(head + 8));
     const int bitCount = LoadLE16(head + 14);
     const uint32_t compression = LoadLE32(head + 16);
-    if (headerSize < 40) return AddLogText("BMP の情報ヘッダの形式に対応していません\n");
+    if (headerSize < 40) return -1;
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
-        return AddLogText("BMP のビット数に対応していません\n");
-    if (compression > 3) return AddLogText("BMP の圧縮形式に対応していません\n");
+        return -1;
+    if (compression > 3) return -1;
     if ((compression == 1 && bitCount != 8) || (compression == 2 && bitCount != 4) ||
         (compression == 3 && bitCount != 16 && bitCount != 32))
-        return AddLogText("BMP の圧縮形式とビット数が合いません\n");
-    if (width <= 0 || height == 0 || height == INT32_MIN) return AddLogText("BMP 画像の幅か高さが不正です\n");
+        return -1;
+    if (width <= 0 || height == 0 || height == INT32_MIN) return -1;
     const int rows = height < 0 ? -height : height;
     const bool bottomUp = height > 0;
 
@@ -118,10 +117,7 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
     if (b.data == nullptr || !ImageStreamRead(stream, b.data, b.dataSize)) return FailBmp(&b);
 
     int srcPitch = 0, srcBytes = 0;
-    if (!ImageRowPitch(width, bitCount, &srcPitch) || !ImageBlockSize(srcPitch, rows, &srcBytes)) {
-        FailBmp(&b);
-        return AddLogText("BMP 画像のサイズが不正です\n");
-    }
+    if (!ImageRowPitch(width, bitCount, &srcPitch) || !ImageBlockSize(srcPitch, rows, &srcBytes)) return FailBmp(&b);
     const uint8_t* table = b.info + 40;
     GraphImage result = {};
     result.Width = width;
@@ -130,26 +126,17 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
     if (compression == 1 || compression == 2) {
         const bool four = compression == 2;
         int pitch = 0, bytes = 0;
-        if (!ImageRowPitch(width, 8, &pitch) || !ImageBlockSize(pitch, rows, &bytes)) {
-            FailBmp(&b);
-            return AddLogText("BMP 画像のサイズが不正です\n");
-        }
+        if (!ImageRowPitch(width, 8, &pitch) || !ImageBlockSize(pitch, rows, &bytes)) return FailBmp(&b);
         b.out = static_cast<uint8_t*>(TrackedCalloc(bytes, __FILE__, __LINE__));
         if (b.out == nullptr) return FailBmp(&b);
         DecodeBmpRuns(b.data, b.dataSize, b.out, pitch, width, rows, bottomUp, four);
         SetPaletteFromTable(&result.Format, table, four ? 16 : 256);
         result.Pitch = pitch;
     } else if (compression == 0 && (bitCount == 4 || bitCount == 8 || bitCount == 24)) {
-        if (b.dataSize < srcBytes) {
-            FailBmp(&b);
-            return AddLogText("BMP の画素データが足りません\n");
-        }
+        if (b.dataSize < srcBytes) return FailBmp(&b);
         if (bitCount == 4) {
             int pitch = 0, bytes = 0;
-            if (!ImageRowPitch(width, 8, &pitch) || !ImageBlockSize(pitch, rows, &bytes)) {
-                FailBmp(&b);
-                return AddLogText("BMP 画像のサイズが不正です\n");
-            }
+            if (!ImageRowPitch(width, 8, &pitch) || !ImageBlockSize(pitch, rows, &bytes)) return FailBmp(&b);
             b.out = static_cast<uint8_t*>(TrackedAlloc(bytes, __FILE__, __LINE__));
             if (b.out == nullptr) return FailBmp(&b);
             for (int r = 0; r < rows; ++r) {
@@ -177,10 +164,7 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
             }
         }
     } else {
-        if (b.dataSize < srcBytes) {
-            FailBmp(&b);
-            return AddLogText("BMP の画素データが足りません\n");
-        }
+        if (b.dataSize < srcBytes) return FailBmp(&b);
         // GDI reads as much header and colour table as these two fields claim; the working copy
         // holds a 40-byte header and at most the full table, so it must say exactly that.
         StoreLE32(b.info, 40);

@@ -3,7 +3,6 @@
 // Stateless; the last entry of the loader chain.
 #include <cstring>
 
-#include "base/log.h"
 #include "base/memory.h"
 #include "image/image_loaders.h"
 #include "image/image_stream.h"
@@ -87,8 +86,8 @@ int LoadBlocks(DataStream* stream, GraphImage* image, int width, int height, int
     int blocks = 0, dataBytes = 0, pitch = 0, bytes = 0;
     if (!ImageBlockSize(across, down, &blocks) || !ImageBlockSize(blocks, blockSize, &dataBytes) ||
         !ImageBlockSize(width, 4, &pitch) || !ImageBlockSize(pitch, height, &bytes))
-        return AddLogText("DDS 画像のサイズが不正です\n");
-    if (ImageStreamRemaining(stream) < dataBytes) return AddLogText("DDS 画像のデータが足りません\n");
+        return -1;
+    if (ImageStreamRemaining(stream) < dataBytes) return -1;
     uint8_t* data = static_cast<uint8_t*>(TrackedAlloc(dataBytes, __FILE__, __LINE__));
     if (data == nullptr) return -1;
     if (!ImageStreamRead(stream, data, dataBytes)) {
@@ -129,13 +128,13 @@ int LoadRaw(DataStream* stream, GraphImage* image, const uint8_t* header, int wi
     const uint32_t flags = LoadLE32(header + 8);
     const int bitCount = static_cast<int>(LoadLE32(header + 88));
     if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
-        return AddLogText("DDS のビット数に対応していません\n");
+        return -1;
     int rowBytes = 0, pitch = 0, bytes = 0;
-    if (!ImageBlockSize(width, bitCount / 8, &rowBytes)) return AddLogText("DDS 画像のサイズが不正です\n");
+    if (!ImageBlockSize(width, bitCount / 8, &rowBytes)) return -1;
     pitch = (flags & kDdsPitchFlag) ? static_cast<int>(LoadLE32(header + 20)) : rowBytes;
     // A pitch shorter than a row would let every reader run past the block.
-    if (pitch < rowBytes || !ImageBlockSize(pitch, height, &bytes)) return AddLogText("DDS 画像のサイズが不正です\n");
-    if (ImageStreamRemaining(stream) < bytes) return AddLogText("DDS 画像のデータが足りません\n");
+    if (pitch < rowBytes || !ImageBlockSize(pitch, height, &bytes)) return -1;
+    if (ImageStreamRemaining(stream) < bytes) return -1;
     uint8_t* pixels = static_cast<uint8_t*>(TrackedAlloc(bytes, __FILE__, __LINE__));
     if (pixels == nullptr) return -1;
     if (!ImageStreamRead(stream, pixels, bytes)) {
@@ -160,7 +159,7 @@ int LoadDdsImage(DataStream* stream, GraphImage* image) {
     if (!ImageStreamRead(stream, header + 4, 124)) return -1;
     const int32_t height = static_cast<int32_t>(LoadLE32(header + 12));
     const int32_t width = static_cast<int32_t>(LoadLE32(header + 16));
-    if (width <= 0 || height <= 0) return AddLogText("DDS 画像の幅か高さが不正です\n");
+    if (width <= 0 || height <= 0) return -1;
     const uint32_t pfFlags = LoadLE32(header + 80);
     const uint32_t fourCC = LoadLE32(header + 84);
     if (pfFlags & kDdsFourCC) {
@@ -169,5 +168,5 @@ int LoadDdsImage(DataStream* stream, GraphImage* image) {
     } else if ((pfFlags & kDdsRgb) && (pfFlags & kDdsAlphaPixels)) {
         return LoadRaw(stream, image, header, width, height);
     }
-    return AddLogText("DDS の画素形式に対応していません\n");
+    return -1;
 }

@@ -16,6 +16,8 @@ HBITMAP CreateDIBGraph(const BITMAPINFO* info, const void* bits, int mirror, Col
                                (g_ImageSetting.DibFlag == 1 || GetImageDitherFlag() != 0);
     const bool bitFields = wanted && !sixteenAsNone &&
                            (wanted->ColorBitDepth == 16 || (wanted->ColorBitDepth > 24 && src.biBitCount != 24));
+    // A wanted 16-bit format treated as none makes no bit fields, so an 8-bit source still needs
+    // the room of its whole colour table here (12 bytes would not hold it).
     const int table = bitFields ? 12 : (src.biBitCount <= 8 ? 4 << src.biBitCount : 0);
     BITMAPINFO* header = static_cast<BITMAPINFO*>(TrackedCalloc(40 + table, __FILE__, __LINE__));
     if (header == nullptr) {

@@ -101,7 +101,7 @@ int LoadGraphImageWithAlpha(const char* path, const void* fileImage, int fileIma
                             const void* alphaImage, int alphaImageSize, int alphaFromMemory, GraphImage* image,
                             GraphImage* alpha, int mirror) {
     if (LoadGraphImageSimple(path, fileImage, fileImageSize, fromMemory, image, mirror) == -1) return -1;
-    if (alpha == nullptr || (alphaFromMemory && alphaImage == nullptr)) return 1;
+    if (alpha == nullptr || (alphaFromMemory != 0 && (alphaFromMemory != 1 || alphaImage == nullptr))) return 1;
     char name[264];
     const char* alphaPath = nullptr;
     if (path) {

@@ -11,7 +11,6 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "base/log.h"
 #include "base/memory.h"
 #include "image/image_loaders.h"
 #include "image/image_stream.h"
@@ -118,7 +117,7 @@ int LoadJpegImage(DataStream* stream, GraphImage* image) {
     // Four-channel files (CMYK, YCCK) have no place in a grey or RGB block.
     if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
         jpeg_destroy_decompress(&cinfo);
-        return AddLogText("CMYK 形式の JPEG には対応していません\n");
+        return -1;
     }
 #ifdef JCS_EXTENSIONS
     // The library can write blue, green, red itself: the same bytes as swapping its RGB output,
@@ -131,7 +130,7 @@ int LoadJpegImage(DataStream* stream, GraphImage* image) {
     if ((components != 1 && components != 3) || !ImageBlockSize(cinfo.output_width, components, &stride) ||
         !ImageBlockSize(stride, cinfo.output_height, &bytes)) {
         jpeg_destroy_decompress(&cinfo);
-        return AddLogText("この JPEG は読み込めません\n");
+        return -1;
     }
     const bool direct = components == 1 || cinfo.out_color_space != JCS_RGB;
     JSAMPARRAY line = direct ? nullptr

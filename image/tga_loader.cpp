@@ -3,7 +3,6 @@
 // Stateless; called by the loader chain.
 #include <cstring>
 
-#include "base/log.h"
 #include "base/memory.h"
 #include "image/image_loaders.h"
 #include "image/image_stream.h"
@@ -98,9 +97,9 @@ int LoadTgaImage(DataStream* stream, GraphImage* image) {
     const bool mapped = type == 1 || type == 9;
     const int bits = mapped ? mapEntryBits : depth;
     if (bits != 16 && bits != 24 && bits != 32) return -1;
-    if (width == 0 || height == 0) return AddLogText("TGA 画像の幅か高さが 0 です\n");
+    if (width == 0 || height == 0) return -1;
     // Indices are read one byte each; wider indices cannot be held.
-    if (mapped && depth != 8) return AddLogText("TGA のカラーマップ番号が 8 ビットではありません\n");
+    if (mapped && depth != 8) return -1;
 
     const int bytes = bits / 8;
     const int rowBytes = bytes * width;
@@ -136,10 +135,7 @@ int LoadTgaImage(DataStream* stream, GraphImage* image) {
         if (footer) rest = rest > 26 ? rest - 26 : 0;
         b.packed = static_cast<uint8_t*>(TrackedAlloc(rest > 0 ? rest : 1, __FILE__, __LINE__));
         if (b.packed == nullptr || !ImageStreamRead(stream, b.packed, rest)) return FailTga(&b);
-        if (!DecodeTgaRuns(b.packed, rest, b.pixels, count, bytes, type == 9 ? b.table : nullptr)) {
-            FailTga(&b);
-            return AddLogText("TGA の圧縮データが途中で終わっています\n");
-        }
+        if (!DecodeTgaRuns(b.packed, rest, b.pixels, count, bytes, type == 9 ? b.table : nullptr)) return FailTga(&b);
     }
     if (b.packed) TrackedFree(b.packed);
     b.packed = nullptr;

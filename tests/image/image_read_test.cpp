@@ -111,6 +111,14 @@ TEST_F(ImageRead, AlphaCompanionFromFilesAndMemory) {
     EXPECT_EQ(PixelAt(alpha, 1, 0), 0x353637u);
     DisposeGraphImage(&img);
     DisposeGraphImage(&alpha);
+    // Only 0 (a file) and 1 (a memory image) name an alpha source; any other value asks for none.
+    alpha.Width = 7;
+    ASSERT_EQ(LoadGraphImageWithAlpha(nullptr, png.data(), static_cast<int>(png.size()), 1, a.data(),
+                                      static_cast<int>(a.size()), 2, &img, &alpha, 0),
+              1);
+    EXPECT_EQ(alpha.Width, 7);
+    DisposeGraphImage(&img);
+    alpha = {};
 
     // "dir.x/pic" has its alpha picture at "dir_a.x/pic".
     std::remove("pic_a.png");

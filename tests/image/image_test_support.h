@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "base/log.h"
 #include "base/memory.h"
+#include "base/platform.h"
 #include "file/stream.h"
 #include "image/color_data.h"
 #include "image/image_loaders.h"
@@ -25,13 +29,28 @@ inline uint32_t PixelAt(const GraphImage& image, int x, int y) {
     return v;
 }
 
-// Every test of a loader ends with no tracked block of its own alive.
+inline std::string& ImageTestLog() {
+    static std::string text;
+    return text;
+}
+inline void CaptureImageTestLog(const char* text) { ImageTestLog() += text; }
+
+// Every test of a loader ends with no tracked block of its own alive, and with nothing logged:
+// refusing a file is how the chain moves on, not an error worth a log line.
 class ImageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitStreamFuncs();
         liveBlocks_ = g_TrackedMemory.count;
+        ImageTestLog().clear();
+        g_Log.UserWindowFlag = 1;
+        SetDebugOutputSink(CaptureImageTestLog);
     }
-    void TearDown() override { EXPECT_EQ(g_TrackedMemory.count, liveBlocks_) << "tracked blocks leaked"; }
+    void TearDown() override {
+        SetDebugOutputSink(nullptr);
+        g_Log.UserWindowFlag = 0;
+        EXPECT_EQ(g_TrackedMemory.count, liveBlocks_) << "tracked blocks leaked";
+        EXPECT_EQ(ImageTestLog(), "") << "image reading logged";
+    }
     int liveBlocks_ = 0;
 };
