@@ -122,11 +122,12 @@ static const char* EntryStoredName(const QvaArchive* a, uint32_t entry) {
     return reinterpret_cast<const char*>(n + 4 + 4u * QvaGetU16(n));
 }
 
-// The decoded size a packed block of this size can claim: the densest code spends 4 bytes on the
-// longest match. A larger claim is refused before anything is allocated for it.
+// The decoded size a packed block of this size can claim: the densest code, a match that reuses the
+// previous distance, spends 3 bytes (escape, code, length byte) on at most 8195 bytes. A larger claim
+// is refused before anything is allocated for it.
 static bool PlausibleDecodedSize(uint32_t decoded, uint32_t packed) {
     const uint64_t body = packed - kQvaPackedHeaderSize;
-    return static_cast<uint64_t>(decoded) <= (body / 4 + 1) * kQvaMaxMatch;
+    return static_cast<uint64_t>(decoded) <= (body / 3 + 1) * kQvaMaxMatch;
 }
 
 static int BadArchive(const char* path, const char* what) {
@@ -159,6 +160,8 @@ static int ValidateArchive(QvaArchive* a, const char* path) {
     // Entries of a well-formed archive appear in one list each, so no archive holds more entry visits than
     // its file table has room for; more means lists that overlap without end.
     uint64_t entryBudget = fileBytes / a->EntrySize;
+    int64_t lastNul = static_cast<int64_t>(tableSize) - 1;  // the block's last zero byte; -1 when none
+    while (lastNul >= 0 && a->Table[lastNul] != 0) --lastNul;
     const char* fault = nullptr;
     uint32_t depth = 0;
     stack[depth++] = 0;
@@ -189,9 +192,9 @@ static int ValidateArchive(QvaArchive* a, const char* path) {
                 fault = "名前";
                 break;
             }
-            uint64_t end = stored;
-            while (end < tableSize && a->Table[end] != 0) ++end;
-            if (end >= tableSize) {
+            // Entries may share name bytes, so scanning each stored name to its NUL could cost the
+            // table size once per entry; a NUL anywhere from the name on is what ends it.
+            if (static_cast<int64_t>(stored) > lastNul) {
                 fault = "名前";
                 break;
             }

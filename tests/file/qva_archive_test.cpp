@@ -436,6 +436,84 @@ TEST_F(QvaArchiveTest, OlderVersionsAndTheSecondKeyAreRead) {
     EXPECT_NE(g_logText.find("KEYED.QVA"), std::string::npos);
 }
 
+// An archive laid out by hand from the format's description rather than by the test writer: the
+// directory table first in the table block, the file table after it, a gap before the data area, and
+// a packed block of the densest codes (a match code without distance bytes takes the previous
+// distance plus one: 3 bytes for 8194 bytes of output).
+TEST_F(QvaArchiveTest, HandLaidArchiveIsReadByteForByte) {
+    std::vector<uint8_t> img;
+    auto put = [&](size_t at, uint64_t v, int bytes) {
+        if (img.size() < at + static_cast<size_t>(bytes)) img.resize(at + static_cast<size_t>(bytes), 0);
+        for (int i = 0; i < bytes; ++i) img[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    auto append = [&](const std::vector<uint8_t>& b) { img.insert(img.end(), b.begin(), b.end()); };
+    img.resize(24 + 8, 0);  // header, then 8 unused bytes before the data area
+    const uint32_t dataArea = 32;
+    // BIG.BIN: "a", a match of 4 at distance 1, then 16 codes of 8194 at distances 2, 3, ... 17.
+    std::vector<uint8_t> code = {'a', 0xF0, 0x00, 0x00};
+    for (int k = 0; k < 16; ++k) code.insert(code.end(), {0xF0, 0xF8, 0xFF});
+    const uint32_t bigSize = 1 + 4 + 16 * 8194;
+    const uint32_t bigPacked = static_cast<uint32_t>(9 + code.size());
+    put(img.size(), bigSize, 4);
+    put(img.size(), bigPacked, 4);
+    img.push_back(0xF0);
+    append(code);
+    const uint32_t storedAt = static_cast<uint32_t>(img.size()) - dataArea;
+    append(Bytes("stored text"));
+    const uint32_t table = static_cast<uint32_t>(img.size());
+    // Table block: root record at 0, SUB's record at 16, file table at 32 (root: BIG.BIN, Sub;
+    // SUB: s.txt), names after it.
+    const uint32_t fileTable = 32, entry = 44, names = fileTable + 3 * entry;
+    std::vector<uint8_t> block(names, 0);
+    auto name = [&](const std::string& stored) {
+        const uint32_t at = static_cast<uint32_t>(block.size());
+        std::string search;
+        uint16_t check = 0;
+        for (char c : stored) {
+            const char u = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+            search += u;
+            check = static_cast<uint16_t>(check + static_cast<uint8_t>(u));
+        }
+        const size_t words = (search.size() + 4) / 4;
+        search.resize(words * 4, '\0');
+        block.push_back(static_cast<uint8_t>(words));
+        block.push_back(0);
+        block.push_back(static_cast<uint8_t>(check));
+        block.push_back(static_cast<uint8_t>(check >> 8));
+        block.insert(block.end(), search.begin(), search.end());
+        block.insert(block.end(), stored.begin(), stored.end());
+        block.push_back(0);
+        return at;
+    };
+    auto put32 = [&](uint32_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(4, 0xFFFFFFFFu), put32(8, 2), put32(12, 0);      // root: no parent, 2 entries from 0
+    put32(16 + 4, 0), put32(16 + 8, 1), put32(16 + 12, 2 * entry);  // SUB: parent root, 1 entry
+    const uint32_t e0 = fileTable, e1 = fileTable + entry, e2 = fileTable + 2 * entry;
+    put32(e0, name("Big.bin")), put32(e0 + 4, 0x20), put32(e0 + 32, 0), put32(e0 + 36, bigSize), put32(e0 + 40, bigPacked);
+    put32(e1, name("Sub")), put32(e1 + 4, 0x10), put32(e1 + 32, 16), put32(e1 + 40, 0xFFFFFFFFu);
+    put32(e2, name("s.txt")), put32(e2 + 4, 0x20), put32(e2 + 32, storedAt), put32(e2 + 36, 11), put32(e2 + 40, 0xFFFFFFFFu);
+    append(block);
+    img[0] = 'Q', img[1] = 'V';
+    put(2, 3, 2);                      // version 3
+    put(4, block.size(), 4);           // table-block size
+    put(8, dataArea, 4);               // data area
+    put(12, table, 4);                 // table block
+    put(16, fileTable, 4);             // file table inside the block
+    put(20, 0, 4);                     // directory table inside the block
+    uint8_t key[kQvaKeySize];
+    QvaMakeKey(nullptr, key);
+    for (size_t i = 0; i < img.size(); ++i) img[i] ^= key[i % 12];
+    WriteBytes(root_ / "hand.QVA", img);
+
+    EXPECT_EQ(ReadAllThrough("hand\\big.bin", 4096), std::vector<uint8_t>(bigSize, 'a'));
+    EXPECT_EQ(ReadAllThrough("hand\\SUB\\S.TXT", 3), Bytes("stored text"));
+    const auto rows = FindAll("hand\\sub\\*");
+    EXPECT_EQ(rows, (std::vector<FindRow>{{".", 1, 0}, {"..", 1, 0}, {"s.txt", 0, 11}}));
+    EXPECT_EQ(FindAll("hand\\*"), (std::vector<FindRow>{{".", 1, 0}, {"Big.bin", 0, bigSize}, {"Sub", 1, 0}}));
+}
+
 // Damaged archive images: every one must fail cleanly (or, when the damage misses everything that
 // is read, still give correct bytes) and never crash or hang.
 struct Damage {
@@ -482,6 +560,7 @@ TEST_F(QvaArchiveTest, DamagedArchivesFailCleanly) {
              (*v)[name] = 0xFF;
              (*v)[name + 1] = 0xFF;
          }},
+        {"last stored name runs off the table", true, [](auto* v) { v->back() = 'x'; }},
         {"folder record beyond the table", true, [&](auto* v) { put32(v, eSub + 32, 0x10000); }},
         {"folder listed by itself (cycle)", true, [&](auto* v) {
              put32(v, eS + 4, 0x10);   // s.bin becomes a folder...
