@@ -239,6 +239,10 @@ int TerminateWindow() {
             if (s.ClosePostedFlag == 0) {
                 s.ClosePostedFlag = 1;
                 PostMessageA(s.MainWindow, WM_CLOSE, 0, 0);
+            } else if (s.QuitFlag == 0 && IsWindow(s.MainWindow)) {
+                // The library's earlier close was refused (close box disabled while running); now
+                // EndState is 1 and the close goes through, else the pump below would never end.
+                PostMessageA(s.MainWindow, WM_CLOSE, 0, 0);
             }
             while (PumpMainMessages() == 0) {
             }

@@ -162,7 +162,10 @@ TEST(Startup, SecondInstanceIsRefused) {
     PROCESS_INFORMATION pi = {};
     std::string command = "\"" + helper + "\" " + TestTitle();
     ASSERT_TRUE(CreateProcessA(helper.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, work.c_str(), &si, &pi));
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    // A copy left running would hold this process's output handles (and so the test runner) open.
+    const DWORD waited = WaitForSingleObject(pi.hProcess, 60000);
+    if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);

@@ -220,6 +220,21 @@ TEST_F(RunningLibrary, DisabledCloseBoxKeepsTheWindowUntilShutdown) {
     s.CloseDisabledFlag = 0;
 }
 
+TEST_F(RunningLibrary, ShutdownClosesAWindowThatRefusedTheLibrarysEarlierClose) {
+    SystemState& s = g_SystemState;
+    s.CloseDisabledFlag = 1;
+    // The library posts its one WM_CLOSE; the disabled close box keeps the window.
+    SendMessageA(Window(), WM_DISPLAYCHANGE, 24, MAKELPARAM(1024, 768));
+    EXPECT_EQ(s.ClosePostedFlag, 1);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(PumpMainMessages(), 0);
+    EXPECT_TRUE(IsWindow(Window()));
+    EXPECT_EQ(s.EndState, 4);
+    EXPECT_EQ(Api_EndLibrary(), 0);  // returns: shut-down closes the window all the same
+    EXPECT_EQ(s.QuitFlag, 1);
+    EXPECT_EQ(FindWindowA(TestTitle(), nullptr), nullptr);
+    s.CloseDisabledFlag = 0;
+}
+
 TEST(WindowState, SuppliedWindowIsServedThroughItsOwnProcedure) {
     SystemState& s = g_SystemState;
     WNDCLASSA wc = {};
