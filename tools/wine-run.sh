@@ -125,4 +125,22 @@ if [ ! -f "$WINEPREFIX/.nolvy-settings-$SETTINGS_VERSION" ]; then
   unlock
 fi
 
-exec wine "$@"
+# Wine's desktop process (explorer.exe /desktop) inherits the output handles of whichever program
+# started it and can outlive that program for minutes while others use the prefix; a caller waiting
+# for its pipes to close (ctest) would wait with it. So the program writes into relays that are
+# ended once it has exited.
+relay_dir=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+mkfifo "$relay_dir/out" "$relay_dir/err"
+cat <"$relay_dir/out" & relay_out=$!
+cat <"$relay_dir/err" >&2 & relay_err=$!
+set +e
+wine "$@" >"$relay_dir/out" 2>"$relay_dir/err"
+rc=$?
+for _ in $(seq 20); do
+  kill -0 "$relay_out" 2>/dev/null || kill -0 "$relay_err" 2>/dev/null || break
+  sleep 0.05
+done
+kill "$relay_out" "$relay_err" 2>/dev/null
+wait "$relay_out" "$relay_err" 2>/dev/null
+rm -rf "$relay_dir"
+exit $rc
