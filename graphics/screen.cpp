@@ -73,9 +73,12 @@ int ReapplyMode(int prevWidth, int prevHeight, int prevDepth, int prevRefresh) {
             }
         }
     }
+    const int wasChanged = s.DisplayModeChanged;
     s.DisplayModeChanged = 0;
     if (windowed) {
-        if (gdi) Drv().ResetDisplaySettings();
+        // Only a mode this library set is put back: resetting an unchanged desktop still announces
+        // a display change to every window on some systems.
+        if (gdi && wasChanged) Drv().ResetDisplaySettings();
         return 0;
     }
     AddLogText("画面解像度を変更します... ");
@@ -525,8 +528,8 @@ int TerminateDirectDraw() {
     }
     s.DirectDrawObject = nullptr;
     AddLogText("ＤｉｒｅｃｔＤｒａｗオブジェクトを解放しました\n");
-    // The object is gone, so the mode goes back through the settings of the window system too.
-    if (s.GdiOutputMode || s.DisplayModeChanged) Drv().ResetDisplaySettings();
+    // The object is gone, so a mode this library set goes back through the window system.
+    if (s.DisplayModeChanged) Drv().ResetDisplaySettings();
     s.DisplayModeChanged = 0;
     AddLogText("画面モードを元に戻す処理は正常に終了しました\n");
     PopLogIndent();
@@ -538,7 +541,7 @@ int TerminateDirectDraw() {
 int RestoreScreenMode() {
     ScreenState& s = g_ScreenState;
     if (s.GdiOutputMode) {
-        Drv().ResetDisplaySettings();
+        if (s.DisplayModeChanged) Drv().ResetDisplaySettings();
     } else {
         if (s.DirectDrawObject == nullptr) return -1;
         if (s.CooperativeFlags & kCoopExclusive) {

@@ -2,6 +2,10 @@
 // device choice, texture-format choice, the blend-stage tables and state caching.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "base/log.h"
+#include "base/platform.h"
 #include "base/strutil.h"
 #include "graphics/d3d/device3d.h"
 #include "graphics/d3d/direct3d.h"
@@ -202,6 +206,24 @@ TEST_F(DeviceStateTest, ReleaseKeepsTheMirrorAndRecreationReappliesIt) {
     EXPECT_EQ(ReacquireDirect3DObject(), 0);
     EXPECT_EQ(CountD3DCalls("CreateDevice"), 1);
     EXPECT_GE(CountD3DCalls("RS 14 1"), 1);  // the mirrored Z write went to the new device
+}
+
+std::string g_Debug;
+
+TEST_F(DeviceStateTest, ReacquiringAnObjectThatIsThereEndsItsLogLine) {
+    g_Debug.clear();
+    const int userWindow = g_Log.UserWindowFlag;
+    g_Log.UserWindowFlag = 1;  // log pieces go to the debugger output only
+    SetDebugOutputSink([](const char* text) { g_Debug += text; });
+    EXPECT_EQ(ReacquireDirect3DObject(), 0);
+    SetDebugOutputSink(nullptr);
+    g_Log.UserWindowFlag = userWindow;
+    // The line ends in a line feed (CR LF in the Windows log), not in a stray letter.
+    const std::string text = "Ｄｉｒｅｃｔ３Ｄオブジェクトは既に取得されています";
+    const size_t at = g_Debug.find(text);
+    ASSERT_NE(at, std::string::npos) << g_Debug;
+    const std::string end = g_Debug.substr(at + text.size(), 2);
+    EXPECT_TRUE(end == "\r\n" || end.substr(0, 1) == "\n") << end;
 }
 
 }  // namespace

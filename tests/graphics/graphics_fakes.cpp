@@ -188,13 +188,29 @@ void InstallGraphicsFakes() {
     d.MilliCount = []() { return g_Fake.now; };
     d.MicroCount = []() -> int64_t { return static_cast<int64_t>(g_Fake.now) * 1000; };
 
+    // A 640 x 480 window on a 1024 x 768 desktop that is always active; no system service is asked.
     GraphicsSystemLink& s = g_GraphicsSystemLink;
+    s.MainWindow = []() -> void* { return nullptr; };
     s.WindowMode = []() { return g_Fake.windowMode; };
     s.IsActive = []() { return 1; };
-    s.LibraryStarting = []() { return 1; };
-    s.NoGraphics = []() { return 0; };
-    s.PumpMessages = []() { return 0; };
+    s.DesktopSize = [](int* w, int* h) {
+        *w = 1024;
+        *h = 768;
+    };
     s.OsVersionCode = []() { return 0x106; };
+    s.FpuPreserve = []() { return 0; };
+    s.BackgroundColor = []() -> uint32_t { return 0; };
+    s.NoGraphics = []() { return 0; };
+    s.LibraryStarting = []() { return 1; };
+    s.PumpMessages = []() { return 0; };
+    s.WaitWhileInactive = []() {};
+    s.ApplyWindowStyle = []() {};
+    s.ClientScreenRect = [](RECT* r) { *r = RECT{0, 0, 640, 480}; };
+    s.WindowScale = []() { return 1.0; };
+    s.WindowRegionSet = []() { return 0; };
+    s.MenuInUse = []() { return 0; };
+    s.EndInput = []() {};
+    s.StoreVideoCardInfo = [](const char*, const char*, uint32_t, uint32_t) {};
 
     D3DDriver& t = g_D3DDriver;
     t.QueryDirect3D = [](void*, void** o) -> long {

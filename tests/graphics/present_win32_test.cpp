@@ -1,6 +1,6 @@
 // The whole road under Wine: the library starts with its window, clears and presents the back
 // screen through Direct3D and DirectDraw, switches to full screen and back, survives a device
-// loss, and presents through the software path; each present is checked on the X screen itself
+// loss; each present is checked on the X screen itself
 // (a screenshot taken with the X tools, compared by pixel).
 #include <gtest/gtest.h>
 
@@ -39,7 +39,8 @@ public:
 const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
 
 // The tests share one library start-up and run in this order: Direct3D first, then the mode switch
-// and the loss, software rendering is tested in its own process (once on, it stays on).
+// and the loss, software rendering (one-way) is tested in its own process, asked
+// for before start-up.
 TEST(GraphicsUnderWine, Direct3DPresentShowsTheClearedColour) {
     ASSERT_NE(GetDirectDrawObject(), nullptr);
     // Window mode on a 32-bit desktop: the screen and its images take the desktop's depth.
