@@ -32,7 +32,7 @@ const Bytes& PngFile(int colourType) {
     static Bytes rgb, rgba;
     Bytes& out = colourType == 6 ? rgba : rgb;
     if (out.empty()) {
-        PngSpec s;
+        PngRecipe s;
         s.width = s.height = kSide;
         s.colourType = colourType;
         s.rows = Photo(colourType == 6 ? 4 : 3);

@@ -82,7 +82,7 @@ TEST_F(ImageGdi, DibSections) {
     DisposeGraphImage(&img);
 
     const Bytes png = EncodePng([] {
-        PngSpec s;
+        PngRecipe s;
         s.rows.assign(4 * 3 * 3, 0x40);
         return s;
     }());

@@ -27,7 +27,7 @@ void WriteFile(const char* name, const Bytes& bytes) {
 }
 
 Bytes RgbPng(int width, int height, uint8_t seed) {
-    PngSpec s;
+    PngRecipe s;
     s.width = width;
     s.height = height;
     for (int i = 0; i < width * height * 3; ++i) s.rows.push_back(static_cast<uint8_t>(seed + i));

@@ -23,7 +23,7 @@ static void PngWrite(png_structp png, png_bytep data, png_size_t size) {
 }
 static void PngFlush(png_structp) {}
 
-Bytes EncodePng(const PngSpec& s) {
+Bytes EncodePng(const PngRecipe& s) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -183,14 +183,14 @@ Bytes MakeDds(int width, int height, int blockFormat, const Bytes& data, int bit
 std::vector<SeedFile> MakeSeedFiles() {
     std::vector<SeedFile> seeds;
     {
-        PngSpec s;
+        PngRecipe s;
         for (int i = 0; i < 4 * 3 * 3; ++i) s.rows.push_back(static_cast<uint8_t>(i * 7));
         seeds.push_back({"png-rgb.png", EncodePng(s)});
         s.interlace = true;
         seeds.push_back({"png-interlaced.png", EncodePng(s)});
     }
     {
-        PngSpec s;
+        PngRecipe s;
         s.colourType = PNG_COLOR_TYPE_PALETTE;
         s.bitDepth = 4;
         s.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
@@ -199,7 +199,7 @@ std::vector<SeedFile> MakeSeedFiles() {
         seeds.push_back({"png-palette-trns.png", EncodePng(s)});
     }
     {
-        PngSpec s;
+        PngRecipe s;
         s.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
         s.rows.assign(4 * 3 * 2, 0x80);
         seeds.push_back({"png-grey-alpha.png", EncodePng(s)});

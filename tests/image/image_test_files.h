@@ -8,7 +8,7 @@
 
 typedef std::vector<uint8_t> Bytes;
 
-struct PngSpec {
+struct PngRecipe {
     int width = 4, height = 3;
     int colourType = 2;  // PNG colour type
     int bitDepth = 8;
@@ -17,7 +17,7 @@ struct PngSpec {
     std::vector<uint8_t> palette;    // r, g, b triples
     std::vector<uint8_t> trns;       // palette alphas, or the grey / RGB key as 16-bit big-endian values
 };
-Bytes EncodePng(const PngSpec& spec);
+Bytes EncodePng(const PngRecipe& recipe);
 
 // rgb: width x height x components bytes (r, g, b or grey).
 Bytes EncodeJpeg(const uint8_t* pixels, int width, int height, int components, int quality, bool progressive);

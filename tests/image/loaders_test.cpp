@@ -24,7 +24,7 @@ class BgraLoader : public ImageTest {};
 class DdsLoader : public ImageTest {};
 
 TEST_F(PngLoader, SixteenBitRgbBecomesRgb24) {
-    PngSpec s;
+    PngRecipe s;
     s.width = 2;
     s.height = 1;
     s.bitDepth = 16;
@@ -39,7 +39,7 @@ TEST_F(PngLoader, SixteenBitRgbBecomesRgb24) {
 }
 
 TEST_F(PngLoader, GreyAndPaletteKinds) {
-    PngSpec one;
+    PngRecipe one;
     one.colourType = PNG_COLOR_TYPE_GRAY;
     one.bitDepth = 1;
     one.width = 3;
@@ -54,7 +54,7 @@ TEST_F(PngLoader, GreyAndPaletteKinds) {
     EXPECT_EQ(PixelAt(img, 2, 0), 255u);
     DisposeGraphImage(&img);
 
-    PngSpec pal;
+    PngRecipe pal;
     pal.colourType = PNG_COLOR_TYPE_PALETTE;
     pal.bitDepth = 4;
     pal.width = 2;
@@ -84,7 +84,7 @@ TEST_F(PngLoader, GreyAndPaletteKinds) {
 }
 
 TEST_F(PngLoader, GreyAlphaKeepsAlphaAsNoneBits) {
-    PngSpec s;
+    PngRecipe s;
     s.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
     s.width = 1;
     s.height = 1;
@@ -103,7 +103,7 @@ TEST_F(PngLoader, GreyAlphaKeepsAlphaAsNoneBits) {
 }
 
 TEST_F(PngLoader, RgbKeyInterlaceAndTruncation) {
-    PngSpec s;
+    PngRecipe s;
     s.width = 5;
     s.height = 5;
     for (int i = 0; i < 75; ++i) s.rows.push_back(static_cast<uint8_t>(i * 3));
@@ -166,7 +166,7 @@ void IgnoreFree(const volatile void*) {}
 #endif
 
 TEST_F(PngLoader, AncillaryChunksAreSkippedUnread) {
-    PngSpec s;
+    PngRecipe s;
     s.width = 2;
     s.height = 1;
     s.rows = {1, 2, 3, 4, 5, 6};
