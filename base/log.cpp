@@ -57,12 +57,12 @@ static void WriteConverted(const char* text, size_t length) {
 
     char path[sizeof g_Log.StartDirectory + sizeof g_Log.LogFileName + 1];
     StrCopy(path, g_Log.StartDirectory);
-    const size_t dirLength = StrLength(path);
-    if (path[dirLength - 1] != '\\' && path[dirLength - 1] != '/') StrAppend(path, "\\");
+    // The last byte alone may be the second byte of a double-byte character (0x95 0x5C).
+    const char* last = path + StrLength(path) - 1;
+    if (StrFindLastChar(path, '\\') != last && *last != '/') StrAppend(path, "\\");
     StrAppend(path, g_Log.LogFileName);
 #ifndef QV_WIN32
-    for (char* s = path; *s; ++s)
-        if (*s == '\\') *s = '/';
+    for (char* s = StrFindChar(path, '\\'); s != nullptr; s = StrFindChar(s + 1, '\\')) *s = '/';
 #endif
     void* file = PlatformOpenAppend(path);
     if (file == nullptr) return;

@@ -35,7 +35,9 @@ static void LogTrackedBlock(TrackedBlockHeader* h) {
     const char* data = DataOf(h);
     const uint32_t shown = h->data.size < 16 ? h->data.size : 16;
     char text[256];
-    FormatString(text, "\tsize:%d(%.3fkb)  file:%s  line:%d  ID:%d  addr:%08" PRIxPTR "  data:<",
+    // The name is read with a bound: a damaged header (the reason this line is written) need not
+    // hold its NUL, and the rest of the line must still fit.
+    FormatString(text, "\tsize:%d(%.3fkb)  file:%.15s  line:%d  ID:%d  addr:%08" PRIxPTR "  data:<",
                  static_cast<int>(h->data.size), h->data.size / 1024.0, h->data.name, h->data.line, h->data.id,
                  reinterpret_cast<uintptr_t>(data));
     size_t o = StrLength(text);

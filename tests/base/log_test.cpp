@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/log.h"
@@ -118,5 +121,24 @@ TEST(Log, SecondByteOfADoubleByteCharacterIsNotALineFeed) {
     AddLogText("\x81\x0A" "z\n");
     EXPECT_EQ(ReadLogBytes(), std::string("\x81\x0A" "z\r\n"));
 }
+
+#ifndef _WIN32
+// A folder whose name ends in a double-byte character with a backslash for its second byte (0x95
+// 0x5C) still gets a separator before the file name. The host keeps such names as plain bytes.
+TEST(Log, FolderEndingInADoubleByteCharacterGetsItsSeparator) {
+    StartTestLog();
+    g_Log.LogNoTimeFlag = 1;
+    const std::filesystem::path folder = std::filesystem::current_path() / "\x95\x5C";
+    std::filesystem::create_directories(folder);
+    SetLogStartDirectory(folder.string().c_str());
+    AddLogText("here\n");
+    std::ifstream in(folder / "Log.txt", std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, "here\r\n");
+    in.close();
+    std::filesystem::remove_all(folder);
+    StartTestLog();
+}
+#endif
 
 }  // namespace

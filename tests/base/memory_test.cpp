@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "base/memory.h"
+#include "base/strutil.h"
 #include "log_capture.h"
 
 namespace {
@@ -110,6 +111,24 @@ TEST(TrackedMemory, DamagedHeaderIsReported) {
     EXPECT_NE(ReadLogBytes().find("以下のメモリ確保情報が破損しました"), std::string::npos);
     h->data.name[0] = 'd';
     EXPECT_EQ(CheckAllTrackedBlocks(), 0);
+    TrackedFree(p);
+}
+
+TEST(TrackedMemory, WhollyOverwrittenHeaderIsReportedWithoutReadingPastIt) {
+    StartTestLog();
+    g_Log.LogNoTimeFlag = 1;
+    char* p = static_cast<char*>(TrackedAlloc(300, "w.cpp", 7));
+    MemFill(p, 'B', 300);
+    auto* h = reinterpret_cast<TrackedBlockHeader*>(p - kTrackedHeaderSize);
+    const TrackedBlockHeader saved = *h;
+    // An underrun by the block in front: no NUL left in either half, and the halves differ.
+    MemFill(&h->data, 'A', sizeof h->data);
+    MemFill(&h->mirror, 'C', sizeof h->mirror);
+    EXPECT_EQ(CheckAllTrackedBlocks(), -1);
+    *h = saved;
+    const std::string log = ReadLogBytes();
+    EXPECT_NE(log.find("file:AAAAAAAAAAAAAAA  line:"), std::string::npos);  // the name shows 15 characters
+    EXPECT_NE(log.find("data:<BBBBBBBBBBBBBBBB> [42 42"), std::string::npos);
     TrackedFree(p);
 }
 
