@@ -142,8 +142,10 @@ int SetDrawClipArea(int left, int top, int right, int bottom) {
     if (d.DrawTarget == -4) {
         name = "Front Buffer";
         GetScreenSize(&width, &height);
+        // A window's client area starts at its own origin; only a full screen can reach past the
+        // desktop edge.
         RECT client{0, 0, width, height};
-        g_GraphicsSystemLink.ClientScreenRect(&client);
+        if (!g_GraphicsSystemLink.WindowMode()) g_GraphicsSystemLink.ClientScreenRect(&client);
         int desktopWidth = 0, desktopHeight = 0;
         g_GraphicsSystemLink.DesktopSize(&desktopWidth, &desktopHeight);
         int cl = client.left < 0 ? -client.left : client.left;

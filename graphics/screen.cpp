@@ -82,19 +82,26 @@ int ReapplyMode(int prevWidth, int prevHeight, int prevDepth, int prevRefresh) {
         return 0;
     }
     AddLogText("画面解像度を変更します... ");
-    auto setMode = [&](int w, int h, int d) { return gdi ? GdiFullScreenMode(w, h, d) : DirectDrawFullScreenMode(w, h, d); };
-    if (setMode(s.ScreenWidth, s.ScreenHeight, s.ScreenDepth) != 0) {
+    // The fallbacks are single tries: the previous mode at the default rate (GDI: at its own rate),
+    // then 640 x 480 x 16, neither as a full-screen-only change.
+    auto setFallback = [&](int w, int h, int d, int refresh) {
+        return gdi ? Drv().ChangeDisplaySettings(w, h, d, refresh, 0)
+                   : Drv().SetDisplayMode(s.DirectDrawObject, w, h, d, 0);
+    };
+    const long first = gdi ? GdiFullScreenMode(s.ScreenWidth, s.ScreenHeight, s.ScreenDepth)
+                           : DirectDrawFullScreenMode(s.ScreenWidth, s.ScreenHeight, s.ScreenDepth);
+    if (first != 0) {
         s.ScreenWidth = prevWidth;
         s.ScreenHeight = prevHeight;
         s.ScreenDepth = prevDepth;
         s.RefreshRequest = prevRefresh;
-        if (setMode(s.ScreenWidth, s.ScreenHeight, s.ScreenDepth) != 0) {
+        if (setFallback(prevWidth, prevHeight, prevDepth, prevRefresh) != 0) {
             result = -2;
             s.ScreenWidth = 640;
             s.ScreenHeight = 480;
             s.ScreenDepth = 16;
             s.RefreshRequest = 0;
-            if (setMode(640, 480, 16) != 0) FatalErrorExit("予期せぬ画面モード変更不能現象が起きました2\n");
+            if (setFallback(640, 480, 16, 0) != 0) FatalErrorExit("予期せぬ画面モード変更不能現象が起きました2\n");
         }
     }
     s.DisplayModeChanged = 1;

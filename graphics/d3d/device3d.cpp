@@ -198,7 +198,8 @@ int CreateDevice3D(void* target) {
     d->InUse = 1;
     d->CreationTarget = target;
     d->VertexKind = 1;
-    AddLogText("成功しました\n");
+    ReapplyDevice3DState(slot);
+    AddLogText("３Ｄデバイスの作成に成功しました\n");
     return slot;
 }
 
@@ -210,6 +211,7 @@ int DeleteDevice3D(int slot) {
         Drv().ReleaseDevice(d->Device);
     }
     MemFill(d, 0, sizeof(*d));
+    AddLogText("３Ｄデバイスの削除は正常に終了しました\n");
     return 0;
 }
 
@@ -228,6 +230,7 @@ int ReleaseDevice3D(int slot) {
     d->Device = nullptr;
     d->InScene = 0;
     for (auto& t : d->StageTextures) t = nullptr;
+    AddLogText("Ｄｉｒｅｃｔ３Ｄデバイスを削除しました\n");
     return 0;
 }
 
@@ -258,7 +261,7 @@ int RecreateDevice3D(int slot) {
     ReapplyDevice3DState(slot);
     ApplyBlendStageState(slot);
     d->ForceApply = 0;
-    AddLogText("成功しました\n");
+    AddLogText("３Ｄデバイスの作成に成功しました\n");
     return 0;
 }
 

@@ -227,3 +227,40 @@ TEST_F(DeviceStateTest, ReacquiringAnObjectThatIsThereEndsItsLogLine) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string g_DeviceLog;
+
+std::string CaptureLog(void (*action)()) {
+    g_DeviceLog.clear();
+    const int userWindow = g_Log.UserWindowFlag;
+    g_Log.UserWindowFlag = 1;
+    SetDebugOutputSink([](const char* text) { g_DeviceLog += text; });
+    action();
+    SetDebugOutputSink(nullptr);
+    g_Log.UserWindowFlag = userWindow;
+    return g_DeviceLog;
+}
+
+// A new device gets the whole mirror (Z test on, LESSEQUAL) straight away, and each step of a
+// device's life says what happened in the log.
+TEST_F(D3DTest, DeviceLifeSendsTheMirrorAndLogsEachStep) {
+    static int created = -1;
+    std::string log = CaptureLog([] {
+        ASSERT_EQ(InitializeDirect3D(), 0);
+        created = g_Direct3DState.CurrentDevice3D;
+    });
+    EXPECT_NE(log.find("３Ｄデバイスを作成します... ３Ｄデバイスの作成に成功しました"), std::string::npos) << log;
+    EXPECT_GE(CountD3DCalls("RS 7 1"), 1);   // ZENABLE
+    EXPECT_GE(CountD3DCalls("RS 23 4"), 1);  // ZFUNC LESSEQUAL
+    log = CaptureLog([] { ReleaseDevice3D(created); });
+    EXPECT_NE(log.find("Ｄｉｒｅｃｔ３Ｄデバイスを削除しました"), std::string::npos) << log;
+    log = CaptureLog([] { RecreateDevice3D(created); });
+    EXPECT_NE(log.find("３Ｄデバイスを作成します... ３Ｄデバイスの作成に成功しました"), std::string::npos) << log;
+    log = CaptureLog([] { DeleteDevice3D(created); });
+    EXPECT_NE(log.find("３Ｄデバイスの削除は正常に終了しました"), std::string::npos) << log;
+    TerminateDirect3D();
+}
+
+}  // namespace

@@ -158,6 +158,50 @@ TEST_F(ScreenModeTest, FullScreenFallsBackToThePreviousModeThenTo640x480x16) {
     EXPECT_EQ(modes.back(), "640x480x16@0");
 }
 
+std::vector<std::string> CallsStartingWith(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& c : g_Fake.calls) {
+        if (c.rfind(prefix, 0) == 0) out.push_back(c.substr(prefix.size()));
+    }
+    return out;
+}
+
+// A full-screen change of a running device from 800 x 600 x 32 at 60 Hz to 1024 x 768 x 32 at 75 Hz
+// on a driver that only takes 640 x 480 x 16: the calls of `prefix` it makes, and the result -2.
+std::vector<std::string> RefusedFullScreenChange(const std::string& prefix) {
+    g_Fake.windowMode = 0;
+    g_ScreenState.ScreenWidth = 800;
+    g_ScreenState.ScreenHeight = 600;
+    g_ScreenState.ScreenDepth = 32;
+    g_ScreenState.RefreshRequest = 60;
+    g_Fake.acceptedModes = {"640x480x16@0"};
+    g_Fake.calls.clear();
+    EXPECT_EQ(ChangeScreenMode(1024, 768, 32, 0, 75), -2);
+    EXPECT_EQ(g_ScreenState.ScreenWidth, 640);
+    return CallsStartingWith(prefix);
+}
+
+// DirectDraw: the request with and without its refresh rate, the previous mode at the default
+// rate, then 640 x 480 x 16.
+TEST_F(ScreenModeTest, ReappliedFullScreenFallsBackInTheDocumentedOrder) {
+    g_ScreenState.SoftwareRenderRequested = 1;  // no Direct3D in this test
+    void* object = nullptr;
+    ASSERT_EQ(CreateDirectDrawObject(&object), 0);
+    g_ScreenState.DirectDrawObject = object;
+    g_ScreenState.Initialised = 1;
+    const std::vector<std::string> expected = {"1024x768x32@75", "1024x768x32@0", "800x600x32@0", "640x480x16@0"};
+    EXPECT_EQ(RefusedFullScreenChange("SetDisplayMode "), expected);
+}
+
+// GDI output: only the first try asks for a full-screen-only change, and the previous mode keeps its
+// refresh rate.
+TEST_F(ScreenModeTest, ReappliedGdiFullScreenFallsBackInTheDocumentedOrder) {
+    StartSoftware();
+    const std::vector<std::string> expected = {"1024x768x32@75 f1", "1024x768x32@0 f0", "800x600x32@60 f0",
+                                               "640x480x16@0 f0"};
+    EXPECT_EQ(RefusedFullScreenChange("ChangeDisplaySettings "), expected);
+}
+
 TEST_F(ScreenModeTest, CopyMethodTieChoosesBitBlt) {
     g_ScreenState.DirectDrawObject = reinterpret_cast<void*>(1);
     g_ScreenState.ScreenWidth = 640;

@@ -90,4 +90,18 @@ TEST_F(DrawStateTest, EqualSizedTargetsKeepTheDrawArea) {
     EXPECT_EQ(g_DrawState.DrawArea.bottom, 40);
 }
 
+// In a window the front screen's limits come from the client area itself, wherever the window
+// sits on the desktop; only a full screen reaching past the desktop edge is cut.
+TEST_F(DrawStateTest, FrontAreaInAWindowDoesNotDependOnTheWindowPosition) {
+    g_GraphicsSystemLink.ClientScreenRect = [](RECT* r) { *r = RECT{600, 400, 1240, 880}; };
+    ASSERT_EQ(SetDrawTarget(-4), 0);
+    SetDrawClipArea(0, 0, 640, 480);
+    EXPECT_EQ(g_DrawState.DrawArea.right, 640);
+    EXPECT_EQ(g_DrawState.DrawArea.bottom, 480);
+    g_Fake.windowMode = 0;
+    SetDrawClipArea(0, 0, 640, 480);
+    EXPECT_EQ(g_DrawState.DrawArea.right, 1024 - 600);
+    EXPECT_EQ(g_DrawState.DrawArea.bottom, 768 - 400);
+}
+
 }  // namespace

@@ -172,7 +172,16 @@ void InstallGraphicsFakes() {
     d.IsInVideoMemory = [](void*) { return 1; };
     d.Lock = [](void*, void**, int*) -> long { return -1; };
     d.Unlock = [](void*) -> long { return 0; };
-    d.ChangeDisplaySettings = [](int, int, int, int, int) -> long { return 0; };
+    d.ChangeDisplaySettings = [](int w, int h, int b, int r, int fullScreen) -> long {
+        char mode[64];
+        snprintf(mode, sizeof(mode), "%dx%dx%d@%d", w, h, b, r);
+        Rec("ChangeDisplaySettings %s f%d", mode, fullScreen);
+        if (g_Fake.acceptedModes.empty()) return 0;
+        for (const auto& m : g_Fake.acceptedModes) {
+            if (m == mode) return 0;
+        }
+        return -1;
+    };
     d.ResetDisplaySettings = []() -> long { return 0; };
     d.GetDesktopDepth = []() { return g_Fake.desktopDepth; };
     d.GetDriverRefreshRate = [](void*) { return 60; };
