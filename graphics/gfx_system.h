@@ -26,6 +26,9 @@ struct GraphicsSystemLink {
     int (*WindowRegionSet)();
     int (*MenuInUse)();
     void (*EndInput)();  // input devices start again on their next query
+    // The on-screen log that presenting draws over the screen while its draw flag is set.
+    int (*ScreenLogDrawFlag)();
+    void (*DrawScreenLog)();
     // The video-card part of the system report: driver name, description and video memory.
     void (*StoreVideoCardInfo)(const char* driver, const char* description, uint32_t total, uint32_t free);
 };

@@ -24,6 +24,8 @@ GraphicsSystemLink MakeDefaultGraphicsSystemLink() {
     link.WindowRegionSet = []() { return 0; };
     link.MenuInUse = []() { return 0; };
     link.EndInput = []() {};
+    link.ScreenLogDrawFlag = []() { return 0; };
+    link.DrawScreenLog = []() {};
     link.StoreVideoCardInfo = [](const char*, const char*, uint32_t, uint32_t) {};
     return link;
 }

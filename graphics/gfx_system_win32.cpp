@@ -1,6 +1,7 @@
 // Windows build: the link forwards to the window and system services of base/.
 #include <windows.h>
 
+#include "base/screenlog.h"
 #include "base/strutil.h"
 #include "base/system_state.h"
 #include "base/winstate.h"
@@ -36,6 +37,8 @@ GraphicsSystemLink MakeDefaultGraphicsSystemLink() {
     link.WindowRegionSet = []() { return IsWindowRegionSet(); };
     link.MenuInUse = []() { return g_SystemState.Menu.MenuUseFlag; };
     link.EndInput = []() { EndInputSystem(); };
+    link.ScreenLogDrawFlag = []() { return GetScreenLogDrawFlag(); };
+    link.DrawScreenLog = []() { DrawScreenLog(); };
     link.StoreVideoCardInfo = [](const char* driver, const char* description, uint32_t total, uint32_t free) {
         StrCopy(g_SystemState.DisplayDriverName, driver);
         StrCopy(g_SystemState.DisplayDriverDescription, description);

@@ -42,6 +42,25 @@ bool PollBlank(int wanted) {
     }
 }
 
+// Draws the on-screen log over the whole screen, unblended and at full brightness, then puts the
+// game's draw area, blend mode and brightness back.
+void DrawOnScreenLog() {
+    if (!g_GraphicsSystemLink.ScreenLogDrawFlag()) return;
+    DrawState& d = g_DrawState;
+    const RECT area = d.DrawArea;
+    const int mode = d.BlendMode, param = d.BlendParam;
+    const uint32_t bright = d.DrawBright;
+    int width = 0, height = 0;
+    GetScreenSize(&width, &height);
+    SetDrawClipArea(0, 0, width, height);
+    SetBlendMode(0, 0);
+    SetDrawBrightness(255, 255, 255);
+    g_GraphicsSystemLink.DrawScreenLog();
+    SetDrawClipArea(area.left, area.top, area.right, area.bottom);
+    SetBlendMode(mode, param);
+    SetDrawBrightPacked(bright);
+}
+
 }  // namespace
 
 uint32_t PaceToVerticalBlank() {
@@ -89,6 +108,7 @@ int FlipBackScreen() {
         g_GraphicsSystemLink.MenuInUse() || g_DrawState.Mode320) {
         return CopyBackScreenToWindow(nullptr);
     }
+    DrawOnScreenLog();
     if (g_DrawState.DrawTarget == -4 && g_DrawState.NoVSync == 0) {
         CountScreenFlip();
         return WaitVerticalBlank(1);
@@ -106,6 +126,7 @@ int FlipBackScreen() {
 int CopyBackScreenToWindow(const RECT* paintRect) {
     ScreenState& s = g_ScreenState;
     if (!s.GdiOutputMode && s.DirectDrawObject == nullptr) return -1;
+    DrawOnScreenLog();
     if (g_DrawState.DrawTarget == -4) {
         CountScreenFlip();
         return WaitVerticalBlank(1);

@@ -202,6 +202,37 @@ TEST_F(ScreenModeTest, ReappliedGdiFullScreenFallsBackInTheDocumentedOrder) {
     EXPECT_EQ(RefusedFullScreenChange("ChangeDisplaySettings "), expected);
 }
 
+// The on-screen log is drawn over the whole screen, unblended and at full brightness, whatever the
+// game had set; the game's settings come back afterwards.
+TEST_F(ScreenModeTest, PresentDrawsTheOnScreenLogWithNeutralSettings) {
+    StartSoftware();
+    static RECT seenArea;
+    static int seenMode, seenLines;
+    static uint32_t seenBright;
+    seenLines = 0;
+    g_GraphicsSystemLink.ScreenLogDrawFlag = []() { return 1; };
+    g_GraphicsSystemLink.DrawScreenLog = []() {
+        seenArea = g_DrawState.DrawArea;
+        seenMode = g_DrawState.BlendMode;
+        seenBright = g_DrawState.DrawBright;
+        ++seenLines;
+    };
+    SetDrawClipArea(10, 10, 20, 20);
+    SetBlendMode(1, 128);
+    SetDrawBrightness(10, 20, 30);
+    FlipBackScreen();
+    EXPECT_EQ(seenLines, 1);
+    EXPECT_EQ(seenArea.right, 640);
+    EXPECT_EQ(seenArea.bottom, 480);
+    EXPECT_EQ(seenMode, 0);
+    EXPECT_EQ(seenBright, 0xFFFFFFu);
+    EXPECT_EQ(g_DrawState.DrawArea.left, 10);
+    EXPECT_EQ(g_DrawState.DrawArea.right, 20);
+    EXPECT_EQ(g_DrawState.BlendMode, 1);
+    EXPECT_EQ(g_DrawState.BlendParam, 128);
+    EXPECT_EQ(g_DrawState.DrawBright, 0x0A141Eu);
+}
+
 TEST_F(ScreenModeTest, CopyMethodTieChoosesBitBlt) {
     g_ScreenState.DirectDrawObject = reinterpret_cast<void*>(1);
     g_ScreenState.ScreenWidth = 640;

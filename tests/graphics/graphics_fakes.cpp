@@ -219,6 +219,8 @@ void InstallGraphicsFakes() {
     s.WindowRegionSet = []() { return 0; };
     s.MenuInUse = []() { return 0; };
     s.EndInput = []() {};
+    s.ScreenLogDrawFlag = []() { return 0; };
+    s.DrawScreenLog = []() {};
     s.StoreVideoCardInfo = [](const char*, const char*, uint32_t, uint32_t) {};
 
     D3DDriver& t = g_D3DDriver;
