@@ -130,6 +130,7 @@ TEST_F(ImageRead, AlphaCompanionFromFilesAndMemory) {
     EXPECT_EQ(PixelAt(alpha, 0, 0), 0x3C3D3Eu);
     DisposeGraphImage(&img);
     DisposeGraphImage(&alpha);
+    for (const char* made : {"pic.png", "lone.png", "dir.x", "dir_a.x"}) std::filesystem::remove_all(made);
 }
 
 TEST_F(ImageRead, MirroringAndDibOutput) {
