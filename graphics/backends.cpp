@@ -24,7 +24,11 @@ void* ScreenSurfaceOf(int target) {
 
 }  // namespace
 
-int G_2D_SetDrawTarget(int newTarget, int) {
+int G_2D_SetDrawTarget(int newTarget, int oldTarget) {
+    if (g_ScreenState.IntermediateMode) {
+        if (oldTarget == -4) LeaveIntermediateFront();
+        if (newTarget == -4) EnterIntermediateFront();
+    }
     if (newTarget != -2 && newTarget != -4) return -1;
     g_ScreenState.TargetSurface = ScreenSurfaceOf(newTarget);
     g_DrawState.TargetInVideoMemory =

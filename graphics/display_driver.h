@@ -113,6 +113,11 @@ struct DisplayDriver {
     // Draws picture's rectangle src to dst of the window's client area (equal sizes: no scaling).
     int (*PresentDib)(void* window, const DibPicture* picture, const RECT* dst, const RECT* src);
 
+    // Window timer: proc runs from the message pump every `milliseconds` until the timer is killed
+    // (one procedure at a time; the intermediate front screen is its only user).
+    long (*SetWindowTimer)(void* window, uint32_t id, uint32_t milliseconds, void (*proc)());
+    long (*KillWindowTimer)(void* window, uint32_t id);
+
     // Time.
     void (*Sleep)(int milliseconds);
     uint32_t (*MilliCount)();

@@ -132,6 +132,12 @@ int PresentDib(void* window, const DibPicture* p, const RECT* dst, const RECT* s
     return 0;
 }
 
+// The procedure of the one window timer; the trampoline gives it the system's timer signature.
+void (*g_TimerProc)();
+VOID CALLBACK TimerTrampoline(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_TimerProc != nullptr) g_TimerProc();
+}
+
 }  // namespace
 
 DisplayDriver MakePlatformDisplayDriver() {
@@ -287,6 +293,16 @@ DisplayDriver MakePlatformDisplayDriver() {
     };
     d.GetScreenLines = []() { return GetSystemMetrics(SM_CYSCREEN); };
     d.PresentDib = PresentDib;
+    d.SetWindowTimer = [](void* w, uint32_t id, uint32_t ms, void (*proc)()) -> long {
+        // Without a window the system would make a thread timer under a new id that no kill reaches.
+        if (w == nullptr) return -1;
+        g_TimerProc = proc;
+        return SetTimer(static_cast<HWND>(w), id, ms, TimerTrampoline) != 0 ? 0 : -1;
+    };
+    d.KillWindowTimer = [](void* w, uint32_t id) -> long {
+        if (w == nullptr) return -1;
+        return KillTimer(static_cast<HWND>(w), id) ? 0 : -1;
+    };
     d.Sleep = [](int ms) { ::Sleep(static_cast<DWORD>(ms)); };
     d.MilliCount = []() { return GetMilliCount(); };
     d.MicroCount = []() -> int64_t {

@@ -186,6 +186,51 @@ int RestoreAllSurface2D() {
     return 0;  // no 2D surfaces exist before the graph components
 }
 
+namespace {
+
+// Copies between the whole intermediate surface and the window's client area of the primary.
+int CopyIntermediate(bool toFront) {
+    ScreenState& s = g_ScreenState;
+    if (s.IntermediateSurface == nullptr || s.PrimarySurface == nullptr) return 0;
+    const RECT whole{0, 0, s.ScreenWidth, s.ScreenHeight};
+    RECT client{0, 0, 0, 0};
+    g_GraphicsSystemLink.ClientScreenRect(&client);
+    const RECT area{client.left, client.top, client.left + s.ScreenWidth, client.top + s.ScreenHeight};
+    if (toFront) {
+        Drv().Blt(s.PrimarySurface, &area, s.IntermediateSurface, &whole);
+    } else {
+        Drv().Blt(s.IntermediateSurface, &whole, s.PrimarySurface, &area);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int CopyIntermediateToFront() { return CopyIntermediate(true); }
+int CopyFrontToIntermediate() { return CopyIntermediate(false); }
+
+// Re-armed by every tick rather than left periodic, so a tick that finds the surfaces gone (device
+// loss, the end) leaves the timer stopped.
+void IntermediateTimerProc() {
+    void* window = GetGraphicsWindow();
+    Drv().KillWindowTimer(window, kIntermediateTimerId);
+    if (g_ScreenState.PrimarySurface == nullptr) return;
+    CopyIntermediateToFront();
+    Drv().SetWindowTimer(window, kIntermediateTimerId, kIntermediateTimerMs, IntermediateTimerProc);
+}
+
+void LeaveIntermediateFront() {
+    Drv().KillWindowTimer(GetGraphicsWindow(), kIntermediateTimerId);
+    CopyIntermediateToFront();
+}
+
+void EnterIntermediateFront() {
+    ScreenState& s = g_ScreenState;
+    if (s.PrimarySurface != nullptr && s.Clipper != nullptr) Drv().SetSurfaceClipper(s.PrimarySurface, s.Clipper);
+    CopyFrontToIntermediate();
+    Drv().SetWindowTimer(GetGraphicsWindow(), kIntermediateTimerId, kIntermediateTimerMs, IntermediateTimerProc);
+}
+
 void* GetFrontSurface() {
     return g_ScreenState.IntermediateMode ? g_ScreenState.IntermediateSurface : g_ScreenState.PrimarySurface;
 }

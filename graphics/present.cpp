@@ -61,6 +61,24 @@ void DrawOnScreenLog() {
     SetDrawBrightPacked(bright);
 }
 
+// Full screen on the system with the intermediate front screen. While the GDI surface is shown (a
+// menu or the GDI flip mode) the window system draws on the primary, so the primary's picture is
+// taken into the back screen rather than covered; a plain repaint likewise only brings the back
+// screen in step with what is shown. The 320 x 240 doubling goes through Surface320 and a flip.
+void PresentFullScreenIntermediate(const RECT& src, bool doubling) {
+    ScreenState& s = g_ScreenState;
+    if (s.GdiFlipRequested == 1 || g_GraphicsSystemLink.MenuInUse()) {
+        Drv().Blt(s.BackSurface, nullptr, s.PrimarySurface, &src);
+        Drv().FlipToGDISurface(s.DirectDrawObject);
+    } else if (doubling && s.Surface320 != nullptr) {
+        Drv().Blt(s.Surface320, nullptr, s.BackSurface, &src);
+        Drv().Blt(s.BackSurface, nullptr, s.Surface320, &src);
+        Drv().Flip(s.PrimarySurface, VSyncWait() ? kFlipWait : kFlipWait | kFlipNoVSync);
+    } else {
+        Drv().BltFast(s.BackSurface, 0, 0, s.PrimarySurface, &src, 1);
+    }
+}
+
 }  // namespace
 
 uint32_t PaceToVerticalBlank() {
@@ -175,6 +193,8 @@ int CopyBackScreenToWindow(const RECT* paintRect) {
         if (windowed) {
             if (VSyncWait()) PaceToVerticalBlank();
             Drv().Blt(s.PrimarySurface, &dst, s.BackSurface, &src);
+        } else if (g_GraphicsSystemLink.OsVersionCode() == 0x108) {
+            PresentFullScreenIntermediate(src, doubling);
         } else if (s.GdiFlipRequested || g_GraphicsSystemLink.MenuInUse() || doubling) {
             if (VSyncWait()) PaceToVerticalBlank();
             Drv().Blt(s.PrimarySurface, nullptr, s.BackSurface, &src);

@@ -513,6 +513,7 @@ int ReadScreenColorFormat() {
 
 int TerminateDirectDraw() {
     ScreenState& s = g_ScreenState;
+    Drv().KillWindowTimer(GetGraphicsWindow(), kIntermediateTimerId);
     if (s.GdiOutputMode) {
         AddLogText("DirectDraw 関連の終了処理をおこないます\n");
         PushLogIndent();

@@ -127,3 +127,15 @@ void* GetBackSurface();
 void* GetWorkSurface();
 void* GetDrawTargetSurface();
 int IsDrawingToPrimary();
+
+// Intermediate front screen: front-screen drawing goes to IntermediateSurface, and a 17 ms window
+// timer copies it into the window's client area of the primary.
+constexpr uint32_t kIntermediateTimerId = 0x7FFF;
+constexpr uint32_t kIntermediateTimerMs = 17;
+int CopyIntermediateToFront();
+int CopyFrontToIntermediate();
+void IntermediateTimerProc();
+// The draw-target hand-over of the intermediate mode: leaving the front screen stops the timer and
+// shows the intermediate copy once; selecting it takes the window's picture and starts the timer.
+void LeaveIntermediateFront();
+void EnterIntermediateFront();

@@ -39,6 +39,27 @@ void RecD3D(const char* format, ...) {
     va_end(args);
 }
 
+// The screen surface a fake pointer stands for, so that recorded copies name their direction.
+const char* SurfaceName(const void* p) {
+    const ScreenState& s = g_ScreenState;
+    if (p == nullptr) return "none";
+    if (p == s.PrimarySurface) return "primary";
+    if (p == s.BackSurface) return "back";
+    if (p == s.IntermediateSurface) return "intermediate";
+    if (p == s.Surface320) return "s320";
+    if (p == s.WorkSurface1) return "work1";
+    if (p == s.WorkSurface2) return "work2";
+    return "other";
+}
+
+std::string RectText(const RECT* r) {
+    if (r == nullptr) return "all";
+    char text[64];
+    snprintf(text, sizeof(text), "%ld,%ld,%ld,%ld", static_cast<long>(r->left), static_cast<long>(r->top),
+             static_cast<long>(r->right), static_cast<long>(r->bottom));
+    return text;
+}
+
 bool InBlank() {
     if (g_Fake.blankPeriodMs == 0) return false;
     return (g_Fake.now % static_cast<uint32_t>(g_Fake.blankPeriodMs)) < 2;
@@ -129,7 +150,10 @@ void InstallGraphicsFakes() {
         Rec("WaitForVerticalBlank");
         return 0;
     };
-    d.FlipToGDISurface = [](void*) -> long { return 0; };
+    d.FlipToGDISurface = [](void*) -> long {
+        Rec("FlipToGDISurface");
+        return 0;
+    };
     d.GetVideoMemory = [](void*, uint32_t*, uint32_t*) -> long { return -1; };
     d.CreateSurface = [](void*, int kind, int w, int h, void** s) -> long {
         Rec("CreateSurface %d %dx%d", kind, w, h);
@@ -149,12 +173,12 @@ void InstallGraphicsFakes() {
         Rec("ColorFill %x", v);
         return 0;
     };
-    d.Blt = [](void*, const RECT*, void*, const RECT*) -> long {
-        Rec("Blt");
+    d.Blt = [](void* dst, const RECT* dr, void* src, const RECT* sr) -> long {
+        Rec("Blt %s(%s) > %s(%s)", SurfaceName(src), RectText(sr).c_str(), SurfaceName(dst), RectText(dr).c_str());
         return 0;
     };
-    d.BltFast = [](void*, int, int, void*, const RECT*, int) -> long {
-        Rec("BltFast");
+    d.BltFast = [](void* dst, int x, int y, void* src, const RECT* sr, int) -> long {
+        Rec("BltFast %s(%s) > %s(%d,%d)", SurfaceName(src), RectText(sr).c_str(), SurfaceName(dst), x, y);
         g_Fake.now += 3;
         return 0;
     };
@@ -186,8 +210,17 @@ void InstallGraphicsFakes() {
     d.GetDesktopDepth = []() { return g_Fake.desktopDepth; };
     d.GetDriverRefreshRate = [](void*) { return 60; };
     d.GetScreenLines = []() { return 768; };
-    d.PresentDib = [](void*, const DibPicture*, const RECT*, const RECT*) {
-        Rec("PresentDib");
+    d.PresentDib = [](void*, const DibPicture*, const RECT* dst, const RECT* src) {
+        Rec("PresentDib (%s) < (%s)", RectText(dst).c_str(), RectText(src).c_str());
+        return 0;
+    };
+    d.SetWindowTimer = [](void*, uint32_t id, uint32_t ms, void (*proc)()) -> long {
+        Rec("SetTimer %x %u", id, ms);
+        g_Fake.timerProc = proc;
+        return 0;
+    };
+    d.KillWindowTimer = [](void*, uint32_t id) -> long {
+        Rec("KillTimer %x", id);
         return 0;
     };
     d.Sleep = [](int ms) {
@@ -206,7 +239,7 @@ void InstallGraphicsFakes() {
         *w = 1024;
         *h = 768;
     };
-    s.OsVersionCode = []() { return 0x106; };
+    s.OsVersionCode = []() { return g_Fake.osVersionCode; };
     s.FpuPreserve = []() { return 0; };
     s.BackgroundColor = []() -> uint32_t { return 0; };
     s.NoGraphics = []() { return 0; };
@@ -214,10 +247,10 @@ void InstallGraphicsFakes() {
     s.PumpMessages = []() { return 0; };
     s.WaitWhileInactive = []() {};
     s.ApplyWindowStyle = []() {};
-    s.ClientScreenRect = [](RECT* r) { *r = RECT{0, 0, 640, 480}; };
-    s.WindowScale = []() { return 1.0; };
+    s.ClientScreenRect = [](RECT* r) { *r = g_Fake.clientRect; };
+    s.WindowScale = []() { return g_Fake.windowScale; };
     s.WindowRegionSet = []() { return 0; };
-    s.MenuInUse = []() { return 0; };
+    s.MenuInUse = []() { return g_Fake.menuInUse; };
     s.EndInput = []() {};
     s.ScreenLogDrawFlag = []() { return 0; };
     s.DrawScreenLog = []() {};

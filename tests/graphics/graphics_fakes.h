@@ -18,6 +18,11 @@ struct FakeDisplay {
     std::vector<std::string> acceptedModes;
     int blankPeriodMs = 0;        // 0: the device never reports a blank
     PixelFormatDesc displayFormat{};
+    int osVersionCode = 0x106;
+    int menuInUse = 0;
+    RECT clientRect{0, 0, 640, 480};  // client area in screen coordinates
+    double windowScale = 1.0;
+    void (*timerProc)() = nullptr;    // procedure of the last window timer set
 };
 extern FakeDisplay g_Fake;
 

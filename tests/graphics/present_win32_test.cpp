@@ -51,6 +51,13 @@ TEST(GraphicsUnderWine, Direct3DPresentShowsTheClearedColour) {
     ExpectClientAreaShowsClearColour("Direct3D");
 }
 
+TEST(GraphicsUnderWine, FrontScreenDrawingReachesTheWindowThroughTheIntermediateTimer) {
+    if (g_ScreenState.IntermediateMode == 0) GTEST_SKIP() << "this system draws on the primary directly";
+    ASSERT_NE(g_ScreenState.IntermediateSurface, nullptr);
+    ExpectClientAreaShowsClearColour("front screen", true);
+    SetDrawTarget(-2);
+}
+
 TEST(GraphicsUnderWine, FramePacingOver300Frames) {
     SetDrawTarget(-2);
     const uint32_t start = GetMilliCount();

@@ -14,6 +14,7 @@
 #include "base/system_state.h"
 #include "base/winstate.h"
 #include "graphics/backends.h"
+#include "graphics/display_driver.h"
 #include "graphics/draw_state.h"
 #include "graphics/present.h"
 #include "graphics/screen.h"
@@ -119,17 +120,31 @@ std::string CheckClientArea(const Screenshot& shot) {
 
 }  // namespace
 
-void ExpectClientAreaShowsClearColour(const char* what) {
+void ExpectClientAreaShowsClearColour(const char* what, bool throughFront) {
     // The X server shows a present a little later; a frame that is not there yet is presented again.
     // Other programs' windows share the X screen during a test run; ours stays on top of them.
     SetWindowPos(GetMainWindow(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     std::string wrong;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        for (int i = 0; i < 3; ++i) {
+        if (throughFront) {
+            // The window first shows something else, so only the timer's copy can bring the colour
+            // (leaving the front screen copies it once, so that happens before the fill).
             ASSERT_EQ(SetDrawTarget(-2), 0) << what;
+            RECT area{};
+            GetClientScreenRect(&area);
+            area.right = area.left + g_ScreenState.ScreenWidth;
+            area.bottom = area.top + g_ScreenState.ScreenHeight;
+            g_DisplayDriver.ColorFill(g_ScreenState.PrimarySurface, &area, 0);
+            ASSERT_EQ(SetDrawTarget(-4), 0) << what;
             ASSERT_EQ(ClearDrawTarget(), 0) << what;
-            ASSERT_EQ(FlipBackScreen(), 0) << what;
-            Pump(4);
+            Pump(12);
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_EQ(SetDrawTarget(-2), 0) << what;
+                ASSERT_EQ(ClearDrawTarget(), 0) << what;
+                ASSERT_EQ(FlipBackScreen(), 0) << what;
+                Pump(4);
+            }
         }
         Screenshot shot;
         ASSERT_TRUE(TakeScreenshot(&shot)) << what << ": no screenshot";

@@ -11,5 +11,6 @@ int StartGraphicsLibraryForTest(int software);
 // Pumps the window's messages a few times with short sleeps between.
 void Pump(int times);
 // Presents a cleared back screen a few times, then compares the middle and two corners of the
-// client area on the X screen with the background colour.
-void ExpectClientAreaShowsClearColour(const char* what);
+// client area on the X screen with the background colour. throughFront: clears the front screen
+// instead (the draw target stays the front screen) and presents nothing.
+void ExpectClientAreaShowsClearColour(const char* what, bool throughFront = false);

@@ -1,0 +1,265 @@
+// The intermediate front screen and the full-screen presentation of the system that uses it
+// (operating-system code 0x108), against the recording display fake: which surfaces are made, the
+// 17 ms window timer and its hand-over on draw-target changes, and the copy order of each present.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/draw_state.h"
+#include "graphics/present.h"
+#include "graphics/screen.h"
+#include "graphics_fakes.h"
+
+namespace {
+
+// The recorded copies, flips and timer calls, in order (pacing and fills left out).
+std::vector<std::string> CopyCalls() {
+    std::vector<std::string> out;
+    for (const auto& c : g_Fake.calls) {
+        for (const char* prefix : {"Blt", "Flip", "SetTimer", "KillTimer"}) {
+            if (c.rfind(prefix, 0) == 0) {
+                out.push_back(c);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+using Calls = std::vector<std::string>;
+
+class IntermediateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallGraphicsFakes();
+        g_Fake.clientRect = RECT{100, 50, 740, 530};
+        g_Fake.osVersionCode = 0x108;
+    }
+    void TearDown() override {
+        if (g_ScreenState.DirectDrawObject != nullptr) TerminateDirectDraw();
+        g_DrawState.Mode320 = 0;
+        g_DrawState.NoVSync = 0;
+        g_DisplayDriver = MakePlatformDisplayDriver();
+        g_D3DDriver = MakePlatformD3DDriver();
+        g_GraphicsSystemLink = MakeDefaultGraphicsSystemLink();
+    }
+    // DirectDraw screens in window mode; Direct3D is kept out of these tests.
+    void Start() {
+        g_ScreenState.SoftwareRenderRequested = 1;
+        ASSERT_EQ(InitDirectDraw(), 0);
+    }
+};
+
+TEST_F(IntermediateTest, On0x108TheFrontScreenIsAnOffScreenCopy) {
+    SetIntermediateScreenMode(1);
+    Start();
+    const ScreenState& s = g_ScreenState;
+    ASSERT_NE(s.IntermediateSurface, nullptr);
+    ASSERT_NE(s.Surface320, nullptr);
+    EXPECT_EQ(CountCalls("CreateSurface 2 640x480"), 2);  // back and intermediate
+    EXPECT_EQ(CountCalls("CreateSurface 2 320x240"), 1);
+    EXPECT_EQ(GetFrontSurface(), s.IntermediateSurface);
+    // Too late once the object exists.
+    SetIntermediateScreenMode(0);
+    EXPECT_EQ(s.IntermediateMode, 1);
+}
+
+TEST_F(IntermediateTest, OtherSystemsMakeNeitherSurfaceNorTimer) {
+    g_Fake.osVersionCode = 0x106;
+    Start();
+    EXPECT_EQ(g_ScreenState.IntermediateSurface, nullptr);
+    EXPECT_EQ(g_ScreenState.Surface320, nullptr);
+    EXPECT_EQ(GetFrontSurface(), g_ScreenState.PrimarySurface);
+    SetDrawTarget(-2);
+    SetDrawTarget(-4);
+    EXPECT_EQ(CountCalls("SetTimer"), 0);
+    EXPECT_EQ(CountCalls("KillTimer"), 0);
+}
+
+TEST_F(IntermediateTest, DrawTargetChangesHandTheFrontScreenOver) {
+    SetIntermediateScreenMode(1);
+    Start();
+    SetDrawTarget(-2);
+    g_Fake.calls.clear();
+    // Selecting the front screen takes the window's picture and starts the timer.
+    SetDrawTarget(-4);
+    EXPECT_EQ(CopyCalls(), (Calls{"Blt primary(100,50,740,530) > intermediate(0,0,640,480)", "SetTimer 7fff 17"}));
+    // Leaving it stops the timer and shows the copy once.
+    g_Fake.calls.clear();
+    SetDrawTarget(-2);
+    EXPECT_EQ(CopyCalls(), (Calls{"KillTimer 7fff", "Blt intermediate(0,0,640,480) > primary(100,50,740,530)"}));
+    // Back screen to back screen: nothing to hand over.
+    g_Fake.calls.clear();
+    SetDrawTarget(-2);
+    EXPECT_EQ(CopyCalls(), Calls{});
+}
+
+TEST_F(IntermediateTest, EveryTickCopiesAndRearmsUntilThePrimaryIsGone) {
+    SetIntermediateScreenMode(1);
+    Start();
+    SetDrawTarget(-4);
+    ASSERT_EQ(g_Fake.timerProc, &IntermediateTimerProc);
+    g_Fake.calls.clear();
+    g_Fake.timerProc();
+    EXPECT_EQ(CopyCalls(), (Calls{"KillTimer 7fff", "Blt intermediate(0,0,640,480) > primary(100,50,740,530)",
+                                  "SetTimer 7fff 17"}));
+    void* primary = g_ScreenState.PrimarySurface;
+    g_ScreenState.PrimarySurface = nullptr;
+    g_Fake.calls.clear();
+    IntermediateTimerProc();
+    EXPECT_EQ(CopyCalls(), Calls{"KillTimer 7fff"});
+    g_ScreenState.PrimarySurface = primary;
+    g_Fake.calls.clear();
+    TerminateDirectDraw();
+    ASSERT_FALSE(g_Fake.calls.empty());
+    EXPECT_EQ(g_Fake.calls.front(), "KillTimer 7fff");
+}
+
+// Full-screen presentation on the intermediate system, set up directly on named fake surfaces.
+class FullScreenPresentTest : public IntermediateTest {
+protected:
+    void SetUp() override {
+        IntermediateTest::SetUp();
+        g_Fake.windowMode = 0;
+        g_Fake.clientRect = RECT{0, 0, 640, 480};
+        ScreenState& s = g_ScreenState;
+        s.DirectDrawObject = &object;
+        s.PrimarySurface = &surfaces[0];
+        s.BackSurface = &surfaces[1];
+        s.Surface320 = &surfaces[2];
+        s.IntermediateSurface = &surfaces[3];
+        s.IntermediateMode = 1;
+        s.ScreenWidth = 640;
+        s.ScreenHeight = 480;
+        s.ScreenDepth = 16;
+        s.FrameInterval = -1;
+        g_DrawState.DrawTarget = -2;
+    }
+    void TearDown() override {
+        g_ScreenState = ScreenState{};
+        IntermediateTest::TearDown();
+    }
+    char object = 0;
+    char surfaces[4] = {};
+};
+
+TEST_F(FullScreenPresentTest, EachModeCopiesInItsOrder) {
+    struct Case {
+        const char* name;
+        int gdiFlip, menu, mode320, noVSync;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {"GDI flip", 1, 0, 0, 0, {"Blt primary(0,0,640,480) > back(all)", "FlipToGDISurface"}},
+        {"menu", 0, 1, 0, 0, {"Blt primary(0,0,640,480) > back(all)", "FlipToGDISurface"}},
+        {"doubling", 0, 0, 1, 0,
+         {"Blt back(0,0,320,240) > s320(all)", "Blt s320(0,0,320,240) > back(all)", "Flip 1"}},
+        {"doubling without vsync", 0, 0, 1, 1,
+         {"Blt back(0,0,320,240) > s320(all)", "Blt s320(0,0,320,240) > back(all)", "Flip 9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_ScreenState.GdiFlipRequested = c.gdiFlip;
+        g_Fake.menuInUse = c.menu;
+        g_DrawState.Mode320 = c.mode320;
+        g_DrawState.NoVSync = c.noVSync;
+        g_Fake.calls.clear();
+        EXPECT_EQ(FlipBackScreen(), 0);
+        EXPECT_EQ(CopyCalls(), c.expected);
+    }
+}
+
+TEST_F(FullScreenPresentTest, RepaintBringsTheBackScreenInStepWithTheScreen) {
+    g_Fake.calls.clear();
+    EXPECT_EQ(CopyBackScreenToWindow(nullptr), 0);
+    EXPECT_EQ(CopyCalls(), Calls{"BltFast primary(0,0,640,480) > back(0,0)"});
+    // A plain full-screen present flips.
+    g_Fake.calls.clear();
+    EXPECT_EQ(FlipBackScreen(), 0);
+    EXPECT_EQ(CopyCalls(), Calls{"Flip 1"});
+}
+
+TEST_F(FullScreenPresentTest, OtherSystemsCopyTheBackScreenOntoThePrimary) {
+    g_Fake.osVersionCode = 0x106;
+    g_ScreenState.GdiFlipRequested = 1;
+    g_Fake.calls.clear();
+    EXPECT_EQ(FlipBackScreen(), 0);
+    EXPECT_EQ(CopyCalls(), Calls{"Blt back(0,0,640,480) > primary(all)"});
+    g_ScreenState.GdiFlipRequested = 0;
+    g_Fake.calls.clear();
+    EXPECT_EQ(CopyBackScreenToWindow(nullptr), 0);
+    EXPECT_EQ(CopyCalls(), Calls{"BltFast back(0,0,640,480) > primary(0,0)"});
+}
+
+}  // namespace
+
+namespace {
+
+// Presents of the software screen through GDI and of the GDI flip mode.
+class GdiPresentTest : public IntermediateTest {
+protected:
+    void SetUp() override {
+        IntermediateTest::SetUp();
+        g_Fake.osVersionCode = 0x106;
+    }
+    std::vector<std::string> Presents() {
+        std::vector<std::string> out;
+        for (const auto& c : g_Fake.calls) {
+            if (c.rfind("PresentDib", 0) == 0) out.push_back(c);
+        }
+        return out;
+    }
+};
+
+TEST_F(GdiPresentTest, SoftwareScreenDestinationsFollowScaleRepaintAndDoubling) {
+    g_ScreenState.GdiOutputMode = 1;
+    g_ScreenState.SoftwareScreen = 1;
+    ASSERT_EQ(InitDirectDraw(), 0);
+    g_DrawState.DrawTarget = -2;
+    g_DrawState.NoVSync = 1;
+    g_Fake.calls.clear();
+    EXPECT_EQ(FlipBackScreen(), 0);  // unscaled: the whole image at the client origin
+    g_Fake.windowScale = 2.0;
+    EXPECT_EQ(FlipBackScreen(), 0);
+    const RECT paint{100, 50, 300, 150};
+    EXPECT_EQ(CopyBackScreenToWindow(&paint), 0);
+    g_DrawState.Mode320 = 1;  // the top-left quarter over the whole 640 x 480 screen
+    EXPECT_EQ(FlipBackScreen(), 0);
+    EXPECT_EQ(Presents(), (Calls{"PresentDib (0,0,640,480) < (0,0,640,480)", "PresentDib (0,0,1280,960) < (0,0,640,480)",
+                                 "PresentDib (100,50,300,150) < (50,25,150,75)",
+                                 "PresentDib (0,0,640,480) < (0,0,320,240)"}));
+    EXPECT_EQ(g_ScreenState.FrontImageStale, 1);
+}
+
+TEST_F(GdiPresentTest, GdiFlipModeShowsTheGdiSurfaceOncePerChange) {
+    Start();
+    g_Fake.windowMode = 0;
+    g_Fake.calls.clear();
+    EXPECT_EQ(SetGdiFlipMode(1), 0);
+    EXPECT_EQ(CountCalls("FlipToGDISurface"), 1);
+    EXPECT_EQ(g_ScreenState.GdiFlipActive, 1);
+    EXPECT_EQ(GetGdiFlipMode(), 1);
+    EXPECT_EQ(SetGdiFlipMode(1), 0);  // already applied
+    EXPECT_EQ(CountCalls("FlipToGDISurface"), 1);
+    // While a menu is in use the GDI surface stays wanted: turning the mode off changes nothing.
+    g_Fake.menuInUse = 1;
+    EXPECT_EQ(SetGdiFlipMode(0), 0);
+    EXPECT_EQ(GetGdiFlipMode(), 1);
+    g_Fake.menuInUse = 0;
+    EXPECT_EQ(SetGdiFlipMode(0), 0);
+    EXPECT_EQ(g_ScreenState.GdiFlipActive, 0);
+    EXPECT_EQ(GetGdiFlipMode(), 0);
+    EXPECT_EQ(CountCalls("FlipToGDISurface"), 1);
+    // In full screen the GDI flip mode presents by copying instead of flipping.
+    g_Fake.calls.clear();
+    g_ScreenState.GdiFlipRequested = 1;
+    g_DrawState.DrawTarget = -2;
+    g_DrawState.NoVSync = 1;
+    EXPECT_EQ(FlipBackScreen(), 0);
+    EXPECT_EQ(CountCalls("Flip "), 0);
+    EXPECT_EQ(CountCalls("Blt back(0,0,640,480) > primary(all)"), 1);
+    g_ScreenState.GdiFlipRequested = 0;
+}
+
+}  // namespace
