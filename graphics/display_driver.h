@@ -45,6 +45,12 @@ constexpr long kErrHwndAlreadySet = static_cast<long>(0x8876023Bu);
 constexpr long kErrHwndSubclassed = static_cast<long>(0x8876023Au);
 constexpr long kErrSurfaceLost = static_cast<long>(0x887601C2u);
 
+// Driver capability record: its size and where the overlay stretch factors lie in it.
+constexpr int kDriverCapsSize = 380;
+constexpr int kCapsMinOverlayStretchOffset = 136;
+constexpr int kCapsMaxOverlayStretchOffset = 140;
+constexpr int kDeviceTextSize = 512;
+
 // Flip flags.
 constexpr uint32_t kFlipWait = 0x1;
 constexpr uint32_t kFlipNoVSync = 0x8;
@@ -84,6 +90,12 @@ struct DisplayDriver {
     long (*WaitForVerticalBlank)(void* object);  // block until the blank begins
     long (*FlipToGDISurface)(void* object);
     long (*GetVideoMemory)(void* object, uint32_t* total, uint32_t* free);
+    // Driver capabilities (kDriverCapsSize bytes, size field set by the caller) read through the
+    // first-version interface; negative when the object does not offer that interface.
+    long (*GetDriverCaps)(void* object, void* caps);
+    // Driver name and description (kDeviceTextSize chars each) and the 64-bit driver version.
+    long (*GetDeviceIdentifier)(void* object, char* driver, char* description, uint32_t* versionHigh,
+                                uint32_t* versionLow);
 
     // Surfaces.
     long (*CreateSurface)(void* object, int kind, int width, int height, void** surface);
@@ -93,6 +105,8 @@ struct DisplayDriver {
     void (*ReleaseSurface)(void* surface);
     long (*SetSurfaceClipper)(void* surface, void* clipper);  // null clipper removes it
     long (*SetSourceColorKey)(void* surface, uint32_t key);
+    // A 16 x 16 overlay surface asked for in video memory; *inSystemMemory from the caps it got.
+    long (*CreateOverlaySurface)(void* object, const PixelFormatDesc* format, void** surface, int* inSystemMemory);
     long (*ColorFill)(void* surface, const RECT* rect, uint32_t value);  // null rect: whole surface
     long (*Blt)(void* dst, const RECT* dstRect, void* src, const RECT* srcRect);
     long (*BltFast)(void* dst, int x, int y, void* src, const RECT* srcRect, int wait);
@@ -110,6 +124,7 @@ struct DisplayDriver {
     int (*GetDesktopDepth)();
     int (*GetDriverRefreshRate)(void* window);  // VREFRESH of the window's device context
     int (*GetScreenLines)();
+    int (*ShiftKeyHeld)();
     // Draws picture's rectangle src to dst of the window's client area (equal sizes: no scaling).
     int (*PresentDib)(void* window, const DibPicture* picture, const RECT* dst, const RECT* src);
 

@@ -21,6 +21,10 @@ DisplayDriver MakePlatformDisplayDriver() {
     d.WaitForVerticalBlank = [](void*) -> long { return -1; };
     d.FlipToGDISurface = [](void*) -> long { return -1; };
     d.GetVideoMemory = [](void*, uint32_t*, uint32_t*) -> long { return -1; };
+    d.GetDriverCaps = [](void*, void*) -> long { return -1; };
+    d.GetDeviceIdentifier = [](void*, char*, char*, uint32_t*, uint32_t*) -> long { return -1; };
+    d.CreateOverlaySurface = [](void*, const PixelFormatDesc*, void**, int*) -> long { return -1; };
+    d.ShiftKeyHeld = []() { return 0; };
     d.CreateSurface = [](void*, int, int, int, void**) -> long { return -1; };
     d.GetBackBuffer = [](void*, void**) -> long { return -1; };
     d.AttachSurface = [](void*, void*) -> long { return -1; };

@@ -3,11 +3,16 @@
 
 #include <ddraw.h>
 
+#include <cstddef>
+
 #include "base/clock.h"
 #include "base/strutil.h"
 #include "graphics/display_driver.h"
 
 static_assert(sizeof(DDPIXELFORMAT) == sizeof(PixelFormatDesc), "pixel format layouts agree");
+static_assert(sizeof(DDCAPS) == kDriverCapsSize, "capability record size");
+static_assert(offsetof(DDCAPS, dwMinOverlayStretch) == kCapsMinOverlayStretchOffset, "overlay stretch offsets");
+static_assert(offsetof(DDCAPS, dwMaxOverlayStretch) == kCapsMaxOverlayStretchOffset, "overlay stretch offsets");
 
 namespace {
 
@@ -200,6 +205,48 @@ DisplayDriver MakePlatformDisplayDriver() {
         *free = f;
         return r;
     };
+    d.GetDriverCaps = [](void* o, void* caps) -> long {
+        IDirectDraw* first = nullptr;
+        if (FAILED(Obj(o)->QueryInterface(IID_IDirectDraw, reinterpret_cast<void**>(&first))) || first == nullptr) {
+            return -1;
+        }
+        const HRESULT r = first->GetCaps(static_cast<DDCAPS*>(caps), nullptr);
+        first->Release();
+        return r;
+    };
+    d.GetDeviceIdentifier = [](void* o, char* driver, char* description, uint32_t* high, uint32_t* low) -> long {
+        DDDEVICEIDENTIFIER2 id;
+        MemFill(&id, 0, sizeof(id));
+        const HRESULT r = Obj(o)->GetDeviceIdentifier(&id, 0);
+        MemCopy(driver, id.szDriver, kDeviceTextSize);
+        MemCopy(description, id.szDescription, kDeviceTextSize);
+        driver[kDeviceTextSize - 1] = 0;
+        description[kDeviceTextSize - 1] = 0;
+        *high = static_cast<uint32_t>(id.liDriverVersion.HighPart);
+        *low = id.liDriverVersion.LowPart;
+        return r;
+    };
+    d.CreateOverlaySurface = [](void* o, const PixelFormatDesc* format, void** out, int* inSystemMemory) -> long {
+        DDSURFACEDESC2 desc;
+        MemFill(&desc, 0, sizeof(desc));
+        desc.dwSize = sizeof(desc);
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.ddsCaps.dwCaps = DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY;
+        desc.dwWidth = 16;
+        desc.dwHeight = 16;
+        MemCopy(&desc.ddpfPixelFormat, format, sizeof(DDPIXELFORMAT));
+        IDirectDrawSurface7* surface = nullptr;
+        const HRESULT r = Obj(o)->CreateSurface(&desc, &surface, nullptr);
+        *out = surface;
+        *inSystemMemory = 0;
+        if (SUCCEEDED(r) && surface != nullptr) {
+            DDSCAPS2 caps;
+            MemFill(&caps, 0, sizeof(caps));
+            surface->GetCaps(&caps);
+            *inSystemMemory = (caps.dwCaps & DDSCAPS_SYSTEMMEMORY) != 0 ? 1 : 0;
+        }
+        return r;
+    };
     d.CreateSurface = CreateSurface;
     d.GetBackBuffer = [](void* primary, void** out) -> long {
         DDSCAPS2 caps;
@@ -292,6 +339,7 @@ DisplayDriver MakePlatformDisplayDriver() {
         return rate;
     };
     d.GetScreenLines = []() { return GetSystemMetrics(SM_CYSCREEN); };
+    d.ShiftKeyHeld = []() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0 ? 1 : 0; };
     d.PresentDib = PresentDib;
     d.SetWindowTimer = [](void* w, uint32_t id, uint32_t ms, void (*proc)()) -> long {
         // Without a window the system would make a thread timer under a new id that no kill reaches.

@@ -14,6 +14,20 @@
 ScreenState g_ScreenState;
 
 namespace {
+constexpr uint32_t FourCC(char a, char b, char c, char d) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(a)) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
+}
+}  // namespace
+
+const OverlayFormatEntry OverlayFormatTable[kOverlayFormatCount] = {
+    {" UYVY", {32, kPfFourCC, FourCC('U', 'Y', 'V', 'Y'), 0, 0, 0, 0, 0}},
+    {" YUY2", {32, kPfFourCC, FourCC('Y', 'U', 'Y', '2'), 0, 0, 0, 0, 0}},
+    {" 16-bit RGB 5:5:5 ", {32, kPfRgb, 0, 16, 0x7C00, 0x3E0, 0x1F, 0}},
+    {" 16-bit RGB 5:6:5 ", {32, kPfRgb, 0, 16, 0xF800, 0x7E0, 0x1F, 0}},
+};
+
+namespace {
 
 DisplayDriver& Drv() { return g_DisplayDriver; }
 
@@ -271,7 +285,24 @@ int CreateDirectDrawObject(void** objectOut) {
     PushLogIndent();
     // The driver details are asked for only while Shift is held; otherwise the report keeps empty
     // strings and 16 MB of video memory.
-    g_GraphicsSystemLink.StoreVideoCardInfo("", "", 0x1000000, 0);
+    if (Drv().ShiftKeyHeld()) {
+        char driver[kDeviceTextSize] = {};
+        char description[kDeviceTextSize] = {};
+        uint32_t high = 0, low = 0;
+        Drv().GetDeviceIdentifier(object, driver, description, &high, &low);
+        driver[kDeviceTextSize - 1] = 0;
+        description[kDeviceTextSize - 1] = 0;
+        AddLogTextF("ビデオカードドライバ:%s バージョン:%u.%u.%u.%u ", driver, high >> 16, high & 0xFFFF, low >> 16,
+                    low & 0xFFFF);
+        AddLogTextF("ドライバ記述:%s \n", description);
+        uint32_t total = 0, free = 0;
+        Drv().GetVideoMemory(object, &total, &free);
+        AddLogTextF("ビデオメモリ総量:%.2fMB ビデオメモリ空き容量:%.2fMB", total / 1048576.0, free / 1048576.0);
+        // The system report keeps what fits its 255 characters of each.
+        g_GraphicsSystemLink.StoreVideoCardInfo(driver, description, total, free);
+    } else {
+        g_GraphicsSystemLink.StoreVideoCardInfo("", "", 0x1000000, 0);
+    }
     PopLogIndent();
     Drv().SetCooperativeLevel(object, GetGraphicsWindow(), kCoopNormal | LevelExtras(true));
     *objectOut = object;
@@ -317,14 +348,57 @@ int InitDirectDraw() {
         SetDrawTarget(-4);
     }
     s.FlushBeforeSurfaceDraw = 1;
-    // No overlay is used for movies on the systems this runs on; the probe is not made.
-    s.OverlayFormat = -1;
-    AddLogText("オーバーレイサーフェスは使用しません\n");
+    ProbeOverlayFormat();
     PopLogIndent();
     AddLogText("DirectDraw 関連の初期化は正常に終了しました\n");
     BuildMemImgTables();
     s.Initialised = 1;
     return 0;
+}
+
+int ProbeOverlayFormat() {
+    ScreenState& s = g_ScreenState;
+    s.OverlayFormat = -1;
+    if (g_GraphicsSystemLink.OsVersionCode() == 0x108 || s.DirectDrawObject == nullptr) return 0;
+    uint8_t caps[kDriverCapsSize] = {};
+    const uint32_t size = kDriverCapsSize;
+    MemCopy(caps, &size, sizeof(size));
+    if (Drv().GetDriverCaps(s.DirectDrawObject, caps) < 0) return 0;
+    MemCopy(s.DeviceCaps, caps, sizeof(caps));
+    uint32_t minStretch = 0, maxStretch = 0;
+    MemCopy(&minStretch, caps + kCapsMinOverlayStretchOffset, sizeof(minStretch));
+    MemCopy(&maxStretch, caps + kCapsMaxOverlayStretchOffset, sizeof(maxStretch));
+    if (minStretch < 1000 || maxStretch < 2000) {
+        for (int i = 0; i < kOverlayFormatCount; ++i) {
+            void* surface = nullptr;
+            int inSystemMemory = 0;
+            if (Drv().CreateOverlaySurface(s.DirectDrawObject, &OverlayFormatTable[i].Format, &surface,
+                                           &inSystemMemory) != 0 ||
+                surface == nullptr) {
+                continue;
+            }
+            Drv().ReleaseSurface(surface);
+            if (inSystemMemory) continue;
+            s.OverlayFormat = i;
+            AddLogTextF("オーバーレイサーフェスを使用します　　　%s", OverlayFormatTable[i].Name);
+            return 0;
+        }
+    }
+    AddLogText("オーバーレイサーフェスは使用しません\n");
+    return 0;
+}
+
+const PixelFormatDesc* GetOverlayPixelFormat() {
+    const ScreenState& s = g_ScreenState;
+    if (s.ScreenWidth < 640 || s.ScreenHeight < 400 || s.OverlayFormat < 0 || s.OverlayFormat >= kOverlayFormatCount) {
+        return nullptr;
+    }
+    return &OverlayFormatTable[s.OverlayFormat].Format;
+}
+
+void* GetDirectDrawCaps(void* dst) {
+    MemCopy(dst, g_ScreenState.DeviceCaps, sizeof(g_ScreenState.DeviceCaps));
+    return dst;
 }
 
 int ChangeScreenMode(int width, int height, int bitDepth, int force, int refreshRate) {

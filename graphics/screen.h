@@ -25,7 +25,8 @@ struct ScreenState {
     int ScreenWidth, ScreenHeight;
     int ImageDepth;
     uint32_t CooperativeFlags;
-    int OverlayFormat;
+    int OverlayFormat;  // index into OverlayFormatTable, -1 none
+    uint8_t DeviceCaps[kDriverCapsSize];  // driver capabilities read by the overlay probe
 
     // Main surfaces and software screens.
     int SoftwareImages;
@@ -77,6 +78,19 @@ int SetDisplayModeAndLevel(void* object, int desktopWidth, int desktopHeight, in
                            int* bitDepthOut, uint32_t* cooperativeFlagsOut, int windowed, int* modeChangedInOut,
                            void* window);
 int ReadScreenColorFormat();
+
+// Overlay formats tried in this order at start-up (movie overlays use the one found).
+struct OverlayFormatEntry {
+    const char* Name;
+    PixelFormatDesc Format;
+};
+constexpr int kOverlayFormatCount = 4;
+extern const OverlayFormatEntry OverlayFormatTable[kOverlayFormatCount];
+// Finds the overlay format into OverlayFormat (start-up runs it).
+int ProbeOverlayFormat();
+// The overlay format found, when the screen is at least 640 x 400; else null.
+const PixelFormatDesc* GetOverlayPixelFormat();
+void* GetDirectDrawCaps(void* dst);
 int CreateDirectDrawObject(void** objectOut);
 int CreateWindowClipper(void* object, void** clipperOut, void* window);
 int RestoreScreenMode();

@@ -230,19 +230,6 @@ TEST_F(DeviceStateTest, ReacquiringAnObjectThatIsThereEndsItsLogLine) {
 
 namespace {
 
-std::string g_DeviceLog;
-
-std::string CaptureLog(void (*action)()) {
-    g_DeviceLog.clear();
-    const int userWindow = g_Log.UserWindowFlag;
-    g_Log.UserWindowFlag = 1;
-    SetDebugOutputSink([](const char* text) { g_DeviceLog += text; });
-    action();
-    SetDebugOutputSink(nullptr);
-    g_Log.UserWindowFlag = userWindow;
-    return g_DeviceLog;
-}
-
 // A new device gets the whole mirror (Z test on, LESSEQUAL) straight away, and each step of a
 // device's life says what happened in the log.
 TEST_F(D3DTest, DeviceLifeSendsTheMirrorAndLogsEachStep) {

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/log.h"
+#include "base/platform.h"
 #include "base/strutil.h"
 #include "graphics/d3d/device3d.h"
 #include "graphics/d3d/direct3d.h"
@@ -154,7 +156,40 @@ void InstallGraphicsFakes() {
         Rec("FlipToGDISurface");
         return 0;
     };
-    d.GetVideoMemory = [](void*, uint32_t*, uint32_t*) -> long { return -1; };
+    d.GetVideoMemory = [](void*, uint32_t* total, uint32_t* free) -> long {
+        *total = 64u << 20;
+        *free = 48u << 20;
+        return 0;
+    };
+    d.GetDriverCaps = [](void*, void* caps) -> long {
+        if (!g_Fake.firstInterface) return -1;
+        uint8_t* bytes = static_cast<uint8_t*>(caps);
+        MemCopy(bytes + kCapsMinOverlayStretchOffset, &g_Fake.minOverlayStretch, 4);
+        MemCopy(bytes + kCapsMaxOverlayStretchOffset, &g_Fake.maxOverlayStretch, 4);
+        return 0;
+    };
+    d.GetDeviceIdentifier = [](void*, char* driver, char* description, uint32_t* high, uint32_t* low) -> long {
+        StrCopy(driver, kDeviceTextSize, g_Fake.driverName.c_str());
+        StrCopy(description, kDeviceTextSize, "Fake adapter");
+        *high = 0x00040006;
+        *low = 0x000A0B0C;
+        return 0;
+    };
+    d.CreateOverlaySurface = [](void*, const PixelFormatDesc* f, void** s, int* inSystemMemory) -> long {
+        Rec("CreateOverlaySurface %x %x", f->Flags, f->FourCC != 0 ? f->FourCC : f->RMask);
+        const int index = g_NextSurface++ % 64;
+        *s = &g_Surfaces[index];
+        *inSystemMemory = 0;
+        const uint32_t key = f->FourCC != 0 ? f->FourCC : f->RMask;
+        for (uint32_t k : g_Fake.overlaySystemMemory) {
+            if (k == key) *inSystemMemory = 1;
+        }
+        for (uint32_t k : g_Fake.overlayRefused) {
+            if (k == key) return -1;
+        }
+        return 0;
+    };
+    d.ShiftKeyHeld = []() { return g_Fake.shiftHeld; };
     d.CreateSurface = [](void*, int kind, int w, int h, void** s) -> long {
         Rec("CreateSurface %d %dx%d", kind, w, h);
         *s = &g_Surfaces[g_NextSurface++ % 64];
@@ -254,7 +289,12 @@ void InstallGraphicsFakes() {
     s.EndInput = []() {};
     s.ScreenLogDrawFlag = []() { return 0; };
     s.DrawScreenLog = []() {};
-    s.StoreVideoCardInfo = [](const char*, const char*, uint32_t, uint32_t) {};
+    s.StoreVideoCardInfo = [](const char* driver, const char* description, uint32_t total, uint32_t free) {
+        g_Fake.storedDriver = driver;
+        g_Fake.storedDescription = description;
+        g_Fake.storedTotal = total;
+        g_Fake.storedFree = free;
+    };
 
     D3DDriver& t = g_D3DDriver;
     t.QueryDirect3D = [](void*, void** o) -> long {
@@ -304,4 +344,19 @@ void InstallGraphicsFakes() {
     t.SetViewport = [](void*, int, int, int, int, float, float) -> long { return 0; };
     t.SetTransform = [](void*, int, const Matrix4*) -> long { return 0; };
     t.ClearTarget = [](void*, uint32_t) -> long { return 0; };
+}
+
+namespace {
+std::string g_CapturedLog;
+}  // namespace
+
+std::string CaptureLog(void (*action)()) {
+    g_CapturedLog.clear();
+    const int userWindow = g_Log.UserWindowFlag;
+    g_Log.UserWindowFlag = 1;  // log pieces go to the debugger output only
+    SetDebugOutputSink([](const char* text) { g_CapturedLog += text; });
+    action();
+    SetDebugOutputSink(nullptr);
+    g_Log.UserWindowFlag = userWindow;
+    return g_CapturedLog;
 }

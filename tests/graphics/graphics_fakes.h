@@ -22,6 +22,15 @@ struct FakeDisplay {
     int menuInUse = 0;
     RECT clientRect{0, 0, 640, 480};  // client area in screen coordinates
     double windowScale = 1.0;
+    // Overlay probe: whether the first-version interface is offered, the stretch factors it
+    // reports, and the overlay formats (FOURCC or red mask) refused or placed in system memory.
+    int firstInterface = 1;
+    uint32_t minOverlayStretch = 1000, maxOverlayStretch = 1000;
+    std::vector<uint32_t> overlayRefused, overlaySystemMemory;
+    int shiftHeld = 0;
+    std::string driverName = "fake.drv";
+    std::string storedDriver, storedDescription;
+    uint32_t storedTotal = 0, storedFree = 0;
     void (*timerProc)() = nullptr;    // procedure of the last window timer set
 };
 extern FakeDisplay g_Fake;
@@ -29,6 +38,8 @@ extern FakeDisplay g_Fake;
 // Installs the fakes and clears every graphics state record.
 void InstallGraphicsFakes();
 int CountCalls(const std::string& prefix);
+// What the log writes while action runs.
+std::string CaptureLog(void (*action)());
 
 struct FakeD3D {
     std::vector<std::string> calls;

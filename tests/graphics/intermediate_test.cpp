@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/strutil.h"
 #include "graphics/draw_state.h"
 #include "graphics/present.h"
 #include "graphics/screen.h"
@@ -260,6 +261,120 @@ TEST_F(GdiPresentTest, GdiFlipModeShowsTheGdiSurfaceOncePerChange) {
     EXPECT_EQ(CountCalls("Flip "), 0);
     EXPECT_EQ(CountCalls("Blt back(0,0,640,480) > primary(all)"), 1);
     g_ScreenState.GdiFlipRequested = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The overlay probe at start-up and the video-card report of the object's creation.
+class OverlayProbeTest : public IntermediateTest {
+protected:
+    void SetUp() override {
+        IntermediateTest::SetUp();
+        g_Fake.osVersionCode = 0x106;
+        g_ScreenState.DirectDrawObject = &object;
+        g_ScreenState.ScreenWidth = 640;
+        g_ScreenState.ScreenHeight = 480;
+    }
+    void TearDown() override {
+        g_ScreenState.DirectDrawObject = nullptr;
+        IntermediateTest::TearDown();
+    }
+    char object = 0;
+};
+
+constexpr uint32_t kUyvy = 0x59565955, kYuy2 = 0x32595559;
+
+TEST_F(OverlayProbeTest, FirstVideoMemoryFormatInTableOrderIsChosen) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> refused, inSystemMemory;
+        uint32_t minStretch, maxStretch;
+        int expected;
+        int tries;
+        int releases;  // every surface made goes again, the chosen one too
+    };
+    const Case cases[] = {
+        {"UYVY", {}, {}, 1000, 1000, 0, 1, 1},
+        {"UYVY refused", {kUyvy}, {}, 1000, 1000, 1, 2, 1},
+        {"YUV in system memory", {}, {kUyvy, kYuy2}, 1000, 1000, 2, 3, 3},
+        {"only 5:6:5", {kUyvy, kYuy2, 0x7C00}, {}, 1000, 1000, 3, 4, 1},
+        {"none", {kUyvy, kYuy2}, {0x7C00, 0xF800}, 1000, 1000, -1, 4, 2},
+        {"stretch needs nothing", {}, {}, 1000, 2000, -1, 0, 0},
+        {"minimum below 1000", {}, {}, 999, 2000, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Fake.overlayRefused = c.refused;
+        g_Fake.overlaySystemMemory = c.inSystemMemory;
+        g_Fake.minOverlayStretch = c.minStretch;
+        g_Fake.maxOverlayStretch = c.maxStretch;
+        g_Fake.calls.clear();
+        ProbeOverlayFormat();
+        EXPECT_EQ(g_ScreenState.OverlayFormat, c.expected);
+        EXPECT_EQ(CountCalls("CreateOverlaySurface"), c.tries);
+        EXPECT_EQ(CountCalls("ReleaseSurface"), c.releases);
+    }
+}
+
+TEST_F(OverlayProbeTest, FormatIsHandedOutOnlyForAScreenOf640x400AndMore) {
+    const std::string log = CaptureLog([] { ProbeOverlayFormat(); });
+    EXPECT_NE(log.find("オーバーレイサーフェスを使用します　　　 UYVY"), std::string::npos) << log;
+    const PixelFormatDesc* f = GetOverlayPixelFormat();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Flags, kPfFourCC);
+    EXPECT_EQ(f->FourCC, kUyvy);
+    g_ScreenState.ScreenHeight = 399;
+    EXPECT_EQ(GetOverlayPixelFormat(), nullptr);
+    // The capabilities read by the probe are kept.
+    uint8_t caps[kDriverCapsSize] = {};
+    GetDirectDrawCaps(caps);
+    uint32_t size = 0, maxStretch = 0;
+    MemCopy(&size, caps, 4);
+    MemCopy(&maxStretch, caps + kCapsMaxOverlayStretchOffset, 4);
+    EXPECT_EQ(size, static_cast<uint32_t>(kDriverCapsSize));
+    EXPECT_EQ(maxStretch, 1000u);
+}
+
+TEST_F(OverlayProbeTest, IntermediateSystemAndMissingInterfaceSkipTheProbe) {
+    g_Fake.osVersionCode = 0x108;
+    std::string log = CaptureLog([] { ProbeOverlayFormat(); });
+    EXPECT_EQ(g_ScreenState.OverlayFormat, -1);
+    EXPECT_EQ(CountCalls("CreateOverlaySurface"), 0);
+    EXPECT_EQ(log.find("オーバーレイ"), std::string::npos) << log;
+    g_Fake.osVersionCode = 0x106;
+    g_Fake.firstInterface = 0;
+    log = CaptureLog([] { ProbeOverlayFormat(); });
+    EXPECT_EQ(g_ScreenState.OverlayFormat, -1);
+    EXPECT_EQ(CountCalls("CreateOverlaySurface"), 0);
+    EXPECT_EQ(log.find("オーバーレイ"), std::string::npos) << log;
+    g_Fake.firstInterface = 1;
+    g_Fake.maxOverlayStretch = 2000;
+    log = CaptureLog([] { ProbeOverlayFormat(); });
+    EXPECT_NE(log.find("オーバーレイサーフェスは使用しません"), std::string::npos) << log;
+}
+
+TEST_F(OverlayProbeTest, ShiftKeyAsksTheDriverForTheVideoCardReport) {
+    g_ScreenState.DirectDrawObject = nullptr;
+    void* made = nullptr;
+    static void** out;
+    out = &made;
+    std::string log = CaptureLog([] { ASSERT_EQ(CreateDirectDrawObject(out), 0); });
+    EXPECT_EQ(g_Fake.storedDriver, "");
+    EXPECT_EQ(g_Fake.storedTotal, 0x1000000u);
+    EXPECT_EQ(g_Fake.storedFree, 0u);
+    EXPECT_EQ(log.find("バージョン"), std::string::npos) << log;
+    g_Fake.shiftHeld = 1;
+    g_Fake.driverName = std::string(300, 'd');  // longer than the report keeps
+    log = CaptureLog([] { ASSERT_EQ(CreateDirectDrawObject(out), 0); });
+    EXPECT_EQ(g_Fake.storedDriver, std::string(300, 'd'));  // the link cuts it to its own field
+    EXPECT_EQ(g_Fake.storedDescription, "Fake adapter");
+    EXPECT_EQ(g_Fake.storedTotal, 64u << 20);
+    EXPECT_EQ(g_Fake.storedFree, 48u << 20);
+    EXPECT_NE(log.find("バージョン:4.6.10.2828 "), std::string::npos) << log;
+    EXPECT_NE(log.find("ドライバ記述:Fake adapter "), std::string::npos) << log;
+    EXPECT_NE(log.find("ビデオメモリ総量:64.00MB ビデオメモリ空き容量:48.00MB"), std::string::npos) << log;
 }
 
 }  // namespace
