@@ -74,7 +74,24 @@ struct DibPicture {
     uint32_t RMask, GMask, BMask;
 };
 
+// One display device as the device enumeration reports it.
+struct DisplayDeviceInfo {
+    uint8_t Guid[16];  // all zero for the default device
+    char DriverName[512];
+    char Description[512];
+    int Has3D;
+    uint32_t VideoMemoryTotal, VideoMemoryFree;
+};
+using DisplayDeviceCallback = void (*)(const DisplayDeviceInfo* device, void* context);
+// Results of EnumerateDevices besides 0.
+constexpr long kEnumNoLibrary = -1;   // the DirectDraw library could not be loaded
+constexpr long kEnumNoFunction = -2;  // it has no enumeration function
+
 struct DisplayDriver {
+    // Reports every display device, attached secondary ones included, each read through an object
+    // of its own.
+    long (*EnumerateDevices)(DisplayDeviceCallback callback, void* context);
+
     // DirectDraw object.
     long (*CreateObject)(void** object);      // CoCreateInstance of the DirectDraw 7 object
     long (*InitializeObject)(void* object);   // Initialize with the default display driver

@@ -7,6 +7,7 @@
 
 DisplayDriver MakePlatformDisplayDriver() {
     DisplayDriver d{};
+    d.EnumerateDevices = [](DisplayDeviceCallback, void*) -> long { return kEnumNoLibrary; };
     d.CreateObject = [](void**) -> long { return -1; };
     d.InitializeObject = [](void*) -> long { return -1; };
     d.ReleaseObject = [](void*) {};

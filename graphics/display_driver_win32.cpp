@@ -143,10 +143,57 @@ VOID CALLBACK TimerTrampoline(HWND, UINT, UINT_PTR, DWORD) {
     if (g_TimerProc != nullptr) g_TimerProc();
 }
 
+struct DeviceEnumContext {
+    DisplayDeviceCallback Callback;
+    void* Context;
+};
+
+BOOL WINAPI DeviceEnumProc(GUID* guid, LPSTR description, LPSTR driverName, LPVOID context, HMONITOR) {
+    const DeviceEnumContext* c = static_cast<const DeviceEnumContext*>(context);
+    DisplayDeviceInfo info;
+    MemFill(&info, 0, sizeof(info));
+    if (guid != nullptr) MemCopy(info.Guid, guid, sizeof(info.Guid));
+    StrCopy(info.DriverName, driverName != nullptr ? driverName : "");
+    StrCopy(info.Description, description != nullptr ? description : "");
+    const HRESULT com = CoInitialize(nullptr);
+    IDirectDraw7* object = nullptr;
+    if (SUCCEEDED(DirectDrawCreateEx(guid, reinterpret_cast<void**>(&object), IID_IDirectDraw7, nullptr)) &&
+        object != nullptr) {
+        DDCAPS caps;
+        MemFill(&caps, 0, sizeof(caps));
+        caps.dwSize = sizeof(caps);
+        if (SUCCEEDED(object->GetCaps(&caps, nullptr))) {
+            info.Has3D = (caps.dwCaps & DDCAPS_3D) != 0 ? 1 : 0;
+            info.VideoMemoryTotal = caps.dwVidMemTotal;
+            info.VideoMemoryFree = caps.dwVidMemFree;
+        }
+        object->Release();
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    c->Callback(&info, c->Context);
+    return TRUE;
+}
+
+long EnumerateDevices(DisplayDeviceCallback callback, void* context) {
+    HMODULE library = LoadLibraryA("DDRAW.DLL");
+    if (library == nullptr) return kEnumNoLibrary;
+    const auto enumerate = reinterpret_cast<LPDIRECTDRAWENUMERATEEXA>(
+        reinterpret_cast<void*>(GetProcAddress(library, "DirectDrawEnumerateExA")));
+    if (enumerate == nullptr) {
+        FreeLibrary(library);
+        return kEnumNoFunction;
+    }
+    DeviceEnumContext c{callback, context};
+    enumerate(DeviceEnumProc, &c, DDENUM_ATTACHEDSECONDARYDEVICES);
+    FreeLibrary(library);
+    return 0;
+}
+
 }  // namespace
 
 DisplayDriver MakePlatformDisplayDriver() {
     DisplayDriver d{};
+    d.EnumerateDevices = EnumerateDevices;
     d.CreateObject = [](void** out) -> long {
         IDirectDraw7* object = nullptr;
         const HRESULT r = CoCreateInstance(CLSID_DirectDraw7, nullptr, CLSCTX_ALL, IID_IDirectDraw7,

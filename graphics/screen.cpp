@@ -356,6 +356,47 @@ int InitDirectDraw() {
     return 0;
 }
 
+namespace {
+
+void StoreDisplayDevice(const DisplayDeviceInfo* device, void*) {
+    ScreenState& s = g_ScreenState;
+    for (ScreenState::DeviceEntry& e : s.DeviceList) {
+        if (e.Used) continue;
+        MemCopy(e.Guid, device->Guid, sizeof(e.Guid));
+        StrCopy(e.DriverName, device->DriverName);
+        StrCopy(e.Description, device->Description);
+        e.Has3D = device->Has3D;
+        e.VideoMemoryTotal = device->VideoMemoryTotal;
+        e.Used = 1;
+        break;
+    }
+    AddLogTextF("ドライバドライバ:%s ", device->DriverName);
+    AddLogTextF("ドライバ記述:%s ", device->Description);
+    AddLogTextF("３Ｄ機能の有無:%s ", device->Has3D ? "あり" : "なし");
+    AddLogTextF("ビデオメモリ総量:%.2fMB ビデオメモリ空き容量:%.2fMB ", device->VideoMemoryTotal / 1048576.0,
+                device->VideoMemoryFree / 1048576.0);
+}
+
+}  // namespace
+
+int EnumerateDirectDrawDevices() {
+    ScreenState& s = g_ScreenState;
+    AddLogText("DirectDraw デバイスを列挙します\n");
+    PushLogIndent();
+    MemFill(s.DeviceList, 0, sizeof(s.DeviceList));
+    s.DeviceCount = 0;
+    const long r = Drv().EnumerateDevices(StoreDisplayDevice, nullptr);
+    if (r == kEnumNoLibrary || r == kEnumNoFunction) {
+        AddLogText(r == kEnumNoLibrary ? "DDRAW.DLL のロードに失敗しました\n"
+                                       : "DirectDraw デバイスの列挙用関数のポインタ取得に失敗しました\n");
+        PopLogIndent();
+        return -1;
+    }
+    while (s.DeviceCount < 10 && s.DeviceList[s.DeviceCount].Used) ++s.DeviceCount;
+    PopLogIndent();
+    return 0;
+}
+
 int ProbeOverlayFormat() {
     ScreenState& s = g_ScreenState;
     s.OverlayFormat = -1;

@@ -25,6 +25,15 @@ struct ScreenState {
     int ScreenWidth, ScreenHeight;
     int ImageDepth;
     uint32_t CooperativeFlags;
+    struct DeviceEntry {
+        uint8_t Guid[16];
+        char DriverName[512];
+        char Description[512];
+        uint32_t VideoMemoryTotal;
+        int Has3D;
+        int Used;
+    } DeviceList[10];  // filled by the device enumeration
+    int DeviceCount;   // leading used entries of DeviceList
     int OverlayFormat;  // index into OverlayFormatTable, -1 none
     uint8_t DeviceCaps[kDriverCapsSize];  // driver capabilities read by the overlay probe
 
@@ -78,6 +87,8 @@ int SetDisplayModeAndLevel(void* object, int desktopWidth, int desktopHeight, in
                            int* bitDepthOut, uint32_t* cooperativeFlagsOut, int windowed, int* modeChangedInOut,
                            void* window);
 int ReadScreenColorFormat();
+// Lists the display devices into DeviceList (nothing in the program calls it).
+int EnumerateDirectDrawDevices();
 
 // Overlay formats tried in this order at start-up (movie overlays use the one found).
 struct OverlayFormatEntry {

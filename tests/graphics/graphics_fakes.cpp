@@ -105,6 +105,11 @@ void InstallGraphicsFakes() {
     g_DrawState.DrawTarget = -4;
 
     DisplayDriver& d = g_DisplayDriver;
+    d.EnumerateDevices = [](DisplayDeviceCallback cb, void* ctx) -> long {
+        if (g_Fake.enumResult != 0) return g_Fake.enumResult;
+        for (const auto& dev : g_Fake.displayDevices) cb(&dev, ctx);
+        return 0;
+    };
     d.CreateObject = [](void** o) -> long {
         Rec("CreateObject");
         *o = &g_Object;

@@ -28,6 +28,8 @@ struct FakeDisplay {
     uint32_t minOverlayStretch = 1000, maxOverlayStretch = 1000;
     std::vector<uint32_t> overlayRefused, overlaySystemMemory;
     int shiftHeld = 0;
+    std::vector<DisplayDeviceInfo> displayDevices;  // what the device enumeration reports
+    long enumResult = 0;
     std::string driverName = "fake.drv";
     std::string storedDriver, storedDescription;
     uint32_t storedTotal = 0, storedFree = 0;

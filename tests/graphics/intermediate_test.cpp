@@ -378,3 +378,48 @@ TEST_F(OverlayProbeTest, ShiftKeyAsksTheDriverForTheVideoCardReport) {
 }
 
 }  // namespace
+
+namespace {
+
+DisplayDeviceInfo Device(const char* name, int has3D, uint8_t guidByte) {
+    DisplayDeviceInfo d{};
+    d.Guid[0] = guidByte;
+    StrCopy(d.DriverName, name);
+    StrCopy(d.Description, "desc");
+    d.Has3D = has3D;
+    d.VideoMemoryTotal = 32u << 20;
+    return d;
+}
+
+TEST(DeviceEnumerationTest, FillsEntriesInOrderAndKeepsTheFirstTen) {
+    InstallGraphicsFakes();
+    g_Fake.displayDevices = {Device("display", 1, 0), Device("second", 0, 7)};
+    std::string log = CaptureLog([] { EXPECT_EQ(EnumerateDirectDrawDevices(), 0); });
+    const ScreenState& s = g_ScreenState;
+    EXPECT_EQ(s.DeviceCount, 2);
+    EXPECT_STREQ(s.DeviceList[0].DriverName, "display");
+    EXPECT_EQ(s.DeviceList[0].Has3D, 1);
+    EXPECT_EQ(s.DeviceList[0].Guid[0], 0);
+    EXPECT_STREQ(s.DeviceList[1].DriverName, "second");
+    EXPECT_EQ(s.DeviceList[1].Guid[0], 7);
+    EXPECT_EQ(s.DeviceList[1].VideoMemoryTotal, 32u << 20);
+    EXPECT_NE(log.find("３Ｄ機能の有無:あり "), std::string::npos) << log;
+    EXPECT_NE(log.find("３Ｄ機能の有無:なし "), std::string::npos) << log;
+    // A new enumeration starts from an empty list; more than ten devices keep the first ten.
+    g_Fake.displayDevices.assign(12, Device("many", 0, 1));
+    EnumerateDirectDrawDevices();
+    EXPECT_EQ(s.DeviceCount, 10);
+    EXPECT_STREQ(s.DeviceList[0].DriverName, "many");
+    g_Fake.enumResult = kEnumNoLibrary;
+    log = CaptureLog([] { EXPECT_EQ(EnumerateDirectDrawDevices(), -1); });
+    EXPECT_NE(log.find("DDRAW.DLL のロードに失敗しました"), std::string::npos) << log;
+    EXPECT_EQ(s.DeviceCount, 0);
+    g_Fake.enumResult = kEnumNoFunction;
+    log = CaptureLog([] { EXPECT_EQ(EnumerateDirectDrawDevices(), -1); });
+    EXPECT_NE(log.find("DirectDraw デバイスの列挙用関数のポインタ取得に失敗しました"), std::string::npos) << log;
+    g_DisplayDriver = MakePlatformDisplayDriver();
+    g_D3DDriver = MakePlatformD3DDriver();
+    g_GraphicsSystemLink = MakeDefaultGraphicsSystemLink();
+}
+
+}  // namespace

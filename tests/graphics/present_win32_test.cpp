@@ -58,6 +58,14 @@ TEST(GraphicsUnderWine, FrontScreenDrawingReachesTheWindowThroughTheIntermediate
     SetDrawTarget(-2);
 }
 
+TEST(GraphicsUnderWine, DeviceEnumerationFindsTheDisplay) {
+    ASSERT_EQ(EnumerateDirectDrawDevices(), 0);
+    ASSERT_GE(g_ScreenState.DeviceCount, 1);
+    printf("display devices: %d, first \"%s\" (%s), %u bytes of video memory, 3D %d\n", g_ScreenState.DeviceCount,
+           g_ScreenState.DeviceList[0].Description, g_ScreenState.DeviceList[0].DriverName,
+           g_ScreenState.DeviceList[0].VideoMemoryTotal, g_ScreenState.DeviceList[0].Has3D);
+}
+
 TEST(GraphicsUnderWine, FramePacingOver300Frames) {
     SetDrawTarget(-2);
     const uint32_t start = GetMilliCount();
