@@ -114,6 +114,14 @@ struct DisplayDriver {
     long (*GetDeviceIdentifier)(void* object, char* driver, char* description, uint32_t* versionHigh,
                                 uint32_t* versionLow);
 
+    // 8-bit palette (256 entries of red, green, blue, flags).
+    long (*CreatePalette)(void* object, const uint8_t (*entries)[4], void** palette);
+    void (*ReleasePalette)(void* palette);
+    long (*SetSurfacePalette)(void* surface, void* palette);
+    long (*SetAttachedPalette)(void* surface, void* palette);  // on every surface attached to it
+    long (*SetPaletteEntries)(void* palette, const uint8_t (*entries)[4]);
+    long (*GetPaletteEntries)(void* palette, uint8_t (*entries)[4]);
+
     // Surfaces.
     long (*CreateSurface)(void* object, int kind, int width, int height, void** surface);
     long (*GetBackBuffer)(void* primary, void** back);

@@ -26,6 +26,12 @@ DisplayDriver MakePlatformDisplayDriver() {
     d.GetDeviceIdentifier = [](void*, char*, char*, uint32_t*, uint32_t*) -> long { return -1; };
     d.CreateOverlaySurface = [](void*, const PixelFormatDesc*, void**, int*) -> long { return -1; };
     d.ShiftKeyHeld = []() { return 0; };
+    d.CreatePalette = [](void*, const uint8_t (*)[4], void**) -> long { return -1; };
+    d.ReleasePalette = [](void*) {};
+    d.SetSurfacePalette = [](void*, void*) -> long { return -1; };
+    d.SetAttachedPalette = [](void*, void*) -> long { return -1; };
+    d.SetPaletteEntries = [](void*, const uint8_t (*)[4]) -> long { return -1; };
+    d.GetPaletteEntries = [](void*, uint8_t (*)[4]) -> long { return -1; };
     d.CreateSurface = [](void*, int, int, int, void**) -> long { return -1; };
     d.GetBackBuffer = [](void*, void**) -> long { return -1; };
     d.AttachSurface = [](void*, void*) -> long { return -1; };

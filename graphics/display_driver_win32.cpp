@@ -174,6 +174,14 @@ BOOL WINAPI DeviceEnumProc(GUID* guid, LPSTR description, LPSTR driverName, LPVO
     return TRUE;
 }
 
+IDirectDrawPalette* Pal(void* p) { return static_cast<IDirectDrawPalette*>(p); }
+
+HRESULT WINAPI SetPaletteOnSurface(IDirectDrawSurface7* surface, DDSURFACEDESC2*, void* palette) {
+    surface->SetPalette(Pal(palette));
+    surface->Release();
+    return DDENUMRET_OK;
+}
+
 long EnumerateDevices(DisplayDeviceCallback callback, void* context) {
     HMODULE library = LoadLibraryA("DDRAW.DLL");
     if (library == nullptr) return kEnumNoLibrary;
@@ -293,6 +301,23 @@ DisplayDriver MakePlatformDisplayDriver() {
             *inSystemMemory = (caps.dwCaps & DDSCAPS_SYSTEMMEMORY) != 0 ? 1 : 0;
         }
         return r;
+    };
+    d.CreatePalette = [](void* o, const uint8_t (*entries)[4], void** out) -> long {
+        static_assert(sizeof(PALETTEENTRY) == 4, "palette entry layout");
+        IDirectDrawPalette* palette = nullptr;
+        const HRESULT r = Obj(o)->CreatePalette(DDPCAPS_8BIT, reinterpret_cast<PALETTEENTRY*>(const_cast<uint8_t*>(entries[0])),
+                                                &palette, nullptr);
+        *out = palette;
+        return r;
+    };
+    d.ReleasePalette = [](void* p) { Pal(p)->Release(); };
+    d.SetSurfacePalette = [](void* s, void* p) -> long { return Surf(s)->SetPalette(Pal(p)); };
+    d.SetAttachedPalette = [](void* s, void* p) -> long { return Surf(s)->EnumAttachedSurfaces(p, SetPaletteOnSurface); };
+    d.SetPaletteEntries = [](void* p, const uint8_t (*entries)[4]) -> long {
+        return Pal(p)->SetEntries(0, 0, 256, reinterpret_cast<PALETTEENTRY*>(const_cast<uint8_t*>(entries[0])));
+    };
+    d.GetPaletteEntries = [](void* p, uint8_t (*entries)[4]) -> long {
+        return Pal(p)->GetEntries(0, 0, 256, reinterpret_cast<PALETTEENTRY*>(entries[0]));
     };
     d.CreateSurface = CreateSurface;
     d.GetBackBuffer = [](void* primary, void** out) -> long {

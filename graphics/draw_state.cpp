@@ -329,6 +329,7 @@ static int RestoreGraphicsSystemOnce() {
         RecreateWindowClipper();
     }
     CreateMainSurfaces();
+    RestoreScreenPalette();
     G_2D_SetDrawTarget(g_DrawState.DrawTarget, g_DrawState.DrawTarget);
     ReacquireDirect3DObject();
     ClearDrawTarget();

@@ -358,6 +358,82 @@ int InitDirectDraw() {
 
 namespace {
 
+// A 6 x 6 x 6 colour cube from black, then a grey ramp that ends in white.
+struct PaletteTable {
+    uint8_t Rgb[256][3];
+};
+constexpr PaletteTable MakeDefaultPalette() {
+    PaletteTable t{};
+    for (int i = 0; i < 216; ++i) {
+        t.Rgb[i][0] = static_cast<uint8_t>((i / 36) * 51);
+        t.Rgb[i][1] = static_cast<uint8_t>((i / 6 % 6) * 51);
+        t.Rgb[i][2] = static_cast<uint8_t>((i % 6) * 51);
+    }
+    for (int i = 216; i < 256; ++i) {
+        const auto grey = static_cast<uint8_t>((i - 216) * 255 / 39);
+        t.Rgb[i][0] = t.Rgb[i][1] = t.Rgb[i][2] = grey;
+    }
+    return t;
+}
+constexpr PaletteTable kDefaultPalette = MakeDefaultPalette();
+
+}  // namespace
+
+const uint8_t (&DefaultPalette)[256][3] = kDefaultPalette.Rgb;
+
+int CreateScreenPalette() {
+    ScreenState& s = g_ScreenState;
+    if (s.DirectDrawObject == nullptr || s.Palette != nullptr || s.ScreenDepth != 8) return 0;
+    for (int i = 0; i < 256; ++i) {
+        s.PaletteEntries[i][0] = DefaultPalette[i][0];
+        s.PaletteEntries[i][1] = DefaultPalette[i][1];
+        s.PaletteEntries[i][2] = DefaultPalette[i][2];
+        s.PaletteEntries[i][3] = 0;
+    }
+    if (Drv().CreatePalette(s.DirectDrawObject, s.PaletteEntries, &s.Palette) != 0 || s.Palette == nullptr) {
+        s.Palette = nullptr;
+        FatalErrorExit("パレットの作成に失敗しました");
+    }
+    if (s.PrimarySurface != nullptr) Drv().SetSurfacePalette(s.PrimarySurface, s.Palette);
+    if (g_GraphicsSystemLink.WindowMode()) {
+        if (s.BackSurface != nullptr) Drv().SetSurfacePalette(s.BackSurface, s.Palette);
+    } else if (s.PrimarySurface != nullptr) {
+        Drv().SetAttachedPalette(s.PrimarySurface, s.Palette);
+    }
+    return 0;
+}
+
+int ReleaseScreenPalette() {
+    ScreenState& s = g_ScreenState;
+    if (s.Palette != nullptr) {
+        Drv().ReleasePalette(s.Palette);
+        s.Palette = nullptr;
+    }
+    return 0;
+}
+
+int RestoreScreenPalette() {
+    ScreenState& s = g_ScreenState;
+    if (GetScreenColorBitDepth() != 8) return 0;
+    uint8_t saved[256][4];
+    MemCopy(saved, s.PaletteEntries, sizeof(saved));
+    // The palette of the object before the loss cannot be set on the new surfaces.
+    ReleaseScreenPalette();
+    CreateScreenPalette();
+    MemCopy(s.PaletteEntries, saved, sizeof(saved));
+    return ApplyPaletteEntries();
+}
+
+int ApplyPaletteEntries() {
+    ScreenState& s = g_ScreenState;
+    if (s.Palette == nullptr) return 0;
+    Drv().SetPaletteEntries(s.Palette, s.PaletteEntries);
+    Drv().GetPaletteEntries(s.Palette, s.PaletteEntries);
+    return 0;
+}
+
+namespace {
+
 void StoreDisplayDevice(const DisplayDeviceInfo* device, void*) {
     ScreenState& s = g_ScreenState;
     for (ScreenState::DeviceEntry& e : s.DeviceList) {
@@ -476,6 +552,7 @@ int ChangeScreenMode(int width, int height, int bitDepth, int force, int refresh
     ReleaseAllGraphs(0);
     EndGraphManager();
     TerminateDirect3D();
+    ReleaseScreenPalette();
     ReleaseMainSurfaces();
 
     int result = 0;
@@ -515,6 +592,7 @@ int ChangeScreenMode(int width, int height, int bitDepth, int force, int refresh
         }
     }
     StartGraphManager();
+    CreateScreenPalette();
     if (!IsSoftwareScreenInEffect()) MeasureCopyMethod();
     MeasureRefreshRate();
     s.FrameInterval = FrameIntervalFromPeriod(s.VerticalBlankPeriod);
@@ -641,6 +719,7 @@ int TerminateDirectDraw() {
         if (s.DirectDrawObject == nullptr) return 0;
         AddLogText("DirectDraw 関連の終了処理をおこないます\n");
         PushLogIndent();
+        ReleaseScreenPalette();
         EndGraphManager();
         DeleteAllSurface2D();
         TerminateDirect3D();

@@ -55,6 +55,7 @@ struct ScreenState {
     // Draw target of the 2D backend.
     void* TargetSurface;
 
+    void* Palette;                   // palette of an 8-bit screen, else null
     uint8_t PaletteEntries[256][4];  // red, green, blue, flags
     int DisplayModeChanged;
     int SoftwareRenderRequested;
@@ -87,6 +88,13 @@ int SetDisplayModeAndLevel(void* object, int desktopWidth, int desktopHeight, in
                            int* bitDepthOut, uint32_t* cooperativeFlagsOut, int windowed, int* modeChangedInOut,
                            void* window);
 int ReadScreenColorFormat();
+// Palette of an 8-bit screen (each acts only on an 8-bit screen).
+extern const uint8_t (&DefaultPalette)[256][3];  // entry 0 black, entry 255 white
+int CreateScreenPalette();
+int ReleaseScreenPalette();
+int RestoreScreenPalette();
+int ApplyPaletteEntries();
+
 // Lists the display devices into DeviceList (nothing in the program calls it).
 int EnumerateDirectDrawDevices();
 

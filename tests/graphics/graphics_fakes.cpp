@@ -17,7 +17,7 @@ FakeD3D g_FakeD3D;
 
 namespace {
 
-char g_Object, g_Clipper, g_Direct3D, g_Device;
+char g_Object, g_Clipper, g_Direct3D, g_Device, g_Palette;
 char g_Surfaces[64];
 int g_NextSurface;
 
@@ -195,6 +195,28 @@ void InstallGraphicsFakes() {
         return 0;
     };
     d.ShiftKeyHeld = []() { return g_Fake.shiftHeld; };
+    d.CreatePalette = [](void*, const uint8_t (*e)[4], void** p) -> long {
+        Rec("CreatePalette %d,%d,%d %d,%d,%d", e[0][0], e[0][1], e[0][2], e[255][0], e[255][1], e[255][2]);
+        *p = &g_Palette;
+        return 0;
+    };
+    d.ReleasePalette = [](void*) { Rec("ReleasePalette"); };
+    d.SetSurfacePalette = [](void* s, void*) -> long {
+        Rec("SetPalette %s", SurfaceName(s));
+        return 0;
+    };
+    d.SetAttachedPalette = [](void* s, void*) -> long {
+        Rec("SetAttachedPalette %s", SurfaceName(s));
+        return 0;
+    };
+    d.SetPaletteEntries = [](void*, const uint8_t (*e)[4]) -> long {
+        Rec("SetPaletteEntries %d,%d,%d", e[1][0], e[1][1], e[1][2]);
+        return 0;
+    };
+    d.GetPaletteEntries = [](void*, uint8_t (*)[4]) -> long {
+        Rec("GetPaletteEntries");
+        return 0;
+    };
     d.CreateSurface = [](void*, int kind, int w, int h, void** s) -> long {
         Rec("CreateSurface %d %dx%d", kind, w, h);
         *s = &g_Surfaces[g_NextSurface++ % 64];

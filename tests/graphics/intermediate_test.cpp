@@ -423,3 +423,54 @@ TEST(DeviceEnumerationTest, FillsEntriesInOrderAndKeepsTheFirstTen) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> PaletteCalls() {
+    std::vector<std::string> out;
+    for (const auto& c : g_Fake.calls) {
+        if (c.find("Palette") != std::string::npos) out.push_back(c);
+    }
+    return out;
+}
+
+TEST_F(IntermediateTest, EightBitScreenGetsTheDefaultPaletteOnItsWholeChain) {
+    g_Fake.osVersionCode = 0x106;
+    g_Fake.windowMode = 0;
+    g_Fake.displayFormat = RgbFormat(8, 0, 0, 0, 0);
+    g_ScreenState.ScreenDepth = 8;
+    Start();
+    EXPECT_EQ(PaletteCalls(), (Calls{"CreatePalette 0,0,0 255,255,255", "SetPalette primary",
+                                     "SetAttachedPalette primary"}));
+    // A mode change lets the palette go with the surfaces and makes it again.
+    g_Fake.calls.clear();
+    ASSERT_EQ(ChangeScreenMode(-1, -1, -1, 1, -1), 0);
+    EXPECT_EQ(PaletteCalls(), (Calls{"ReleasePalette", "CreatePalette 0,0,0 255,255,255", "SetPalette primary",
+                                     "SetAttachedPalette primary"}));
+    // After a device loss the game's own entries come back on a new palette.
+    g_ScreenState.ImageDepth = 8;
+    g_ScreenState.PaletteEntries[1][0] = 9;
+    g_ScreenState.PaletteEntries[1][1] = 8;
+    g_ScreenState.PaletteEntries[1][2] = 7;
+    g_Fake.calls.clear();
+    RestoreScreenPalette();
+    EXPECT_EQ(PaletteCalls(), (Calls{"ReleasePalette", "CreatePalette 0,0,0 255,255,255", "SetPalette primary",
+                                     "SetAttachedPalette primary", "SetPaletteEntries 9,8,7", "GetPaletteEntries"}));
+    g_Fake.calls.clear();
+    TerminateDirectDraw();
+    EXPECT_EQ(PaletteCalls(), Calls{"ReleasePalette"});
+    EXPECT_EQ(g_ScreenState.Palette, nullptr);
+}
+
+TEST_F(IntermediateTest, OtherDepthsHaveNoPalette) {
+    g_Fake.osVersionCode = 0x106;
+    Start();  // window mode on the 32-bit desktop
+    g_Fake.windowMode = 0;
+    ASSERT_EQ(ChangeScreenMode(-1, -1, 16, 1, -1), 0);
+    RestoreScreenPalette();
+    ApplyPaletteEntries();
+    EXPECT_EQ(PaletteCalls(), Calls{});
+    EXPECT_EQ(g_ScreenState.Palette, nullptr);
+}
+
+}  // namespace
