@@ -3,6 +3,7 @@
 
 #include "base/log.h"
 #include "base/strutil.h"
+#include "file/file_access.h"
 #include "graphics/backends.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/draw_state.h"
@@ -430,6 +431,24 @@ int ApplyPaletteEntries() {
     Drv().SetPaletteEntries(s.Palette, s.PaletteEntries);
     Drv().GetPaletteEntries(s.Palette, s.PaletteEntries);
     return 0;
+}
+
+int LoadBmpPalette(const char* path, uint8_t (*entries)[4]) {
+    const FileHandle file = FileOpen(path, 0, 1, 0);
+    if (file == 0) return -1;
+    uint8_t fileHeader[14] = {};
+    uint8_t infoHeader[40] = {};
+    int result = 0;
+    if (FileRead(fileHeader, 1, sizeof(fileHeader), file) != static_cast<int>(sizeof(fileHeader)) ||
+        fileHeader[0] != 'B' || fileHeader[1] != 'M' ||
+        FileRead(infoHeader, 1, sizeof(infoHeader), file) != static_cast<int>(sizeof(infoHeader))) {
+        result = -1;
+    } else if ((infoHeader[14] | (infoHeader[15] << 8)) == 8) {
+        // A file cut short inside its palette leaves the rest of the entries as they were.
+        FileRead(entries, 4, 256, file);
+    }
+    FileClose(file);
+    return result;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The DirectDraw device and screen modes: the one DirectDraw object, cooperative level, display mode,
-// window clipper, the screen's pixel format, the display-mode flags, the refresh measurement and
-// frame interval, and the main surfaces and software screen images with lost-surface restore.
+// window clipper, 8-bit palette, the screen's pixel format, the display-mode flags, the refresh
+// measurement and frame interval, the overlay probe and device list, and the main surfaces and
+// software screen images with lost-surface restore and the intermediate front screen.
 // State: g_ScreenState. Called by graphics start-up, the window procedure (device loss, mode
 // switches), the presentation and every drawing backend.
 #pragma once
@@ -94,6 +95,9 @@ int CreateScreenPalette();
 int ReleaseScreenPalette();
 int RestoreScreenPalette();
 int ApplyPaletteEntries();
+// Reads the 256 palette entries of an 8-bit BMP file (entries untouched for other depths);
+// -1 when the file cannot be opened or is not a BMP.
+int LoadBmpPalette(const char* path, uint8_t (*entries)[4]);
 
 // Lists the display devices into DeviceList (nothing in the program calls it).
 int EnumerateDirectDrawDevices();

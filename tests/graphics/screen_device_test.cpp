@@ -1,8 +1,10 @@
-// The intermediate front screen and the full-screen presentation of the system that uses it
-// (operating-system code 0x108), against the recording display fake: which surfaces are made, the
-// 17 ms window timer and its hand-over on draw-target changes, and the copy order of each present.
+// Device and presentation paths against the recording display fake: the intermediate front screen
+// of the system that uses it (operating-system code 0x108) with its 17 ms window timer and the
+// full-screen presents there, the GDI presents and the GDI flip mode, the overlay probe, the
+// video-card report, the device enumeration and the palette of an 8-bit screen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -471,6 +473,56 @@ TEST_F(IntermediateTest, OtherDepthsHaveNoPalette) {
     ApplyPaletteEntries();
     EXPECT_EQ(PaletteCalls(), Calls{});
     EXPECT_EQ(g_ScreenState.Palette, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A BMP file's headers (and palette) as bytes: signature, bit count and how many palette entries.
+std::vector<uint8_t> BmpBytes(const char* signature, int bitCount, int paletteEntries) {
+    std::vector<uint8_t> b(14 + 40, 0);
+    b[0] = static_cast<uint8_t>(signature[0]);
+    b[1] = static_cast<uint8_t>(signature[1]);
+    b[14] = 40;
+    b[14 + 14] = static_cast<uint8_t>(bitCount);
+    for (int i = 0; i < paletteEntries; ++i) {
+        const uint8_t entry[4] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7, 0};
+        b.insert(b.end(), entry, entry + 4);
+    }
+    return b;
+}
+
+int LoadFrom(const std::vector<uint8_t>& bytes, uint8_t (*entries)[4]) {
+    const char* path = "bmp_palette_test.bmp";
+    std::FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return -99;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    const int r = LoadBmpPalette(path, entries);
+    std::remove(path);
+    return r;
+}
+
+TEST(BmpPaletteTest, ReadsTheEntriesOfAnEightBitFileOnly) {
+    uint8_t entries[256][4] = {};
+    ASSERT_EQ(LoadFrom(BmpBytes("BM", 8, 256), entries), 0);
+    EXPECT_EQ(entries[0][1], 255);
+    EXPECT_EQ(entries[200][0], 200);
+    EXPECT_EQ(entries[255][2], 7);
+    uint8_t untouched[256][4] = {};
+    untouched[3][0] = 42;
+    EXPECT_EQ(LoadFrom(BmpBytes("BM", 24, 0), untouched), 0);
+    EXPECT_EQ(untouched[3][0], 42);
+    // Cut short inside the palette: what is there is read, nothing past it.
+    EXPECT_EQ(LoadFrom(BmpBytes("BM", 8, 4), untouched), 0);
+    EXPECT_EQ(untouched[3][0], 3);
+    EXPECT_EQ(untouched[4][0], 0);
+    EXPECT_EQ(LoadFrom(BmpBytes("XM", 8, 256), entries), -1);
+    std::vector<uint8_t> shortHeader = BmpBytes("BM", 8, 0);
+    shortHeader.resize(30);
+    EXPECT_EQ(LoadFrom(shortHeader, entries), -1);
+    EXPECT_EQ(LoadBmpPalette("no_such_palette.bmp", entries), -1);
 }
 
 }  // namespace
