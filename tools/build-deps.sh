@@ -175,7 +175,7 @@ autotools_dep "$VORBIS_SRC" --with-ogg="$STAGE" --disable-docs --disable-example
 log "libtheora"
 # Its Debian source lacks the documents that a full build wants.
 MAKE_DIRS="lib include" autotools_dep "$THEORA_SRC" --with-ogg="$STAGE" --disable-examples --disable-oggtest --disable-vorbistest \
-  --disable-sdltest --disable-spec --disable-asm
+  --disable-sdltest --disable-asm
 
 log "googletest"
 cmake_dep /usr/src/googletest gtest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON
