@@ -38,7 +38,6 @@ void ResetSystemStateKeepSettings() {
     s.FpuPreserveFlag = saved.FpuPreserveFlag;
     s.ComStartedFlag = saved.ComStartedFlag;
     s.DoubleLaunchAllowedFlag = saved.DoubleLaunchAllowedFlag;
-    s.PlainFileAccessFlag = saved.PlainFileAccessFlag;
     s.BackgroundColorFlag = saved.BackgroundColorFlag;
     s.BackgroundRed = saved.BackgroundRed;
     s.BackgroundGreen = saved.BackgroundGreen;

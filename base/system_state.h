@@ -117,7 +117,6 @@ struct SystemState {
     int ComStartedFlag;      // kept
     int CreatingWindowFlag;
     int DoubleLaunchAllowedFlag;  // kept
-    int PlainFileAccessFlag;      // kept
     RECT DrawAreaCopy;
     int InactiveImageGraph;
     int BackgroundColorFlag;  // kept

@@ -260,26 +260,8 @@ TEST_F(JpegLoader, RefusesEmptyNonJpegAndCmyk) {
     EXPECT_EQ(LoadWith(LoadJpegImage, Bytes(), &img), -1);
     EXPECT_EQ(LoadWith(LoadJpegImage, MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0}), &img), -1);
 
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = 8;
-    c.image_height = 8;
-    c.input_components = 4;
-    c.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(32, 0x40);
-    JSAMPROW r = row.data();
-    while (c.next_scanline < 8) jpeg_write_scanlines(&c, &r, 1);
-    jpeg_finish_compress(&c);
-    const Bytes cmyk(mem, mem + size);
-    jpeg_destroy_compress(&c);
-    free(mem);
+    const std::vector<uint8_t> inks(8 * 8 * 4, 0x40);
+    const Bytes cmyk = EncodeJpeg(inks.data(), 8, 8, 4, 75, false);
     EXPECT_EQ(LoadWith(LoadJpegImage, cmyk, &img), -1);
 }
 
