@@ -54,6 +54,19 @@ inline void WithDrawnMode(int mode, Fn&& fn) {
 }
 
 template <class Fn>
+inline void WithSourceKind(SourceKind kind, Fn&& fn) {
+    switch (kind) {
+        case SourceKind::Plain: fn(std::integral_constant<SourceKind, SourceKind::Plain>{}); break;
+        case SourceKind::Palette: fn(std::integral_constant<SourceKind, SourceKind::Palette>{}); break;
+        case SourceKind::Alpha: fn(std::integral_constant<SourceKind, SourceKind::Alpha>{}); break;
+    }
+}
+
+inline SourceKind SourceKindOf(const MemImgBody* body) {
+    return body->PaletteFlag ? SourceKind::Palette : (body->AlphaFlag ? SourceKind::Alpha : SourceKind::Plain);
+}
+
+template <class Fn>
 inline void WithFormat(int format, Fn&& fn) {
     if (format == 0) fn(PixelRgb565{});
     else if (format == 1) fn(PixelXrgb8888{});

@@ -77,7 +77,7 @@ uint32_t RefImagePixel(const RefBlend& b, const RefSource& src, uint32_t raw, ui
         }
     } else {
         if (src.Trans) {
-            const uint32_t key = src.Kind == kRefPalette ? src.Key : (fmt == 0 ? (src.Key & 0xFFFF) : src.Key);
+            const uint32_t key = src.Kind == kRefPalette || b.Triangle ? src.Key : (fmt == 0 ? (src.Key & 0xFFFF) : src.Key);
             if (raw == key) return d;
         }
         if (src.Kind == kRefPalette) colour = src.Palette[raw];
@@ -87,7 +87,7 @@ uint32_t RefImagePixel(const RefBlend& b, const RefSource& src, uint32_t raw, ui
                        static_cast<int>((b.Bright >> 16) & 0xFF)};
 
     // special forms of the plain case
-    if (!src.HasGraph && src.Kind != kRefAlpha && white) {
+    if (!src.HasGraph && src.Kind != kRefAlpha && white && !b.Triangle) {
         if (mode == 1 && p == 128) {
             if (fmt == 1) return ((colour >> 1) & 0x7F7F7F) + ((d >> 1) & 0x7F7F7F);
             return ((colour >> 1) & 0x7BEF) + ((d >> 1) & 0x7BEF);
@@ -177,7 +177,10 @@ uint32_t RefValuePixel(const RefBlend& b, uint32_t v, uint32_t d) {
     int c[3], dc[3], r[3];
     Split(l, v, c);
     if (!IsWhite(b.Bright)) {
-        for (int i = 0; i < 3; i++) c[i] = (c[i] * static_cast<int>((b.Bright >> (8 * i)) & 0xFF)) >> 8;
+        for (int i = 0; i < 3; i++) {
+            const int bb = static_cast<int>((b.Bright >> (8 * i)) & 0xFF);
+            c[i] = b.Triangle ? Mul(bb, c[i]) : (c[i] * bb) >> 8;
+        }
         const uint32_t others = v & ~Join(l, l.max);
         v = others | Join(l, c);
     }

@@ -10,6 +10,9 @@ struct RefBlend {
     int Param;          // BlendParam
     uint32_t Bright;    // DrawBright
     int Mmx;            // MmxFlag
+    // The triangle kernel's rules: no special forms of the plain case, values brightened through
+    // MemImgMulTable, RGB565 texels compared with the whole 32-bit transparent colour.
+    int Triangle = 0;
 };
 
 enum RefSourceKind { kRefPlain, kRefPalette, kRefAlpha };

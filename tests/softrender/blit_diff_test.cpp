@@ -98,12 +98,7 @@ bool RunFixture(const BlitCase& c, std::mt19937& rng, bool wide = false) {
 
     BlitMemImg(dst.get(), src.get(), px, py, c.trans, c.graph ? graph.get() : nullptr);
     if (dst.Bytes() != expected.Bytes()) {
-        std::string diff;
-        for (int y = 0; y < dh; y++)
-            for (int x = 0; x < dw; x++)
-                if (dst.Get(x, y) != expected.Get(x, y) && diff.size() < 300)
-                    diff += " (" + std::to_string(x) + "," + std::to_string(y) + ") got " + std::to_string(dst.Get(x, y)) +
-                            " want " + std::to_string(expected.Get(x, y));
+        const std::string diff = DescribeDifferences(dst, expected);
         ADD_FAILURE() << Describe(c) << " at " << px << "," << py << ":" << diff;
         return false;
     }
