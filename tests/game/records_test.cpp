@@ -207,7 +207,9 @@ TEST_F(RecordsTest, InsertionAtEveryRank) {
         EXPECT_EQ(e.Date.Hour, 15);
         EXPECT_EQ(e.MeanFrameRate, 59.5);
         // The moved rows keep their own chains: the row below the new one is the old one above.
-        if (c.row >= 1 && c.row <= 4) EXPECT_EQ(g_HiScoreTable[c.row + 1].MaxChain, 12 - 2 * c.row) << c.score;
+        if (c.row >= 1 && c.row <= 4) {
+            EXPECT_EQ(g_HiScoreTable[c.row + 1].MaxChain, 12 - 2 * c.row) << c.score;
+        }
         // The file holds the table.
         Bytes expected(336);
         EncodeHiScoreTable(g_HiScoreTable, expected.data());

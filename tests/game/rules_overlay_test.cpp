@@ -38,7 +38,9 @@ TEST(RulesOverlay, PagesFollowTheTimeline) {
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(seen[i].page, expected[i].page);
         EXPECT_EQ(seen[i].shown, expected[i].shown) << i;
-        if (expected[i].bright != -1) EXPECT_EQ(seen[i].bright, expected[i].bright) << i;
+        if (expected[i].bright != -1) {
+            EXPECT_EQ(seen[i].bright, expected[i].bright) << i;
+        }
     }
     for (const RulesLine& line : g_RulesOverlay.Lines) EXPECT_EQ(line.Visible, 0);
     EXPECT_EQ(g_RulesOverlay.PageNumber, 9);
@@ -52,8 +54,12 @@ TEST(RulesOverlay, WindowSlidesInAndOut) {
         g_PlayState.FrameIndex = f;
         const float before = g_RulesOverlay.WindowY;
         UpdateRulesOverlay();
-        if (f <= 180) ASSERT_EQ(g_RulesOverlay.WindowY, -200.0f) << f;
-        if (f == 181) EXPECT_FLOAT_EQ(g_RulesOverlay.WindowY, -200.0f + 281.0f * 0.03f);
+        if (f <= 180) {
+            ASSERT_EQ(g_RulesOverlay.WindowY, -200.0f) << f;
+        }
+        if (f == 181) {
+            EXPECT_FLOAT_EQ(g_RulesOverlay.WindowY, -200.0f + 281.0f * 0.03f);
+        }
         if (f == 400) yAt400 = g_RulesOverlay.WindowY;
         if (f == 6839) yAt6839 = g_RulesOverlay.WindowY;
         if (before >= 0 && g_RulesOverlay.WindowY < 0) crossedZero = f;
