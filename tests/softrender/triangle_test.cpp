@@ -519,6 +519,23 @@ TEST(QuadKernel, SharedEdgesLeaveNoSeam) {
     }
 }
 
+// A corner outside the coordinate range refuses only the triangle it belongs to.
+TEST(QuadKernel, FarCornerRefusesItsTriangleOnly) {
+    EnsureSoftRenderTables();
+    ScopedMemImg src(6, 6, 1);
+    FillIndexTexture(src);
+    ScopedMemImg quad(12, 12, 1), half(12, 12, 1);
+    FillMemImg(quad.get(), nullptr, 0xFFFFFFFF);
+    FillMemImg(half.get(), nullptr, 0xFFFFFFFF);
+    SetKernelState({0, 0, 12, 12}, 0, 255, kWhite);
+    const QuadCorners q = {{{1, 1}, {7, 1}, {1, 7}, {INT32_MAX, INT32_MAX}}};
+    RasterQuadMemImg(quad.get(), src.get(), &q, 0, nullptr);
+    const TriangleVertex first[3] = {{1, 1, 0, 0}, {7, 1, 6, 0}, {1, 7, 0, 6}};
+    RasterTriangleMemImg(half.get(), src.get(), first, 0, nullptr, 0);
+    EXPECT_NE(half.Get(2, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(quad.Bytes(), half.Bytes());
+}
+
 // A quad whose box, widened by 2 on the left and top and 4 on the right and bottom, misses the
 // draw area is refused whole; four equal corners draw nothing.
 TEST(QuadKernel, QuadsOutsideTheAreaOrWithoutAreaDrawNothing) {
