@@ -285,6 +285,11 @@ TEST(TriangleKernel, PixelExamples) {
         {1, kPlain, 0, 255, kWhite, 0, 255, 0, 0x00FFFFFF, 0},
         {1, kPal, 0, 255, kWhite, 0, -1, 0x00123456, 0xAA000000, 0x00123456},
         {1, kPal, 0, 255, 0, 0, -1, 0x00123456, 0xAA000000, 0xAA000000},
+        // the transparent colour (0x7777) is compared with the whole texel word or palette index
+        {1, kPlain, 0, 255, kWhite, 1, -1, 0x00007777, 0x55, 0x55},
+        {1, kPlain, 0, 255, kWhite, 1, -1, 0x01007777, 0x55, 0x01007777},
+        {0, kPlain, 0, 255, kWhite, 1, -1, 0x7777, 0x55, 0x55},
+        {0, kPal, 0, 255, kWhite, 1, -1, 0x1234, 0x55, 0x1234},
         // alpha blending
         {0, kPlain, 1, 128, kWhite, 0, -1, R565(31, 0, 0), 0, R565(15, 0, 0)},
         {0, kPlain, 1, 128, kWhite, 0, -1, 0, R565(31, 0, 0), R565(16, 0, 0)},
