@@ -11,6 +11,7 @@
 #include "softrender/triangle_kernel.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "softrender/kernel_frame.h"
 #include "softrender/kernel_isa.h"
@@ -286,10 +287,6 @@ void RasterQuadMemImg(MEMIMG* dst, const MEMIMG* src, const QuadCorners* corners
                       const MEMIMG* blendGraph) {
     if (!src) return;
     const QuadCorners c = *corners;
-    // Out-of-range corners would be refused by both triangles; refusing them here keeps the box
-    // arithmetic below in range.
-    for (const QuadPoint& p : c.Point)
-        if (!InVertexRange(p.x) || !InVertexRange(p.y)) return;
     int left = 0, right = 0, top = 0, bottom = 0;
     for (int i = 1; i < 4; i++) {
         if (c.Point[i].x < c.Point[left].x) left = i;
@@ -297,7 +294,13 @@ void RasterQuadMemImg(MEMIMG* dst, const MEMIMG* src, const QuadCorners* corners
         if (c.Point[i].y < c.Point[top].y) top = i;
         if (c.Point[i].y > c.Point[bottom].y) bottom = i;
     }
-    RECT box = {c.Point[left].x - 2, c.Point[top].y - 2, c.Point[right].x + 4, c.Point[bottom].y + 4};
+    // Widened in 64 bits and held to the int range: a corner far out is refused by its triangles,
+    // not here.
+    auto widen = [](int32_t v, int by) {
+        return static_cast<LONG>(std::clamp<int64_t>(int64_t{v} + by, INT32_MIN, INT32_MAX));
+    };
+    RECT box = {widen(c.Point[left].x, -2), widen(c.Point[top].y, -2), widen(c.Point[right].x, 4),
+                widen(c.Point[bottom].y, 4)};
     ClipRectToRect(&box, &g_DrawState.DrawArea);
     if (box.left == box.right || box.top == box.bottom) return;
 

@@ -285,6 +285,11 @@ TEST(TriangleKernel, PixelExamples) {
         {1, kPlain, 0, 255, kWhite, 0, 255, 0, 0x00FFFFFF, 0},
         {1, kPal, 0, 255, kWhite, 0, -1, 0x00123456, 0xAA000000, 0x00123456},
         {1, kPal, 0, 255, 0, 0, -1, 0x00123456, 0xAA000000, 0xAA000000},
+        // the transparent colour (0x7777) is compared with the whole texel word or palette index
+        {1, kPlain, 0, 255, kWhite, 1, -1, 0x00007777, 0x55, 0x55},
+        {1, kPlain, 0, 255, kWhite, 1, -1, 0x01007777, 0x55, 0x01007777},
+        {0, kPlain, 0, 255, kWhite, 1, -1, 0x7777, 0x55, 0x55},
+        {0, kPal, 0, 255, kWhite, 1, -1, 0x1234, 0x55, 0x1234},
         // alpha blending
         {0, kPlain, 1, 128, kWhite, 0, -1, R565(31, 0, 0), 0, R565(15, 0, 0)},
         {0, kPlain, 1, 128, kWhite, 0, -1, 0, R565(31, 0, 0), R565(16, 0, 0)},
@@ -517,6 +522,23 @@ TEST(QuadKernel, SharedEdgesLeaveNoSeam) {
             ASSERT_LE(runs, 1) << "rep " << rep << ": a seam in row " << y;
         }
     }
+}
+
+// A corner outside the coordinate range refuses only the triangle it belongs to.
+TEST(QuadKernel, FarCornerRefusesItsTriangleOnly) {
+    EnsureSoftRenderTables();
+    ScopedMemImg src(6, 6, 1);
+    FillIndexTexture(src);
+    ScopedMemImg quad(12, 12, 1), half(12, 12, 1);
+    FillMemImg(quad.get(), nullptr, 0xFFFFFFFF);
+    FillMemImg(half.get(), nullptr, 0xFFFFFFFF);
+    SetKernelState({0, 0, 12, 12}, 0, 255, kWhite);
+    const QuadCorners q = {{{1, 1}, {7, 1}, {1, 7}, {INT32_MAX, INT32_MAX}}};
+    RasterQuadMemImg(quad.get(), src.get(), &q, 0, nullptr);
+    const TriangleVertex first[3] = {{1, 1, 0, 0}, {7, 1, 6, 0}, {1, 7, 0, 6}};
+    RasterTriangleMemImg(half.get(), src.get(), first, 0, nullptr, 0);
+    EXPECT_NE(half.Get(2, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(quad.Bytes(), half.Bytes());
 }
 
 // A quad whose box, widened by 2 on the left and top and 4 on the right and bottom, misses the
