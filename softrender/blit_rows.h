@@ -11,8 +11,6 @@
 #include "softrender/blend_tables.h"
 #include "softrender/kernel_frame.h"
 
-enum class SourceKind { Plain, Palette, Alpha };
-
 // One clipped blit, ready for its loop.
 struct BlitJob {
     uint8_t* Dest;
@@ -48,14 +46,6 @@ void BlitRowsAvx2(const BlitJob& job, const BlitChoice& choice);
 
 #ifdef QV_KERNEL_ROWS_IMPL
 namespace {
-
-template <bool Graph, bool AlphaFactor>
-constexpr BlendFactors FactorsOf() {
-    if constexpr (Graph && AlphaFactor) return BlendFactors::Both;
-    else if constexpr (Graph) return BlendFactors::Graph;
-    else if constexpr (AlphaFactor) return BlendFactors::Alpha;
-    else return BlendFactors::None;
-}
 
 template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans, PlainForm Form>
 void BlitRows(const BlitJob& job) {
@@ -181,27 +171,9 @@ void DispatchPlainForm(const BlitJob& job, int param, int mmx) {
 
 void RunBlitRows(const BlitJob& job, const BlitChoice& c) {
     const int param = c.Param, mmx = c.Mmx;
-    WithFormat(c.Format, [&](auto fmt) {
-        using F = decltype(fmt);
-        auto withKind = [&](auto fn) {
-            switch (c.Kind) {
-                case SourceKind::Plain: fn(std::integral_constant<SourceKind, SourceKind::Plain>{}); break;
-                case SourceKind::Palette: fn(std::integral_constant<SourceKind, SourceKind::Palette>{}); break;
-                case SourceKind::Alpha: fn(std::integral_constant<SourceKind, SourceKind::Alpha>{}); break;
-            }
-        };
-        withKind([&](auto k) {
-            WithDrawnMode(c.Mode, [&](auto m) {
-                WithBool(c.Graph, [&](auto g) {
-                    WithBool(c.Bright, [&](auto b) {
-                        WithBool(c.Trans, [&](auto t) {
-                            DispatchPlainForm<F, decltype(k)::value, decltype(m)::value, decltype(g)::value,
-                                              decltype(b)::value, decltype(t)::value>(job, param, mmx);
-                        });
-                    });
-                });
-            });
-        });
+    WithImageChoice(c.Format, c.Kind, c.Mode, c.Graph, c.Bright, c.Trans, [&](auto fmt, auto k, auto m, auto g, auto b, auto t) {
+        DispatchPlainForm<decltype(fmt), decltype(k)::value, decltype(m)::value, decltype(g)::value, decltype(b)::value,
+                          decltype(t)::value>(job, param, mmx);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "softrender/blend_pixel.h"
+#include "softrender/blend_tables.h"
 #include "softrender/clip_rect.h"
 #include "softrender/draw_state.h"
 #include "softrender/memimg.h"
@@ -59,14 +60,117 @@ inline void WithFormat(int format, Fn&& fn) {
     else if (format == 1) fn(PixelXrgb8888{});
 }
 
+template <class Fn>
+inline void WithSourceKind(SourceKind kind, Fn&& fn) {
+    switch (kind) {
+        case SourceKind::Plain: fn(std::integral_constant<SourceKind, SourceKind::Plain>{}); break;
+        case SourceKind::Palette: fn(std::integral_constant<SourceKind, SourceKind::Palette>{}); break;
+        case SourceKind::Alpha: fn(std::integral_constant<SourceKind, SourceKind::Alpha>{}); break;
+    }
+}
+
+inline SourceKind SourceKindOf(const MemImgBody* body) {
+    return body->PaletteFlag ? SourceKind::Palette : (body->AlphaFlag ? SourceKind::Alpha : SourceKind::Plain);
+}
+
+// The choices every image kernel makes once per call, turned into template arguments:
+// fn(format, kind, mode, graph, bright, trans) with the last five as integral constants.
+template <class Fn>
+inline void WithImageChoice(int format, SourceKind kind, int mode, bool graph, bool bright, bool trans, Fn&& fn) {
+    WithFormat(format, [&](auto fmt) {
+        WithSourceKind(kind, [&](auto k) {
+            WithDrawnMode(mode, [&](auto m) {
+                WithBool(graph, [&](auto g) {
+                    WithBool(bright, [&](auto b) { WithBool(trans, [&](auto t) { fn(fmt, k, m, g, b, t); }); });
+                });
+            });
+        });
+    });
+}
+
 // The blend mode the kernels draw with for (mode, p), or -1 for nothing: modes 5 to 9 and outside
-// 0..11, p = 0 in modes 1 to 3; mode 1 with p = 255 is mode 0 in every respect.
-inline int EffectiveBlendMode(int mode, int param) {
+// 0..11, p = 0 in modes 1 to 3; mode 1 with p = 255 is mode 0 in every respect. The scaled kernels
+// run the subtract at p = 0 for palette sources (subtractAtZero): it leaves the colour but still
+// sets the low bits the packed subtract sets.
+inline int EffectiveBlendMode(int mode, int param, bool subtractAtZero = false) {
     if (mode < 0 || mode > 11 || (mode >= 5 && mode <= 9)) return -1;
-    if (mode >= 1 && mode <= 3 && param == 0) return -1;
+    if (mode >= 1 && mode <= 3 && param == 0 && !(mode == 3 && subtractAtZero)) return -1;
     if (mode == 1 && param == 255) return 0;
     return mode;
 }
+
+// A destination an image kernel can draw source into: the source's format, neither palette nor alpha.
+inline bool IsImageDestinationFor(const MEMIMG* dest, const MEMIMG* source) {
+    const MemImgBody* db = dest->Body;
+    return source->Body->MemImgFormat == db->MemImgFormat && !db->PaletteFlag && !db->AlphaFlag;
+}
+
+// The blend mode a scaled image kernel draws source with, or -1 for nothing: formats other than 0
+// and 1, a blend graph smaller than the source (it is read at source positions), and the modes
+// that draw nothing. Palette sources subtract at p = 0.
+inline int ScaledKernelMode(const MEMIMG* source, const MEMIMG* blendGraph) {
+    const MemImgBody* sb = source->Body;
+    if (sb->MemImgFormat != 0 && sb->MemImgFormat != 1) return -1;
+    if (blendGraph && (blendGraph->Width < source->Width || blendGraph->Height < source->Height)) return -1;
+    return EffectiveBlendMode(g_DrawState.BlendMode, g_DrawState.BlendParam & 0xFF, sb->PaletteFlag != 0);
+}
+
+// What the loops of a kernel that reads its source pixel by pixel get besides their geometry.
+struct ImageJob {
+    uint8_t* Dest;  // first pixel of the clipped area
+    int DestPitch;
+    int Width;      // of the clipped area
+    int Height;
+    const uint8_t* Source;  // the source's top-left pixel
+    int SourcePitch;
+    const uint8_t* Graph;   // the blend graph's top-left byte, or null
+    int GraphPitch;
+    uint32_t Key;           // transparent colour as the stored pixels hold it
+    const void* Palette;
+    BlendContext Blend;
+};
+
+inline ImageJob MakeImageJob(MEMIMG* dest, const RECT& clipped, const MEMIMG* source, const MEMIMG* blendGraph) {
+    const MemImgBody* db = dest->Body;
+    const MemImgBody* sb = source->Body;
+    ImageJob job;
+    job.DestPitch = db->Pitch;
+    job.Dest = dest->Pixels + static_cast<std::ptrdiff_t>(clipped.top) * db->Pitch +
+               static_cast<std::ptrdiff_t>(clipped.left) * db->Format->PixelByte;
+    job.Width = clipped.right - clipped.left;
+    job.Height = clipped.bottom - clipped.top;
+    job.Source = source->Pixels;
+    job.SourcePitch = sb->Pitch;
+    job.Graph = blendGraph ? blendGraph->Pixels : nullptr;
+    job.GraphPitch = blendGraph ? blendGraph->Body->Pitch : 0;
+    job.Key = SourceKindOf(sb) == SourceKind::Plain && sb->MemImgFormat == 0 ? (sb->TransColor & 0xFFFF) : sb->TransColor;
+    job.Palette = sb->Palette;
+    job.Blend = MakeBlendContext();
+    return job;
+}
+
+// How the pixels of a source of this kind are stored.
+template <class F, SourceKind Kind>
+using StoredPixel = std::conditional_t<Kind == SourceKind::Palette, uint8_t,
+                                       std::conditional_t<Kind == SourceKind::Alpha, uint32_t, typename F::Pixel>>;
+
+// The call's pixel operation for the loops of those kernels: (stored source pixel, blend-graph
+// byte, destination pixel) to the new destination pixel.
+template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans, PlainForm Form>
+struct ImagePixelOp {
+    using Pixel = typename F::Pixel;
+    using Stored = StoredPixel<F, Kind>;
+    BlendContext Blend;
+    const Pixel* Palette;
+    uint32_t Key;
+
+    explicit ImagePixelOp(const ImageJob& job)
+        : Blend(job.Blend), Palette(static_cast<const Pixel*>(job.Palette)), Key(job.Key) {}
+    Pixel operator()(Stored stored, uint32_t graphByte, Pixel d) const {
+        return GatedImagePixel<F, Kind, Mode, Graph, Bright, Trans, Form>(Blend, stored, Key, Palette, graphByte,
+                                                                          BlendGraphBorderTable, d);
+    }
+};
 
 // A value kernel refuses destinations it cannot hold a pixel value in.
 inline bool IsValueDestination(const MEMIMG* dest) {
