@@ -272,39 +272,6 @@ QV_PIXEL_INLINE typename F::Pixel BlendPlainPixel(const BlendContext& bc, uint32
     }
 }
 
-// The whole image-kernel rule for one stored source pixel, gate included, for kernels that read
-// their source one pixel at a time (stretched, rotated): `stored` is the palette index, the pixel,
-// or the alpha word as stored; graphByte the blend graph's byte at the same source position. Returns
-// d when the gate skips the pixel. Form is the plain-case form the kernel chose (General unless the
-// kernel has special forms of its own).
-template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans, PlainForm Form>
-QV_PIXEL_INLINE typename F::Pixel GatedImagePixel(const BlendContext& bc, uint32_t stored, uint32_t key,
-                                                  const typename F::Pixel* palette, uint32_t graphByte,
-                                                  const uint8_t* borderTable, typename F::Pixel d) {
-    using Pixel = typename F::Pixel;
-    const uint32_t f = Graph ? borderTable[graphByte] : 0;
-    if constexpr (Kind == SourceKind::Alpha) {
-        const uint32_t a = F::kFormat == 0 ? (stored >> 16) & 0xFF : stored >> 24;
-        const uint32_t colour = F::kFormat == 0 ? (stored & 0xFFFF) : stored;
-        if constexpr (Trans) {
-            if (a == 0) return d;
-            if (a == 255) return BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, false>()>(bc, colour, f, 0, d);
-        }
-        return BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, true>()>(bc, colour, f, a, d);
-    } else {
-        if constexpr (Trans) {
-            if (stored == key) return d;
-        }
-        const uint32_t s = Kind == SourceKind::Palette ? palette[stored] : stored;
-        if constexpr (Form != PlainForm::General) {
-            static_assert(!Graph && !Bright);
-            return BlendPlainPixel<F, Mode, Form>(bc, s, d);
-        } else {
-            return static_cast<Pixel>(BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, false>()>(bc, s, f, 0, d));
-        }
-    }
-}
-
 // The value kernels' one pixel value, prepared once per call.
 struct ValueContext {
     uint32_t Value;       // brightened value (mode 0 stores it whole)

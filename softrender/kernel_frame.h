@@ -8,7 +8,6 @@
 #include <type_traits>
 
 #include "softrender/blend_pixel.h"
-#include "softrender/blend_tables.h"
 #include "softrender/clip_rect.h"
 #include "softrender/draw_state.h"
 #include "softrender/memimg.h"
@@ -114,63 +113,6 @@ inline int ScaledKernelMode(const MEMIMG* source, const MEMIMG* blendGraph) {
     if (blendGraph && (blendGraph->Width < source->Width || blendGraph->Height < source->Height)) return -1;
     return EffectiveBlendMode(g_DrawState.BlendMode, g_DrawState.BlendParam & 0xFF, sb->PaletteFlag != 0);
 }
-
-// What the loops of a kernel that reads its source pixel by pixel get besides their geometry.
-struct ImageJob {
-    uint8_t* Dest;  // first pixel of the clipped area
-    int DestPitch;
-    int Width;      // of the clipped area
-    int Height;
-    const uint8_t* Source;  // the source's top-left pixel
-    int SourcePitch;
-    const uint8_t* Graph;   // the blend graph's top-left byte, or null
-    int GraphPitch;
-    uint32_t Key;           // transparent colour as the stored pixels hold it
-    const void* Palette;
-    BlendContext Blend;
-};
-
-inline ImageJob MakeImageJob(MEMIMG* dest, const RECT& clipped, const MEMIMG* source, const MEMIMG* blendGraph) {
-    const MemImgBody* db = dest->Body;
-    const MemImgBody* sb = source->Body;
-    ImageJob job;
-    job.DestPitch = db->Pitch;
-    job.Dest = dest->Pixels + static_cast<std::ptrdiff_t>(clipped.top) * db->Pitch +
-               static_cast<std::ptrdiff_t>(clipped.left) * db->Format->PixelByte;
-    job.Width = clipped.right - clipped.left;
-    job.Height = clipped.bottom - clipped.top;
-    job.Source = source->Pixels;
-    job.SourcePitch = sb->Pitch;
-    job.Graph = blendGraph ? blendGraph->Pixels : nullptr;
-    job.GraphPitch = blendGraph ? blendGraph->Body->Pitch : 0;
-    job.Key = SourceKindOf(sb) == SourceKind::Plain && sb->MemImgFormat == 0 ? (sb->TransColor & 0xFFFF) : sb->TransColor;
-    job.Palette = sb->Palette;
-    job.Blend = MakeBlendContext();
-    return job;
-}
-
-// How the pixels of a source of this kind are stored.
-template <class F, SourceKind Kind>
-using StoredPixel = std::conditional_t<Kind == SourceKind::Palette, uint8_t,
-                                       std::conditional_t<Kind == SourceKind::Alpha, uint32_t, typename F::Pixel>>;
-
-// The call's pixel operation for the loops of those kernels: (stored source pixel, blend-graph
-// byte, destination pixel) to the new destination pixel.
-template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans, PlainForm Form>
-struct ImagePixelOp {
-    using Pixel = typename F::Pixel;
-    using Stored = StoredPixel<F, Kind>;
-    BlendContext Blend;
-    const Pixel* Palette;
-    uint32_t Key;
-
-    explicit ImagePixelOp(const ImageJob& job)
-        : Blend(job.Blend), Palette(static_cast<const Pixel*>(job.Palette)), Key(job.Key) {}
-    Pixel operator()(Stored stored, uint32_t graphByte, Pixel d) const {
-        return GatedImagePixel<F, Kind, Mode, Graph, Bright, Trans, Form>(Blend, stored, Key, Palette, graphByte,
-                                                                          BlendGraphBorderTable, d);
-    }
-};
 
 // A value kernel refuses destinations it cannot hold a pixel value in.
 inline bool IsValueDestination(const MEMIMG* dest) {

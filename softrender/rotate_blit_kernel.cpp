@@ -1,6 +1,6 @@
 // RotateBlitMemImg: the turned corners and their box, the inverse mapping in 14.18 fixed point, the
-// turned path through the quad kernel, and one loop per combination of format, source kind, blend
-// mode, blend graph, brightness and transparency. Stateless.
+// turned path through the quad kernel, and the walk that gathers the source pixels of each row
+// (gathered_rows.h draws them). Stateless.
 #include "softrender/rotate_blit_kernel.h"
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "base/strutil.h"
-#include "softrender/kernel_frame.h"
+#include "softrender/gathered_rows.h"
 
 namespace {
 
@@ -39,41 +39,45 @@ struct Point64 {
     int64_t x, y;
 };
 
-struct RotateJob {
-    ImageJob Image;
-    // positions in 14.18, wrapping 32-bit arithmetic
+// The walk of the box, positions in 14.18 and wrapping 32-bit arithmetic (the frame has made sure
+// that nothing in the box wraps).
+struct RotateWalk {
     uint32_t U, V;
     uint32_t StepU, StepV;  // per destination pixel
     uint32_t RowU, RowV;    // per destination row
     uint32_t BoundU, BoundV;
 };
 
-template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans>
-void RotateRows(const RotateJob& job) {
-    using Op = ImagePixelOp<F, Kind, Mode, Graph, Bright, Trans, PlainForm::General>;
-    using Pixel = typename Op::Pixel;
-    using Stored = typename Op::Stored;
-    const ImageJob& im = job.Image;
-    const Op op(im);
-    uint32_t rowU = job.U, rowV = job.V;
-    uint8_t* drow = im.Dest;
-    for (int j = 0; j < im.Height; j++) {
-        Pixel* d = reinterpret_cast<Pixel*>(drow);
+// The positions of a row that fall inside the source form one run (a line meets a rectangle in one
+// piece), so each row gathers from its first position inside to its last.
+template <int Bytes>
+void RotateRows(GatheredRows& g, uint8_t* dest, int destPitch, int width, int height, const MEMIMG* source,
+                const MEMIMG* blendGraph, const RotateWalk& walk) {
+    using Word = StoredWord<Bytes>;
+    const int pixelBytes = g.Choice.Format == 0 ? 2 : 4;
+    const std::ptrdiff_t sourcePitch = source->Body->Pitch, graphPitch = blendGraph ? blendGraph->Body->Pitch : 0;
+    Word run[kGatherRun];
+    uint8_t graphRun[kGatherRun];
+    uint32_t rowU = walk.U, rowV = walk.V;
+    for (int j = 0; j < height; j++, dest += destPitch, rowU += walk.RowU, rowV += walk.RowV) {
         uint32_t u = rowU, v = rowV;
-        for (int i = 0; i < im.Width; i++) {
-            // Unsigned: a negative position fails the same test as one past the far edge.
-            if (u < job.BoundU && v < job.BoundV) {
+        int i = 0;
+        // Unsigned: a negative position fails the same test as one past the far edge.
+        while (i < width && !(u < walk.BoundU && v < walk.BoundV)) i++, u += walk.StepU, v += walk.StepV;
+        while (i < width && u < walk.BoundU && v < walk.BoundV) {
+            const int first = i;
+            Word* out = g.Copy ? reinterpret_cast<Word*>(dest) + first : run;
+            int n = 0;
+            for (; i < width && n < kGatherRun && u < walk.BoundU && v < walk.BoundV; i++, n++) {
                 const std::ptrdiff_t sx = u >> kFraction, sy = v >> kFraction;
-                const Stored* s = reinterpret_cast<const Stored*>(im.Source + sy * im.SourcePitch);
-                const uint32_t g = Graph ? im.Graph[sy * im.GraphPitch + sx] : 0;
-                d[i] = op(s[sx], g, d[i]);
+                out[n] = reinterpret_cast<const Word*>(source->Pixels + sy * sourcePitch)[sx];
+                if (blendGraph) graphRun[n] = blendGraph->Pixels[sy * graphPitch + sx];
+                u += walk.StepU, v += walk.StepV;
             }
-            u += job.StepU;
-            v += job.StepV;
+            if (!g.Copy)
+                DrawGatheredRun(g, dest + static_cast<std::ptrdiff_t>(first) * pixelBytes, reinterpret_cast<const uint8_t*>(run),
+                                blendGraph ? graphRun : nullptr, n);
         }
-        rowU += job.RowU;
-        rowV += job.RowV;
-        drow += im.DestPitch;
     }
 }
 
@@ -157,16 +161,17 @@ void RotateBlitMemImg(MEMIMG* dest, const MEMIMG* source, int cx, int cy, float 
         for (int64_t i : {int64_t{0}, width - 1})
             if (!FitsInt32(u0 + j * ru + i * pu) || !FitsInt32(v0 + j * rv + i * pv)) return;
 
-    RotateJob job;
-    const RECT clipped = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right), static_cast<LONG>(bottom)};
-    job.Image = MakeImageJob(dest, clipped, source, blendGraph);
-    job.U = static_cast<uint32_t>(u0), job.V = static_cast<uint32_t>(v0);
-    job.StepU = static_cast<uint32_t>(pu), job.StepV = static_cast<uint32_t>(pv);
-    job.RowU = static_cast<uint32_t>(ru), job.RowV = static_cast<uint32_t>(rv);
-    job.BoundU = static_cast<uint32_t>(w) << kFraction, job.BoundV = static_cast<uint32_t>(h) << kFraction;
-    WithImageChoice(source->Body->MemImgFormat, SourceKindOf(source->Body), mode, blendGraph != nullptr, !IsWhiteBright(g_DrawState.DrawBright), transparent != 0,
-                    [&](auto fmt, auto k, auto m, auto g, auto b, auto t) {
-                        RotateRows<decltype(fmt), decltype(k)::value, decltype(m)::value, decltype(g)::value,
-                                   decltype(b)::value, decltype(t)::value>(job);
-                    });
+    RotateWalk walk;
+    walk.U = static_cast<uint32_t>(u0), walk.V = static_cast<uint32_t>(v0);
+    walk.StepU = static_cast<uint32_t>(pu), walk.StepV = static_cast<uint32_t>(pv);
+    walk.RowU = static_cast<uint32_t>(ru), walk.RowV = static_cast<uint32_t>(rv);
+    walk.BoundU = static_cast<uint32_t>(w) << kFraction, walk.BoundV = static_cast<uint32_t>(h) << kFraction;
+    GatheredRows g = MakeGatheredRows(source, blendGraph, mode, transparent, PlainForms::None);
+    const MemImgBody* db = dest->Body;
+    uint8_t* start = dest->Pixels + static_cast<std::ptrdiff_t>(top) * db->Pitch +
+                     static_cast<std::ptrdiff_t>(left) * db->Format->PixelByte;
+    WithStoredPixelBytes(source, [&](auto bytes) {
+        RotateRows<decltype(bytes)::value>(g, start, db->Pitch, static_cast<int>(width), static_cast<int>(rows), source,
+                                           blendGraph, walk);
+    });
 }

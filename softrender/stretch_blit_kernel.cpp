@@ -1,13 +1,14 @@
 // StretchBlitMemImg: corner order, the same-size fall-back, the 16.16 steps with their start values
-// after clipping, and one loop per combination of format, source kind, blend mode, blend graph,
-// brightness, transparency and the full-strength subtract form. Stateless.
+// after clipping, and the walk that gathers each row's source pixels (gathered_rows.h draws them).
+// Stateless.
 #include "softrender/stretch_blit_kernel.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "softrender/blit_kernel.h"
-#include "softrender/kernel_frame.h"
+#include "softrender/gathered_rows.h"
 
 namespace {
 
@@ -31,44 +32,52 @@ StretchWalk MakeWalk(int64_t extent, int sourceSize, int64_t offset, bool mirror
     return w;
 }
 
-struct StretchJob {
-    ImageJob Image;
-    StretchWalk Across, Down;
-};
-
-// Columns are worked out once per block of destination columns and shared by every row.
-constexpr int kColumnBlock = 1024;
-
-template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans, PlainForm Form>
-void StretchRows(const StretchJob& job) {
-    using Op = ImagePixelOp<F, Kind, Mode, Graph, Bright, Trans, Form>;
-    using Pixel = typename Op::Pixel;
-    using Stored = typename Op::Stored;
-    const ImageJob& im = job.Image;
-    const Op op(im);
-    int32_t columns[kColumnBlock];
-    int u = job.Across.Start;
-    int64_t accX = job.Across.Acc;
-    for (int c0 = 0; c0 < im.Width; c0 += kColumnBlock) {
-        const int n = std::min(kColumnBlock, im.Width - c0);
+// Source columns are worked out once per piece of the row and shared by every row; a row is
+// gathered again only when it shows another source row.
+template <int Bytes>
+void StretchRows(GatheredRows& g, uint8_t* dest, int destPitch, int width, int height, const MEMIMG* source,
+                 const MEMIMG* blendGraph, const StretchWalk& across, const StretchWalk& down) {
+    using Word = StoredWord<Bytes>;
+    const int pixelBytes = g.Choice.Format == 0 ? 2 : 4;
+    const int sourcePitch = source->Body->Pitch, graphPitch = blendGraph ? blendGraph->Body->Pitch : 0;
+    int32_t columns[kGatherRun];
+    Word run[kGatherRun];
+    uint8_t graphRun[kGatherRun];
+    int u = across.Start;
+    int64_t accX = across.Acc;
+    for (int c0 = 0; c0 < width; c0 += kGatherRun) {
+        const int n = std::min(kGatherRun, width - c0);
         for (int i = 0; i < n; i++) {
-            columns[i] = job.Across.Mirror ? job.Across.Size - 1 - u : u;
-            for (accX -= 65536; accX <= 0; accX += job.Across.Step) u++;
+            columns[i] = across.Mirror ? across.Size - 1 - u : u;
+            for (accX -= 65536; accX <= 0; accX += across.Step) u++;
         }
-        int v = job.Down.Start;
-        int64_t accY = job.Down.Acc;
-        uint8_t* drow = im.Dest + static_cast<std::ptrdiff_t>(c0) * static_cast<std::ptrdiff_t>(sizeof(Pixel));
-        for (int j = 0; j < im.Height; j++) {
-            const int sy = job.Down.Mirror ? job.Down.Size - 1 - v : v;
-            const Stored* s = reinterpret_cast<const Stored*>(im.Source + static_cast<std::ptrdiff_t>(sy) * im.SourcePitch);
-            const uint8_t* g = Graph ? im.Graph + static_cast<std::ptrdiff_t>(sy) * im.GraphPitch : nullptr;
-            Pixel* d = reinterpret_cast<Pixel*>(drow);
-            for (int i = 0; i < n; i++) {
-                const int32_t c = columns[i];
-                d[i] = op(s[c], Graph ? g[c] : 0, d[i]);
+        int v = down.Start, gathered = -1;
+        int64_t accY = down.Acc;
+        uint8_t* drow = dest + static_cast<std::ptrdiff_t>(c0) * pixelBytes;
+        const uint8_t* previous = nullptr;
+        for (int j = 0; j < height; j++, drow += destPitch) {
+            const int sy = down.Mirror ? down.Size - 1 - v : v;
+            for (accY -= 65536; accY <= 0; accY += down.Step) v++;
+            if (g.Copy && sy == gathered) {
+                std::memcpy(drow, previous, static_cast<size_t>(n) * pixelBytes);
+                continue;
             }
-            drow += im.DestPitch;
-            for (accY -= 65536; accY <= 0; accY += job.Down.Step) v++;
+            const Word* s = reinterpret_cast<const Word*>(source->Pixels + static_cast<std::ptrdiff_t>(sy) * sourcePitch);
+            if (g.Copy) {
+                Word* d = reinterpret_cast<Word*>(drow);
+                for (int i = 0; i < n; i++) d[i] = s[columns[i]];
+                previous = drow, gathered = sy;
+                continue;
+            }
+            if (sy != gathered) {
+                for (int i = 0; i < n; i++) run[i] = s[columns[i]];
+                if (blendGraph) {
+                    const uint8_t* gr = blendGraph->Pixels + static_cast<std::ptrdiff_t>(sy) * graphPitch;
+                    for (int i = 0; i < n; i++) graphRun[i] = gr[columns[i]];
+                }
+                gathered = sy;
+            }
+            DrawGatheredRun(g, drow, reinterpret_cast<const uint8_t*>(run), blendGraph ? graphRun : nullptr, n);
         }
     }
 }
@@ -102,26 +111,14 @@ void StretchBlitMemImg(MEMIMG* dest, const MEMIMG* source, const RECT* rect, int
     ClipRectToRect(&clipped, &area);
     if (IsEmptyRect(clipped)) return;
 
-    StretchJob job;
-    job.Image = MakeImageJob(dest, clipped, source, blendGraph);
-    job.Across = MakeWalk(width, w, static_cast<int64_t>(clipped.left) - sorted.left, mirrorX);
-    job.Down = MakeWalk(height, h, static_cast<int64_t>(clipped.top) - sorted.top, mirrorY);
-
-    const int format = source->Body->MemImgFormat;
-    const SourceKind kind = SourceKindOf(source->Body);
-    const bool graph = blendGraph != nullptr, bright = !IsWhiteBright(g_DrawState.DrawBright);
-    // The full-strength subtract of XRGB8888 subtracts all four bytes with per-byte saturation on
-    // processors with MMX; everything else takes the general rule.
-    const bool byteSubtract = format == 1 && mode == 3 && (g_DrawState.BlendParam & 0xFF) == 255 && !graph && !bright &&
-                              kind != SourceKind::Alpha && SoftRenderMmxFlag();
-    WithImageChoice(format, kind, mode, graph, bright, transparent != 0, [&](auto fmt, auto k, auto m, auto g, auto b, auto t) {
-        using F = decltype(fmt);
-        constexpr SourceKind K = decltype(k)::value;
-        constexpr int M = decltype(m)::value;
-        constexpr bool G = decltype(g)::value, B = decltype(b)::value, T = decltype(t)::value;
-        if constexpr (F::kFormat == 1 && M == 3 && !G && !B && K != SourceKind::Alpha) {
-            if (byteSubtract) return StretchRows<F, K, M, G, B, T, PlainForm::Packed255Mmx>(job);
-        }
-        StretchRows<F, K, M, G, B, T, PlainForm::General>(job);
+    GatheredRows g = MakeGatheredRows(source, blendGraph, mode, transparent, PlainForms::ByteSubtractOnly);
+    const StretchWalk across = MakeWalk(width, w, static_cast<int64_t>(clipped.left) - sorted.left, mirrorX);
+    const StretchWalk down = MakeWalk(height, h, static_cast<int64_t>(clipped.top) - sorted.top, mirrorY);
+    const MemImgBody* db = dest->Body;
+    uint8_t* start = dest->Pixels + static_cast<std::ptrdiff_t>(clipped.top) * db->Pitch +
+                     static_cast<std::ptrdiff_t>(clipped.left) * db->Format->PixelByte;
+    WithStoredPixelBytes(source, [&](auto bytes) {
+        StretchRows<decltype(bytes)::value>(g, start, db->Pitch, clipped.right - clipped.left, clipped.bottom - clipped.top,
+                                            source, blendGraph, across, down);
     });
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "diff_fixture.h"
+#include "softrender/kernel_isa.h"
 #include "softrender/rotate_blit_kernel.h"
 #include "softrender/stretch_blit_kernel.h"
 
@@ -62,11 +63,16 @@ bool RunStretch(const DiffCase& c, std::mt19937& rng) {
                       "x" + std::to_string(sh));
 }
 
-TEST(StretchDifferential, EveryCombinationMatchesReference) {
+// The scaled kernels draw their gathered rows through every build of the row loops.
+class ScaledDifferential : public ::testing::TestWithParam<int> {};
+
+TEST_P(ScaledDifferential, StretchedMatchesReference) {
     EnsureSoftRenderTables();
+    if (SetKernelInstructionSet(GetParam()) != 0) GTEST_SKIP() << "the processor lacks this instruction set";
     std::mt19937 rng(4242);
     ForEveryCase(3, [&](const DiffCase& c) { return RunStretch(c, rng); });
     SetSoftRenderMmxFlag(0);
+    SetKernelInstructionSet(0);
 }
 
 // The rotated blit's sample for box pixel (left + i, top + j), straight from the closed formulas.
@@ -149,11 +155,15 @@ bool RunRotate(const DiffCase& c, std::mt19937& rng) {
                       std::to_string(sh));
 }
 
-TEST(RotateDifferential, EveryCombinationMatchesReference) {
+TEST_P(ScaledDifferential, RotatedMatchesReference) {
     EnsureSoftRenderTables();
+    if (SetKernelInstructionSet(GetParam()) != 0) GTEST_SKIP() << "the processor lacks this instruction set";
     std::mt19937 rng(9191);
     ForEveryCase(3, [&](const DiffCase& c) { return RunRotate(c, rng); });
     SetSoftRenderMmxFlag(0);
+    SetKernelInstructionSet(0);
 }
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, ScaledDifferential, ::testing::Values(1, 2, 3));
 
 }  // namespace
