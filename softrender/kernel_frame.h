@@ -54,12 +54,6 @@ inline void WithDrawnMode(int mode, Fn&& fn) {
 }
 
 template <class Fn>
-inline void WithFormat(int format, Fn&& fn) {
-    if (format == 0) fn(PixelRgb565{});
-    else if (format == 1) fn(PixelXrgb8888{});
-}
-
-template <class Fn>
 inline void WithSourceKind(SourceKind kind, Fn&& fn) {
     switch (kind) {
         case SourceKind::Plain: fn(std::integral_constant<SourceKind, SourceKind::Plain>{}); break;
@@ -70,6 +64,12 @@ inline void WithSourceKind(SourceKind kind, Fn&& fn) {
 
 inline SourceKind SourceKindOf(const MemImgBody* body) {
     return body->PaletteFlag ? SourceKind::Palette : (body->AlphaFlag ? SourceKind::Alpha : SourceKind::Plain);
+}
+
+template <class Fn>
+inline void WithFormat(int format, Fn&& fn) {
+    if (format == 0) fn(PixelRgb565{});
+    else if (format == 1) fn(PixelXrgb8888{});
 }
 
 // The choices every image kernel makes once per call, turned into template arguments:

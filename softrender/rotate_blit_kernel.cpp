@@ -10,6 +10,7 @@
 
 #include "base/strutil.h"
 #include "softrender/gathered_rows.h"
+#include "softrender/triangle_kernel.h"
 
 namespace {
 
@@ -81,11 +82,6 @@ void RotateRows(GatheredRows& g, uint8_t* dest, int destPitch, int width, int he
     }
 }
 
-// Turned drawing goes through the quad kernel, which this tree does not have yet: until it does,
-// the turned path draws nothing. corners: where the source's (0, 0), (w, 0), (0, h), (w, h) land.
-void DrawTurnedQuad(MEMIMG* /*dest*/, const MEMIMG* /*source*/, const Point64 (&/*corners*/)[4], int /*transparent*/,
-                    const MEMIMG* /*blendGraph*/) {}
-
 }  // namespace
 
 void RotateBlitMemImg(MEMIMG* dest, const MEMIMG* source, int cx, int cy, float angle, float scale, int transparent,
@@ -117,12 +113,14 @@ void RotateBlitMemImg(MEMIMG* dest, const MEMIMG* source, int cx, int cy, float 
 
     if (turn) {
         // The source's left edge goes to the turned rectangle's right side.
-        Point64 quad[4] = {corners[3], corners[0], corners[2], corners[1]};
-        for (Point64& p : quad) {
-            p = {p.x / kOne, p.y / kOne};
-            if (!FitsInt32(p.x) || !FitsInt32(p.y)) return;
+        const Point64 turned[4] = {corners[3], corners[0], corners[2], corners[1]};
+        QuadCorners quad;
+        for (int i = 0; i < 4; i++) {
+            const int64_t x = turned[i].x / kOne, y = turned[i].y / kOne;
+            if (!FitsInt32(x) || !FitsInt32(y)) return;
+            quad.Point[i] = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
         }
-        DrawTurnedQuad(dest, source, quad, transparent, blendGraph);
+        RasterQuadMemImg(dest, source, &quad, transparent, blendGraph);
         return;
     }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the third-party libraries of the Windows build as static
-# i686-w64-mingw32 libraries from Debian's own source packages (libpng1.6,
+# Cross-builds the third-party libraries of a Windows build as static
+# mingw-w64 libraries (i686 or x86_64) from Debian's own source packages (libpng1.6,
 # libjpeg-turbo with the libjpeg 62 interface, libogg, libvorbis with
 # vorbisfile, libtheora with its legacy decode API) and GoogleTest from
 # /usr/src/googletest; zlib is copied from libz-mingw-w64-dev.
@@ -10,13 +10,18 @@
 # done once per machine and version. Progress goes to stderr; the prefix is
 # printed on stdout, so callers use:  prefix=$(tools/build-deps.sh)
 #
-#   tools/build-deps.sh            build if needed, print the prefix
-#   tools/build-deps.sh --prefix   only print the prefix (builds nothing)
+#   tools/build-deps.sh [ARCH]            build if needed, print the prefix
+#   tools/build-deps.sh [ARCH] --prefix   only print the prefix (builds nothing)
+# ARCH is i686 (the shipped build, the default) or x86_64.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-TOOLCHAIN=$ROOT/cmake/toolchain-mingw-i686.cmake
-TRIPLE=i686-w64-mingw32
+ARCH=i686
+case "${1:-}" in
+  i686|x86_64) ARCH=$1; shift ;;
+esac
+TOOLCHAIN=$ROOT/cmake/toolchain-mingw-$ARCH.cmake
+TRIPLE=$ARCH-w64-mingw32
 CC_X=$TRIPLE-gcc-posix
 JOBS=$(nproc 2>/dev/null || echo 4)
 
@@ -49,11 +54,12 @@ version_info() {
     [ -n "$v" ] || die "no source package $p known to apt (run tools/install-deps.sh, which adds deb-src entries)"
     echo "$p $v"
   done
-  dpkg-query -W -f='${Package} ${Version}\n' googletest libz-mingw-w64-dev gcc-mingw-w64-i686-posix nasm 2>/dev/null
+  dpkg-query -W -f='${Package} ${Version}\n' googletest libz-mingw-w64-dev "gcc-mingw-w64-${ARCH//_/-}-posix" nasm 2>/dev/null
 }
 
-KEY=$( { sha256sum "${BASH_SOURCE[0]}" "$TOOLCHAIN" | cut -d' ' -f1; version_info; } | sha256sum | cut -c1-16)
-PREFIX=$NOLVY_CACHE/deps-$KEY
+KEY=$( { sha256sum "${BASH_SOURCE[0]}" "$TOOLCHAIN" "$ROOT/cmake/mingw-common.cmake" | cut -d' ' -f1; version_info; } |
+       sha256sum | cut -c1-16)
+PREFIX=$NOLVY_CACHE/deps-$ARCH-$KEY
 
 if [ "${1:-}" = "--prefix" ]; then
   echo "$PREFIX"
@@ -67,7 +73,7 @@ if [ -f "$PREFIX/.complete" ]; then
 fi
 
 mkdir -p "$NOLVY_CACHE"
-exec 9>"$NOLVY_CACHE/deps.lock"
+exec 9>"$NOLVY_CACHE/deps-$ARCH.lock"
 flock 9
 if [ -f "$PREFIX/.complete" ]; then
   log "built by another run: $PREFIX"
@@ -82,7 +88,7 @@ rm -rf "$WORK" "$STAGE"
 mkdir -p "$WORK" "$STAGE"/{lib,include}
 LOGFILE=$WORK/build.log
 : >"$LOGFILE"
-log "building into $PREFIX (log: $LOGFILE)"
+log "building the $ARCH libraries into $PREFIX (log: $LOGFILE)"
 
 run() {
   if ! "$@" >>"$LOGFILE" 2>&1; then
@@ -187,7 +193,8 @@ for f in libz.a libpng16.a libjpeg.a libogg.a libvorbis.a libvorbisfile.a libthe
 done
 THEORA_SYMS=$($TRIPLE-nm -g "$STAGE/lib/libtheora.a" 2>/dev/null)
 for sym in theora_decode_header theora_decode_init theora_decode_packetin theora_decode_YUVout theora_packet_iskeyframe; do
-  grep -q " T _$sym\$" <<<"$THEORA_SYMS" || die "libtheora.a lacks $sym"
+  # i686 symbols carry a leading underscore, x86_64 ones do not
+  grep -qE " T _?$sym\$" <<<"$THEORA_SYMS" || die "libtheora.a lacks $sym"
 done
 
 touch "$STAGE/.complete"

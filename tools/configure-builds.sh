@@ -1,6 +1,8 @@
 # shellcheck shell=bash
-# Sourced by test-all.sh and run-game.sh: configures build/host and build/win32.
-# Expects ROOT and DEPS (the prefix printed by tools/build-deps.sh).
+# Sourced by test-all.sh and run-game.sh: configures build/host, build/win32 (i686, the shipped
+# game) and build/win64 (x86_64, for the tests on machines without 32-bit Wine).
+# Expects ROOT; the Windows ones also DEPS (i686) and DEPS64 (x86_64), the prefixes printed by
+# tools/build-deps.sh.
 
 LAUNCHER=()
 if command -v ccache >/dev/null 2>&1; then
@@ -21,10 +23,14 @@ configure_host() {
     -DQV_SANITIZE=ON "${extra[@]}" "${LAUNCHER[@]}"
 }
 
-configure_win32() {
-  cmake -S "$ROOT" -B "$ROOT/build/win32" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-i686.cmake" \
+# configure_windows BUILD_DIR ARCH DEPS_PREFIX
+configure_windows() {
+  cmake -S "$ROOT" -B "$ROOT/build/$1" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-$2.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
-    -DQV_DEPS_PREFIX="$DEPS" "${LAUNCHER[@]}"
+    -DQV_DEPS_PREFIX="$3" "${LAUNCHER[@]}"
 }
+
+configure_win32() { configure_windows win32 i686 "$DEPS"; }
+configure_win64() { configure_windows win64 x86_64 "$DEPS64"; }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs every Debian package both builds need (Debian 12), generates the
 # ja_JP.UTF-8 locale and adds a deb-src entry so tools/build-deps.sh can fetch
-# the dependency sources. Safe to run again: when everything is present it only
-# checks and returns within a second.
+# the dependency sources. 32-bit Wine (and the i386 architecture) is installed
+# only where the machine can start 32-bit programs (tools/can-run-32bit.sh).
+# Safe to run again: when everything is present it only checks and returns
+# within a second.
 set -euo pipefail
 
 log() { echo "install-deps: $*"; }
@@ -14,10 +16,10 @@ else
 fi
 
 PACKAGES=(
-  # cross toolchain for the shipped 32-bit Windows build
-  g++-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev nasm
-  # running it: Wine on a virtual X server, Japanese fonts and locale
-  wine wine32:i386 xvfb xauth libgl1-mesa-dri:i386 libglx-mesa0:i386
+  # cross toolchains: the shipped 32-bit Windows build and the x86_64 one
+  g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev nasm
+  # running them: Wine on a virtual X server, Japanese fonts and locale
+  wine wine64 xvfb xauth libgl1-mesa-dri libglx-mesa0
   fonts-ipafont-gothic fonts-ipafont-mincho locales
   # build tools
   cmake ninja-build ccache pkg-config dpkg-dev autotools-dev
@@ -32,6 +34,15 @@ PACKAGES=(
 
 SRC_LIST=/etc/apt/sources.list.d/nolvy-deb-src.sources
 
+# 32-bit Wine only where 32-bit programs can start at all.
+can32=1
+why32=$("$(dirname "${BASH_SOURCE[0]}")/can-run-32bit.sh") || can32=0
+if [ $can32 -eq 1 ]; then
+  PACKAGES+=(wine32:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386)
+else
+  log "no 32-bit Wine: $why32"
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null)" != "ii " ]; then
@@ -40,8 +51,9 @@ for p in "${PACKAGES[@]}"; do
 done
 
 need_i386=0
-foreign=$(dpkg --print-foreign-architectures)
-grep -qx i386 <<<"$foreign" || need_i386=1
+if [ $can32 -eq 1 ] && ! grep -qx i386 <<<"$(dpkg --print-foreign-architectures)"; then
+  need_i386=1
+fi
 
 # deb-src for the same suites as the binary archive (for apt-get source).
 need_src=0

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine the way the project expects it:
-#   - a private 32-bit Wine prefix of the project (created on first use),
+#   - the Wine that matches the program: a private 32-bit prefix for i686
+#     programs, a private 64-bit one for x86_64 programs (each created on first
+#     use, both with the same settings),
 #   - Japanese locale, so the ANSI code page is 932 (Shift-JIS),
 #   - a null ALSA device, so DirectSound works without a sound card,
 #   - a virtual X server at 24-bit depth (Wine reports a 32-bit desktop),
@@ -10,6 +12,7 @@
 #   tools/wine-run.sh program.exe [args...]
 # NOLVY_DISPLAY=keep uses the caller's $DISPLAY when there is one (to see the
 # window); otherwise an Xvfb on :97 is started once and left running.
+# NOLVY_WINEPREFIX and NOLVY_WINEPREFIX64 override the two prefixes.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,8 +21,27 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 [ $# -ge 1 ] || { echo "usage: $0 program.exe [args...]" >&2; exit 2; }
 
-export WINEPREFIX=${NOLVY_WINEPREFIX:-$NOLVY_CACHE/wineprefix}
-export WINEARCH=win32
+# The machine field of the PE header: 0x8664 is x86_64; anything else runs as i686.
+pe_machine() {
+  local off
+  off=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ') || return 0
+  [ -n "$off" ] && od -An -tx2 -j$((off + 4)) -N2 "$1" 2>/dev/null | tr -d ' '
+}
+if [ -f "$1" ] && [ "$(pe_machine "$1")" = 8664 ]; then
+  export WINEARCH=win64
+  export WINEPREFIX=${NOLVY_WINEPREFIX64:-$NOLVY_CACHE/wineprefix64}
+  LOADER=/usr/lib/wine/wine64
+else
+  export WINEARCH=win32
+  export WINEPREFIX=${NOLVY_WINEPREFIX:-$NOLVY_CACHE/wineprefix}
+  LOADER=/usr/lib/wine/wine
+fi
+if [ ! -x "$LOADER" ]; then
+  echo "wine-run: $LOADER is missing: no $WINEARCH Wine on this machine (tools/install-deps.sh installs it where it can run)" >&2
+  exit 1
+fi
+# Wine starts its further processes (services, the desktop) with the same loader.
+export WINELOADER=$LOADER
 export WINEDEBUG=${WINEDEBUG:--all}
 # No prompts to install the .NET and HTML engines into the prefix.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
@@ -103,13 +125,13 @@ if ! server_running; then
     if [ ! -f "$WINEPREFIX/.nolvy-ready" ]; then
       echo "wine-run: creating the Wine prefix $WINEPREFIX" >&2
       rm -rf "$WINEPREFIX"
-      detached wineboot -i || true
+      detached "$LOADER" wineboot.exe -i || true
       detached wineserver -w || true
       [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: wineboot failed" >&2; exit 1; }
       touch "$WINEPREFIX/.nolvy-ready"
     fi
     detached wineserver -p || true
-    detached wine wineboot || true
+    detached "$LOADER" wineboot.exe || true
   fi
   unlock
 fi
@@ -119,7 +141,7 @@ if [ ! -f "$WINEPREFIX/.nolvy-settings-$SETTINGS_VERSION" ]; then
   if [ ! -f "$WINEPREFIX/.nolvy-settings-$SETTINGS_VERSION" ]; then
     # A crashing program gets a backtrace on stderr and ends, instead of
     # waiting on a crash dialog that nobody will close.
-    detached wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+    detached "$LOADER" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
     touch "$WINEPREFIX/.nolvy-settings-$SETTINGS_VERSION"
   fi
   unlock
@@ -134,7 +156,7 @@ mkfifo "$relay_dir/out" "$relay_dir/err"
 cat <"$relay_dir/out" & relay_out=$!
 cat <"$relay_dir/err" >&2 & relay_err=$!
 set +e
-wine "$@" >"$relay_dir/out" 2>"$relay_dir/err"
+"$LOADER" "$@" >"$relay_dir/out" 2>"$relay_dir/err"
 rc=$?
 for _ in $(seq 20); do
   kill -0 "$relay_out" 2>/dev/null || kill -0 "$relay_err" 2>/dev/null || break

@@ -72,7 +72,7 @@ uint32_t RefImagePixel(const RefBlend& b, const RefSource& src, uint32_t raw, ui
     const int fmt = b.Format;
     const Layout& l = kLayouts[fmt];
     const int p = b.Param;
-    const int mode = DrawnMode(b.Mode, p, b.Kernel != kRefUnscaled && src.Kind == kRefPalette);
+    const int mode = DrawnMode(b.Mode, p, (b.Kernel == kRefStretched || b.Kernel == kRefRotated) && src.Kind == kRefPalette);
     if (mode < 0) return d;
 
     // gate
@@ -90,7 +90,7 @@ uint32_t RefImagePixel(const RefBlend& b, const RefSource& src, uint32_t raw, ui
         }
     } else {
         if (src.Trans) {
-            const uint32_t key = src.Kind == kRefPalette ? src.Key : (fmt == 0 ? (src.Key & 0xFFFF) : src.Key);
+            const uint32_t key = src.Kind == kRefPalette || b.Kernel == kRefTriangle ? src.Key : (fmt == 0 ? (src.Key & 0xFFFF) : src.Key);
             if (raw == key) return d;
         }
         if (src.Kind == kRefPalette) colour = src.Palette[raw];
@@ -184,7 +184,10 @@ uint32_t RefValuePixel(const RefBlend& b, uint32_t v, uint32_t d) {
     int c[3], dc[3], r[3];
     Split(l, v, c);
     if (!IsWhite(b.Bright)) {
-        for (int i = 0; i < 3; i++) c[i] = (c[i] * static_cast<int>((b.Bright >> (8 * i)) & 0xFF)) >> 8;
+        for (int i = 0; i < 3; i++) {
+            const int bb = static_cast<int>((b.Bright >> (8 * i)) & 0xFF);
+            c[i] = b.Kernel == kRefTriangle ? Mul(bb, c[i]) : (c[i] * bb) >> 8;
+        }
         const uint32_t others = v & ~Join(l, l.max);
         v = others | Join(l, c);
     }

@@ -114,13 +114,7 @@ struct DiffFixture {
     // Compares the whole destination block, padding included; reports the first differences.
     bool Matches(const std::string& what) {
         if (dst.Bytes() == expected.Bytes()) return true;
-        std::string diff;
-        for (int y = 0; y < dst->Height; y++)
-            for (int x = 0; x < dst->Width; x++)
-                if (dst.Get(x, y) != expected.Get(x, y) && diff.size() < 300)
-                    diff += " (" + std::to_string(x) + "," + std::to_string(y) + ") got " + std::to_string(dst.Get(x, y)) +
-                            " want " + std::to_string(expected.Get(x, y));
-        ADD_FAILURE() << what << ":" << diff;
+        ADD_FAILURE() << what << ":" << DescribeDifferences(dst, expected);
         return false;
     }
 };

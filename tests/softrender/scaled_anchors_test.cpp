@@ -281,6 +281,22 @@ TEST(RotateAnchors, SourcePixelOfEachDestinationPixel) {
         }
 }
 
+TEST(RotateAnchors, TurnedImageShowsItsLeftColumnOnTheRight) {
+    EnsureSoftRenderTables();
+    ScopedMemImg src(4, 3, 1), dst(12, 12, 1);
+    FillIndexed(src);
+    Clear(dst);
+    SetKernelState({0, 0, 12, 12}, 0, 0, 0xFFFFFF);
+    RotateBlitMemImg(dst.get(), src.get(), 6, 6, 0.0f, 1.0f, 0, 1, nullptr);
+    std::vector<int> drawn;
+    for (int c : Columns(dst, 5))
+        if (c >= 0) drawn.push_back(c);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.front(), 3);
+    EXPECT_EQ(drawn.back(), 0);
+    for (size_t i = 1; i < drawn.size(); i++) EXPECT_LE(drawn[i], drawn[i - 1]);
+}
+
 TEST(RotateAnchors, NonFiniteAndZeroValuesDrawNothing) {
     EnsureSoftRenderTables();
     ScopedMemImg src(4, 4, 1), dst(8, 8, 1);

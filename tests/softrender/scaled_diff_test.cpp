@@ -11,6 +11,7 @@
 #include "softrender/kernel_isa.h"
 #include "softrender/rotate_blit_kernel.h"
 #include "softrender/stretch_blit_kernel.h"
+#include "softrender/triangle_kernel.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ TEST_P(ScaledDifferential, StretchedMatchesReference) {
 // The rotated blit's sample for box pixel (left + i, top + j), straight from the closed formulas.
 struct RotateReference {
     bool drawn = false;
+    int64_t xs[4], ys[4];  // the turned corners in 14.18: top-left, bottom-left, bottom-right, top-right
     int64_t left, top, right, bottom;
     int64_t u0, v0, ru, rv, pu, pv;
 
@@ -93,10 +95,11 @@ struct RotateReference {
         auto coord = [](double sum, int centre) {
             return static_cast<int64_t>(std::trunc(static_cast<float>(sum))) + int64_t{centre} * 262144;
         };
-        const int64_t xs[4] = {coord(-double{caW} + saH, cx), coord(-double{caW} - saH, cx), coord(double{caW} - saH, cx),
+        const int64_t cxs[4] = {coord(-double{caW} + saH, cx), coord(-double{caW} - saH, cx), coord(double{caW} - saH, cx),
                                coord(double{caW} + saH, cx)};
-        const int64_t ys[4] = {coord(-double{saW} - caH, cy), coord(-double{saW} + caH, cy), coord(double{saW} + caH, cy),
+        const int64_t cys[4] = {coord(-double{saW} - caH, cy), coord(-double{saW} + caH, cy), coord(double{saW} + caH, cy),
                                coord(double{saW} - caH, cy)};
+        for (int i = 0; i < 4; i++) xs[i] = cxs[i], ys[i] = cys[i];
         int iMinX = 0, iMaxX = 0, iMinY = 0, iMaxY = 0;
         for (int i = 1; i < 4; i++) {
             if (xs[i] < xs[iMinX]) iMinX = i;
@@ -162,6 +165,36 @@ TEST_P(ScaledDifferential, RotatedMatchesReference) {
     ForEveryCase(3, [&](const DiffCase& c) { return RunRotate(c, rng); });
     SetSoftRenderMmxFlag(0);
     SetKernelInstructionSet(0);
+}
+
+// With the turn flag the image goes to the quad kernel, the source's corners (0, 0), (w, 0), (0, h)
+// and (w, h) onto the turned corners top-right, top-left, bottom-right and bottom-left.
+TEST(RotateTurned, DrawsThroughTheQuadKernel) {
+    EnsureSoftRenderTables();
+    std::mt19937 rng(31);
+    int failures = 0;
+    for (int format = 0; format < 2 && failures < 10; format++)
+        for (int kind = 0; kind < 3; kind++)
+            for (int mode : {0, 1, 2, 3, 4, 10, 11})
+                for (int rep = 0; rep < 4; rep++) {
+                    auto rnd = [&](int lo, int hi) { return DiffFixture::Rnd(rng, lo, hi); };
+                    const DiffCase c = {format, kind, mode, rnd(0, 1), rnd(0, 1), rnd(0, 255), 0, rnd(0, 1) ? 0xFFFFFFu : 0x808040u};
+                    const int dw = rnd(4, 20), dh = rnd(4, 20), sw = rnd(1, 8), sh = rnd(1, 7);
+                    DiffFixture fx(c.format, c.kind, dw, dh, sw, sh, rng);
+                    SetKernelState(fx.area, c.mode, c.param, c.bright);
+                    const float angle = std::uniform_real_distribution<float>(-4.0f, 4.0f)(rng);
+                    const float scale = std::uniform_real_distribution<float>(-3.0f, 3.0f)(rng);
+                    const int cx = rnd(-2, dw + 2), cy = rnd(-2, dh + 2);
+                    const RotateReference ref(sw, sh, cx, cy, angle, scale, fx.area);
+                    QuadCorners quad;
+                    const int order[4] = {3, 0, 2, 1};
+                    for (int i = 0; i < 4; i++)
+                        quad.Point[i] = {static_cast<int32_t>(ref.xs[order[i]] / 262144), static_cast<int32_t>(ref.ys[order[i]] / 262144)};
+                    const MEMIMG* graph = c.graph ? fx.graph.get() : nullptr;
+                    RasterQuadMemImg(fx.expected.get(), fx.src.get(), &quad, c.trans, graph);
+                    RotateBlitMemImg(fx.dst.get(), fx.src.get(), cx, cy, angle, scale, c.trans, 1, graph);
+                    if (!fx.Matches(Describe(c) + " angle " + std::to_string(angle) + " scale " + std::to_string(scale))) failures++;
+                }
 }
 
 INSTANTIATE_TEST_SUITE_P(InstructionSets, ScaledDifferential, ::testing::Values(1, 2, 3));

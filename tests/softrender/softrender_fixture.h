@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "softrender/blend_tables.h"
@@ -53,3 +54,14 @@ struct ScopedMemImg {
         return std::vector<uint8_t>(img.Body->Pixels, img.Body->Pixels + img.Body->Pitch * img.Body->Height);
     }
 };
+
+// The first differing pixels of two images of one size ("in the padding" when the pixels agree).
+inline std::string DescribeDifferences(const ScopedMemImg& got, const ScopedMemImg& want) {
+    std::string diff;
+    for (int y = 0; y < got.img.Height; y++)
+        for (int x = 0; x < got.img.Width; x++)
+            if (got.Get(x, y) != want.Get(x, y) && diff.size() < 300)
+                diff += " (" + std::to_string(x) + "," + std::to_string(y) + ") got " + std::to_string(got.Get(x, y)) +
+                        " want " + std::to_string(want.Get(x, y));
+    return diff.empty() ? " in the padding" : diff;
+}
