@@ -174,7 +174,7 @@ bool RunTriangle(const TriCase& c, std::mt19937& rng) {
     ScopedMemImg expected(dw, dh, c.format);
     std::memcpy(expected->Body->Pixels, dst->Body->Pixels, dst->Body->Pitch * dh);
     RefBlend rb = {c.format, c.mode, c.param, c.bright, 0};
-    rb.Triangle = 1;
+    rb.Kernel = kRefTriangle;
     const RefSource rs = {c.kind, c.trans, key, palette, c.graph};
     const int64_t W = int64_t{sw} << 18, H = int64_t{sh} << 18;
     RefRasterise(v, clip, [&](int x, int y, int64_t u, int64_t tv) {
