@@ -341,7 +341,9 @@ TEST(ScaledFaults, FarCoordinatesAreWorkedInSixtyFourBits) {
     Rotate(small, src, 8, 8, 0.0f, 1e-4f);
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 16; x++)
-            if (x != 8 || y != 8) EXPECT_EQ(small.Get(x, y), kBackground) << x << "," << y;
+            if (x != 8 || y != 8) {
+                EXPECT_EQ(small.Get(x, y), kBackground) << x << "," << y;
+            }
 }
 
 TEST(ScaledFaults, RefusedSizesAndAreasBeyondTheDestination) {
