@@ -356,7 +356,7 @@ void InstallGraphicsFakes() {
     t.SetRenderTarget = [](void*, void*) -> long { return 0; };
     t.SetRenderState = [](void*, int state, uint32_t v) -> long {
         RecD3D("RS %d %x", state, v);
-        return 0;
+        return g_FakeD3D.refuseCalls ? -1 : 0;
     };
     t.SetTextureStageState = [](void*, int stage, int type, uint32_t v) -> long {
         RecD3D("TSS %d %d %d", stage, type, static_cast<int>(v));
@@ -371,6 +371,18 @@ void InstallGraphicsFakes() {
     t.SetViewport = [](void*, int, int, int, int, float, float) -> long { return 0; };
     t.SetTransform = [](void*, int, const Matrix4*) -> long { return 0; };
     t.ClearTarget = [](void*, uint32_t) -> long { return 0; };
+    t.SetLight = [](void*, int index, const Light3DRecord* l) -> long {
+        RecD3D("LIGHT %d type %d dir %.3f,%.3f,%.3f", index, l->Type, l->Direction[0], l->Direction[1], l->Direction[2]);
+        return g_FakeD3D.refuseCalls ? -1 : 0;
+    };
+    t.LightEnable = [](void*, int index, int enable) -> long {
+        RecD3D("LIGHTENABLE %d %d", index, enable);
+        return g_FakeD3D.refuseCalls ? -1 : 0;
+    };
+    t.SetMaterial = [](void*, const Material3DRecord* m) -> long {
+        RecD3D("MATERIAL %.2f %.2f", m->Diffuse[0], m->Power);
+        return g_FakeD3D.refuseCalls ? -1 : 0;
+    };
 }
 
 namespace {

@@ -48,6 +48,7 @@ struct FakeD3D {
     std::vector<Device3DInfo> devices;
     std::vector<PixelFormatDesc> textureFormats;
     std::vector<PixelFormatDesc> zFormats;
+    int refuseCalls = 0;  // render-state, light and material calls fail
 };
 extern FakeD3D g_FakeD3D;
 int CountD3DCalls(const std::string& prefix);
