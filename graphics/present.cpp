@@ -16,6 +16,11 @@ DisplayDriver& Drv() { return g_DisplayDriver; }
 
 bool VSyncWait() { return g_DrawState.NoVSync == 0; }
 
+// A mode change whose re-creation failed leaves the object without screens; nothing is shown then.
+bool HasDirectDrawScreens() {
+    return g_ScreenState.PrimarySurface != nullptr && g_ScreenState.BackSurface != nullptr;
+}
+
 DibPicture PictureOf(const MEMIMG* image) {
     DibPicture p{};
     p.Pixels = image->Pixels;
@@ -131,6 +136,7 @@ int FlipBackScreen() {
         CountScreenFlip();
         return WaitVerticalBlank(1);
     }
+    if (!HasDirectDrawScreens()) return -1;
     FlushCurrentVertexBatch();
     EndCurrentScene3D();
     uint32_t flags = kFlipWait;
@@ -188,6 +194,7 @@ int CopyBackScreenToWindow(const RECT* paintRect) {
         }
         s.FrontImageStale = 1;
     } else {
+        if (!HasDirectDrawScreens()) return -1;
         FlushCurrentVertexBatch();
         EndCurrentScene3D();
         if (windowed) {

@@ -223,6 +223,7 @@ void InstallGraphicsFakes() {
         return 0;
     };
     d.GetBackBuffer = [](void*, void** b) -> long {
+        Rec("GetBackBuffer");
         *b = &g_Surfaces[g_NextSurface++ % 64];
         return 0;
     };

@@ -119,6 +119,50 @@ TEST_F(IntermediateTest, EveryTickCopiesAndRearmsUntilThePrimaryIsGone) {
     EXPECT_EQ(g_Fake.calls.front(), "KillTimer 7fff");
 }
 
+// Every surface taken goes again: the ones made (the overlay probe's too) and the back buffer asked
+// of a flip chain.
+TEST_F(IntermediateTest, EverySurfaceTakenIsReleasedInEachMode) {
+    struct Case {
+        int windowMode, os;
+    } cases[] = {{1, 0x106}, {0, 0x106}, {1, 0x108}, {0, 0x108}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowMode * 0x1000 + c.os);
+        g_Fake.windowMode = c.windowMode;
+        g_Fake.osVersionCode = c.os;
+        SetIntermediateScreenMode(c.os == 0x108 ? 1 : 0);
+        g_Fake.calls.clear();
+        Start();
+        ASSERT_EQ(ChangeScreenMode(-1, -1, -1, 1, -1), 0);
+        ASSERT_EQ(TerminateDirectDraw(), 0);
+        EXPECT_EQ(CountCalls("GetBackBuffer"), c.windowMode ? 0 : 2);
+        EXPECT_EQ(CountCalls("CreateSurface") + CountCalls("CreateOverlaySurface") + CountCalls("GetBackBuffer"),
+                  CountCalls("ReleaseSurface"));
+        g_ScreenState = ScreenState{};
+    }
+}
+
+// A mode change whose Direct3D start fails leaves the object without screens: presents and repaints
+// then touch no surface and say so.
+TEST_F(IntermediateTest, PresentsWithoutScreensCopyNothing) {
+    g_Fake.osVersionCode = 0x106;
+    Start();
+    g_ScreenState.SoftwareRenderRequested = 0;  // Direct3D is wanted, and no device can be found
+    ASSERT_EQ(ChangeScreenMode(-1, -1, -1, 1, -1), -1);
+    ASSERT_NE(g_ScreenState.DirectDrawObject, nullptr);
+    ASSERT_EQ(g_ScreenState.PrimarySurface, nullptr);
+    ASSERT_EQ(g_ScreenState.BackSurface, nullptr);
+    g_DrawState.DrawTarget = -2;
+    g_Fake.calls.clear();
+    EXPECT_EQ(FlipBackScreen(), -1);
+    const RECT paint{0, 0, 100, 100};
+    EXPECT_EQ(CopyBackScreenToWindow(&paint), -1);
+    g_Fake.windowMode = 0;
+    EXPECT_EQ(FlipBackScreen(), -1);
+    EXPECT_EQ(CopyBackScreenToWindow(nullptr), -1);
+    EXPECT_EQ(CopyCalls(), Calls{});
+    EXPECT_EQ(CountCalls("WaitForVerticalBlank"), 0);
+}
+
 // Full-screen presentation on the intermediate system, set up directly on named fake surfaces.
 class FullScreenPresentTest : public IntermediateTest {
 protected:
