@@ -158,33 +158,12 @@ int FirstApplication(int prevWidth, int prevHeight, int prevDepth, int prevRefre
     return -2;
 }
 
-// Polls until the beam is in the vertical blank or the scan line wrapped below `from`; bounded so
-// that a device that never reports a blank only slows the measurement down.
-void WaitBlankOrWrap(uint32_t from) {
-    const uint32_t start = Drv().MilliCount();
-    for (;;) {
-        int inBlank = 0;
-        uint32_t line = 0;
-        Drv().GetVerticalBlankStatus(g_ScreenState.DirectDrawObject, &inBlank);
-        if (inBlank) return;
-        if (Drv().GetScanLine(g_ScreenState.DirectDrawObject, &line) == 0 && line < from) return;
-        if (Drv().MilliCount() - start > 100) return;
-    }
-}
-
-void WaitBlankEnd() {
-    const uint32_t start = Drv().MilliCount();
-    for (;;) {
-        int inBlank = 0;
-        if (Drv().GetVerticalBlankStatus(g_ScreenState.DirectDrawObject, &inBlank) != 0 || !inBlank) return;
-        if (Drv().MilliCount() - start > 100) return;
-    }
-}
-
-uint32_t CurrentScanLine() {
-    uint32_t line = 0;
-    Drv().GetScanLine(g_ScreenState.DirectDrawObject, &line);
-    return line;
+// One edge of the blank for the measurement; false when the device did not show it in time, so
+// that a device without a blank yields no period rather than samples of the wait's bound.
+bool BlankEdge(int start) {
+    const BlankProbe probe{g_ScreenState.DirectDrawObject, Drv().GetVerticalBlankStatus, Drv().GetScanLine,
+                           Drv().MilliCount, nullptr, nullptr};
+    return WaitBlankEdge(probe, start) == kBlankEdgeSeen;
 }
 
 }  // namespace
@@ -224,20 +203,20 @@ int MeasureRefreshRate() {
     const int n = s.DriverRefreshRate == -1 ? 20 : 4;
     s.ScanLineCount = Drv().GetScreenLines();
     AddLogTextF("スキャンラインの数:%d\n", s.ScanLineCount);
-    for (int i = 0; i < 3; ++i) {
-        WaitBlankOrWrap(CurrentScanLine());
-        WaitBlankEnd();
-    }
-    WaitBlankOrWrap(CurrentScanLine());
-    for (int series = 1; s.VerticalBlankPeriod == -1; ++series) {
-        for (int i = 0; i < n; ++i) {
-            WaitBlankEnd();
+    bool seen = true;
+    for (int i = 0; i < 3 && seen; ++i) seen = BlankEdge(1) && BlankEdge(0);
+    seen = seen && BlankEdge(1);
+    for (int series = 1; seen && s.VerticalBlankPeriod == -1; ++series) {
+        int taken = 0;
+        for (; taken < n; ++taken) {
+            if (!BlankEdge(0)) break;
             const uint32_t begin = Drv().MilliCount();
-            WaitBlankOrWrap(CurrentScanLine());
-            s.RefreshSamples[i] = static_cast<int>(Drv().MilliCount() - begin);
+            if (!BlankEdge(1)) break;
+            s.RefreshSamples[taken] = static_cast<int>(Drv().MilliCount() - begin);
         }
-        s.RefreshSampleCount = n;
-        if (series == 5) break;
+        s.RefreshSampleCount = taken;
+        seen = taken == n;
+        if (!seen || series == 5) break;
         s.VerticalBlankPeriod = FindRepeatedSample(s.RefreshSamples, n);
     }
     if (s.VerticalBlankPeriod == -1) {
@@ -575,8 +554,8 @@ int ChangeScreenMode(int width, int height, int bitDepth, int force, int refresh
     ReleaseMainSurfaces();
 
     int result = 0;
+    const uint32_t transColor = g_DrawState.TransColor;
     if (s.Initialised) {
-        const uint32_t transColor = g_DrawState.TransColor;
         DeleteAllSurface2D();
         if (!s.GdiOutputMode) {
             AddLogText("ＤｉｒｅｃｔＤｒａｗオブジェクトを解放します\n");
@@ -592,7 +571,6 @@ int ChangeScreenMode(int width, int height, int bitDepth, int force, int refresh
             RecreateWindowClipper();
         }
         result = ReapplyMode(prevWidth, prevHeight, prevDepth, prevRefresh);
-        g_DrawState.TransColor = transColor;
     } else {
         result = FirstApplication(prevWidth, prevHeight, prevDepth, prevRefresh);
     }
@@ -611,10 +589,14 @@ int ChangeScreenMode(int width, int height, int bitDepth, int force, int refresh
         }
     }
     StartGraphManager();
+    g_GraphicsSystemLink.InitScreenLog();
     CreateScreenPalette();
     if (!IsSoftwareScreenInEffect()) MeasureCopyMethod();
     MeasureRefreshRate();
     s.FrameInterval = FrameIntervalFromPeriod(s.VerticalBlankPeriod);
+    // The graph manager's start reset the draw state; a re-application keeps the transparent colour
+    // that new surfaces get.
+    if (s.Initialised) g_DrawState.TransColor = transColor;
     PopLogIndent();
     AddLogText("画面モード変更処理は正常に終了しました\n");
     g_GraphicsSystemLink.PumpMessages();

@@ -150,7 +150,8 @@ void InstallGraphicsFakes() {
         return 0;
     };
     d.GetScanLine = [](void*, uint32_t* line) -> long {
-        *line = 100;
+        const uint32_t period = static_cast<uint32_t>(g_Fake.scanPeriodMs);
+        *line = period == 0 ? 100 : (g_Fake.now % period) * 48;
         return 0;
     };
     d.WaitForVerticalBlank = [](void*) -> long {
@@ -277,6 +278,12 @@ void InstallGraphicsFakes() {
         Rec("PresentDib (%s) < (%s)", RectText(dst).c_str(), RectText(src).c_str());
         return 0;
     };
+    d.CaptureWindowDib = [](void*, const DibPicture* p, void* pixels) {
+        Rec("CaptureWindowDib %dx%d %d bit", p->Width, p->Height, p->BitCount);
+        // The window shows 0x5A in every byte.
+        MemFill(pixels, 0x5A, static_cast<size_t>(p->Width) * p->Height * (p->BitCount / 8));
+        return 0;
+    };
     d.SetWindowTimer = [](void*, uint32_t id, uint32_t ms, void (*proc)()) -> long {
         Rec("SetTimer %x %u", id, ms);
         g_Fake.timerProc = proc;
@@ -317,6 +324,7 @@ void InstallGraphicsFakes() {
     s.EndInput = []() {};
     s.ScreenLogDrawFlag = []() { return 0; };
     s.DrawScreenLog = []() {};
+    s.InitScreenLog = []() { Rec("InitScreenLog"); };
     s.StoreVideoCardInfo = [](const char* driver, const char* description, uint32_t total, uint32_t free) {
         g_Fake.storedDriver = driver;
         g_Fake.storedDescription = description;
