@@ -94,7 +94,8 @@ struct DisplayDriver {
 
     // DirectDraw object.
     long (*CreateObject)(void** object);      // CoCreateInstance of the DirectDraw 7 object
-    long (*InitializeObject)(void* object);   // Initialize with the default display driver
+    // Initialize for the device of a 16-byte GUID; null: the default display driver.
+    long (*InitializeObject)(void* object, const uint8_t* guid);
     void (*ReleaseObject)(void* object);
     long (*SetCooperativeLevel)(void* object, void* window, uint32_t flags);
     long (*SetDisplayMode)(void* object, int width, int height, int bitDepth, int refresh);

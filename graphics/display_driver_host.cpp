@@ -9,7 +9,7 @@ DisplayDriver MakePlatformDisplayDriver() {
     DisplayDriver d{};
     d.EnumerateDevices = [](DisplayDeviceCallback, void*) -> long { return kEnumNoLibrary; };
     d.CreateObject = [](void**) -> long { return -1; };
-    d.InitializeObject = [](void*) -> long { return -1; };
+    d.InitializeObject = [](void*, const uint8_t*) -> long { return -1; };
     d.ReleaseObject = [](void*) {};
     d.SetCooperativeLevel = [](void*, void*, uint32_t) -> long { return -1; };
     d.SetDisplayMode = [](void*, int, int, int, int) -> long { return -1; };

@@ -243,7 +243,12 @@ DisplayDriver MakePlatformDisplayDriver() {
         *out = object;
         return r;
     };
-    d.InitializeObject = [](void* o) -> long { return Obj(o)->Initialize(nullptr); };
+    d.InitializeObject = [](void* o, const uint8_t* guid) -> long {
+        if (guid == nullptr) return Obj(o)->Initialize(nullptr);
+        GUID g;
+        MemCopy(&g, guid, sizeof(g));
+        return Obj(o)->Initialize(&g);
+    };
     d.ReleaseObject = [](void* o) { Obj(o)->Release(); };
     d.SetCooperativeLevel = [](void* o, void* w, uint32_t f) -> long {
         return Obj(o)->SetCooperativeLevel(static_cast<HWND>(w), f);

@@ -30,7 +30,8 @@ struct GraphicsSystemLink {
     int (*ScreenLogDrawFlag)();
     void (*DrawScreenLog)();
     void (*InitScreenLog)();  // started again after every mode change (a started log stays as it is)
-    // The video-card part of the system report: driver name, description and video memory.
+    // The video-card part of the system report: driver name, description (null: left as they are)
+    // and video memory.
     void (*StoreVideoCardInfo)(const char* driver, const char* description, uint32_t total, uint32_t free);
 };
 

@@ -249,22 +249,14 @@ int MeasureCopyMethod() {
     return 0;
 }
 
-int CreateDirectDrawObject(void** objectOut) {
-    AddLogText("DirectDraw オブジェクトの取得を行います....  ");
-    void* object = nullptr;
-    if (Drv().CreateObject(&object) < 0 || object == nullptr) return AddLogText("オブジェクトの取得に失敗しました\n");
-    AddLogText("成功\n");
-    AddLogText("引き続き初期化処理... ");
-    if (Drv().InitializeObject(object) < 0) {
-        AddLogText("DirectDrawオブジェクトの初期化に失敗しました\n");
-        Drv().ReleaseObject(object);
-        return -1;
-    }
-    AddLogText("初期化に成功しました\n");
+namespace {
+
+// The video-card part of the system report for the default display driver. The driver details are
+// asked for only while Shift is held; otherwise the report keeps empty strings and 16 MB of video
+// memory.
+void ReportVideoCard(void* object) {
     AddLogText("ビデオカードの情報\n");
     PushLogIndent();
-    // The driver details are asked for only while Shift is held; otherwise the report keeps empty
-    // strings and 16 MB of video memory.
     if (Drv().ShiftKeyHeld()) {
         char driver[kDeviceTextSize] = {};
         char description[kDeviceTextSize] = {};
@@ -284,6 +276,43 @@ int CreateDirectDrawObject(void** objectOut) {
         g_GraphicsSystemLink.StoreVideoCardInfo("", "", 0x1000000, 0);
     }
     PopLogIndent();
+}
+
+// The chosen device's report: what the selection recorded of it.
+void ReportSelectedDevice() {
+    const ScreenState& s = g_ScreenState;
+    PushLogIndent();
+    AddLogTextF("ビデオカードドライバ:%s ", s.DeviceDriverName);
+    AddLogTextF("ドライバ記述:%s ", s.DeviceDescription);
+    AddLogTextF("３Ｄ機能の有無:%s ", s.DeviceHas3D ? "あり" : "なし");
+    AddLogTextF("ビデオメモリ総量:%.2fMB ", s.DeviceVideoMemory / 1048576.0);
+    PopLogIndent();
+    g_GraphicsSystemLink.StoreVideoCardInfo(nullptr, nullptr, s.DeviceVideoMemory, 0);
+}
+
+}  // namespace
+
+int CreateDirectDrawObject(void** objectOut) {
+    AddLogText("DirectDraw オブジェクトの取得を行います....  ");
+    void* object = nullptr;
+    if (Drv().CreateObject(&object) < 0 || object == nullptr) return AddLogText("オブジェクトの取得に失敗しました\n");
+    AddLogText("成功\n");
+    AddLogText("引き続き初期化処理... ");
+    const ScreenState& s = g_ScreenState;
+    const uint8_t* guid = s.DeviceGuidOverride != nullptr ? s.DeviceGuidOverride
+                          : s.DeviceSelected == 1        ? s.DeviceGuid
+                                                         : nullptr;
+    if (Drv().InitializeObject(object, guid) < 0) {
+        AddLogText("DirectDrawオブジェクトの初期化に失敗しました\n");
+        Drv().ReleaseObject(object);
+        return -1;
+    }
+    AddLogText("初期化に成功しました\n");
+    if (s.DeviceSelected == 1) {
+        ReportSelectedDevice();
+    } else {
+        ReportVideoCard(object);
+    }
     Drv().SetCooperativeLevel(object, GetGraphicsWindow(), kCoopNormal | LevelExtras(true));
     *objectOut = object;
     return 0;

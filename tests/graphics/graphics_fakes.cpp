@@ -115,7 +115,14 @@ void InstallGraphicsFakes() {
         *o = &g_Object;
         return 0;
     };
-    d.InitializeObject = [](void*) -> long { return 0; };
+    d.InitializeObject = [](void*, const uint8_t* guid) -> long {
+        if (guid == nullptr) {
+            Rec("InitializeObject default");
+        } else {
+            Rec("InitializeObject %02x%02x", guid[0], guid[15]);
+        }
+        return 0;
+    };
     d.ReleaseObject = [](void*) { Rec("ReleaseObject"); };
     d.SetCooperativeLevel = [](void*, void*, uint32_t f) -> long {
         Rec("SetCooperativeLevel %x", f);
@@ -326,8 +333,8 @@ void InstallGraphicsFakes() {
     s.DrawScreenLog = []() {};
     s.InitScreenLog = []() { Rec("InitScreenLog"); };
     s.StoreVideoCardInfo = [](const char* driver, const char* description, uint32_t total, uint32_t free) {
-        g_Fake.storedDriver = driver;
-        g_Fake.storedDescription = description;
+        g_Fake.storedDriver = driver != nullptr ? driver : "(kept)";
+        g_Fake.storedDescription = description != nullptr ? description : "(kept)";
         g_Fake.storedTotal = total;
         g_Fake.storedFree = free;
     };

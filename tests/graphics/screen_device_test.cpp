@@ -423,6 +423,39 @@ TEST_F(OverlayProbeTest, ShiftKeyAsksTheDriverForTheVideoCardReport) {
     EXPECT_NE(log.find("ビデオメモリ総量:64.00MB ビデオメモリ空き容量:48.00MB"), std::string::npos) << log;
 }
 
+// A chosen device: its GUID goes to the object (an override GUID wins over it) and the report comes
+// from the choice's own record; starting DirectDraw forgets the choice.
+TEST_F(IntermediateTest, ChosenDeviceIsInitialisedAndReportedFromItsRecord) {
+    ScreenState& s = g_ScreenState;
+    s.DeviceSelected = 1;
+    s.DeviceGuid[0] = 0xAB;
+    s.DeviceGuid[15] = 0xCD;
+    StrCopy(s.DeviceDriverName, "chosen.drv");
+    StrCopy(s.DeviceDescription, "Chosen adapter");
+    s.DeviceHas3D = 1;
+    s.DeviceVideoMemory = 32u << 20;
+    static void* made;
+    std::string log = CaptureLog([] { ASSERT_EQ(CreateDirectDrawObject(&made), 0); });
+    EXPECT_EQ(CountCalls("InitializeObject abcd"), 1);
+    EXPECT_NE(log.find("ビデオカードドライバ:chosen.drv "), std::string::npos) << log;
+    EXPECT_NE(log.find("ドライバ記述:Chosen adapter "), std::string::npos) << log;
+    EXPECT_NE(log.find("３Ｄ機能の有無:あり "), std::string::npos) << log;
+    EXPECT_NE(log.find("ビデオメモリ総量:32.00MB "), std::string::npos) << log;
+    EXPECT_EQ(log.find("ビデオカードの情報"), std::string::npos) << log;
+    EXPECT_EQ(g_Fake.storedDriver, "(kept)");
+    EXPECT_EQ(g_Fake.storedTotal, 32u << 20);
+    EXPECT_EQ(g_Fake.storedFree, 0u);
+    const uint8_t other[16] = {0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x22};
+    s.DeviceGuidOverride = other;
+    ASSERT_EQ(CreateDirectDrawObject(&made), 0);
+    EXPECT_EQ(CountCalls("InitializeObject 1122"), 1);
+    s.DeviceGuidOverride = nullptr;
+    g_Fake.calls.clear();
+    Start();
+    EXPECT_EQ(s.DeviceSelected, 0);
+    EXPECT_EQ(CountCalls("InitializeObject default"), 1);
+}
+
 }  // namespace
 
 namespace {
