@@ -9,7 +9,7 @@ DisplayDriver MakePlatformDisplayDriver() {
     DisplayDriver d{};
     d.EnumerateDevices = [](DisplayDeviceCallback, void*) -> long { return kEnumNoLibrary; };
     d.CreateObject = [](void**) -> long { return -1; };
-    d.InitializeObject = [](void*) -> long { return -1; };
+    d.InitializeObject = [](void*, const uint8_t*) -> long { return -1; };
     d.ReleaseObject = [](void*) {};
     d.SetCooperativeLevel = [](void*, void*, uint32_t) -> long { return -1; };
     d.SetDisplayMode = [](void*, int, int, int, int) -> long { return -1; };
@@ -55,6 +55,7 @@ DisplayDriver MakePlatformDisplayDriver() {
     d.GetDriverRefreshRate = [](void*) { return 60; };
     d.GetScreenLines = []() { return 768; };
     d.PresentDib = [](void*, const DibPicture*, const RECT*, const RECT*) { return -1; };
+    d.CaptureWindowDib = [](void*, const DibPicture*, void*) { return -1; };
     d.SetWindowTimer = [](void*, uint32_t, uint32_t, void (*)()) -> long { return -1; };
     d.KillWindowTimer = [](void*, uint32_t) -> long { return -1; };
     d.Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };

@@ -24,7 +24,8 @@ HandleValue AddLightData() {
     LightTable& t = g_LightTable;
     int slot = t.HighWater;
     if (slot >= kLightSlots) {
-        // A full table (no check in the original design) must not index past its end.
+        // A full table must not index past its end: a free slot below the mark is taken, else the light
+        // is refused.
         for (slot = 0; slot < kLightSlots && t.Lights[slot] != nullptr; ++slot) {
         }
         if (slot == kLightSlots) return AddLogText("ライトの数が許容量を越えました\n");

@@ -241,6 +241,10 @@ int TextureFormatIndex(int alphaChannel, int alphaTest, int is32, int drawable) 
 const ColorData* GetTextureColorDataByFlags(int alphaChannel, int alphaTest, int is32, int drawable) {
     return &g_Direct3DState.TextureFormats[TextureFormatIndex(alphaChannel, alphaTest, is32, drawable)].Color;
 }
+const ColorData* SelectTextureColorData(const uint8_t* flagBytes) {
+    return GetTextureColorDataByFlags(flagBytes[FLAGBYTE_ALPHACH], flagBytes[FLAGBYTE_ALPHATEST],
+                                      flagBytes[FLAGBYTE_COLORBITDEPTH] != 16 ? 1 : 0, flagBytes[FLAGBYTE_DRAWVALID]);
+}
 const PixelFormatDesc* GetTexturePixelFormat(int index) { return &g_Direct3DState.TextureFormats[index].Format; }
 const ColorData* GetTextureColorData(int index) { return &g_Direct3DState.TextureFormats[index].Color; }
 const PixelFormatDesc* GetZBufferPixelFormat() { return &g_Direct3DState.ZBufferFormat; }

@@ -38,6 +38,13 @@ int ReleaseDirect3DObject();
 int ReacquireDirect3DObject();
 int ProbeDirect3D();
 const ColorData* GetTextureColorDataByFlags(int alphaChannel, int alphaTest, int is32, int drawable);
+// The nine creation flag bytes a graph hands to its pieces, by position.
+enum {
+    FLAGBYTE_TEXTURE, FLAGBYTE_ALPHACH, FLAGBYTE_DRAWVALID, FLAGBYTE_SYSTEMMEM, FLAGBYTE_NOMANAGE,
+    FLAGBYTE_ALPHATEST, FLAGBYTE_COLORBITDEPTH, FLAGBYTE_SINGLECHANNEL, FLAGBYTE_PALETTE, FLAGBYTE_COUNT
+};
+// The texture format those flag bytes choose (as GetTextureColorDataByFlags).
+const ColorData* SelectTextureColorData(const uint8_t* flagBytes);
 int TextureFormatIndex(int alphaChannel, int alphaTest, int is32, int drawable);
 const PixelFormatDesc* GetTexturePixelFormat(int index);
 const ColorData* GetTextureColorData(int index);

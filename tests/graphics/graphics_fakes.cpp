@@ -115,7 +115,14 @@ void InstallGraphicsFakes() {
         *o = &g_Object;
         return 0;
     };
-    d.InitializeObject = [](void*) -> long { return 0; };
+    d.InitializeObject = [](void*, const uint8_t* guid) -> long {
+        if (guid == nullptr) {
+            Rec("InitializeObject default");
+        } else {
+            Rec("InitializeObject %02x%02x", guid[0], guid[15]);
+        }
+        return 0;
+    };
     d.ReleaseObject = [](void*) { Rec("ReleaseObject"); };
     d.SetCooperativeLevel = [](void*, void*, uint32_t f) -> long {
         Rec("SetCooperativeLevel %x", f);
@@ -150,7 +157,8 @@ void InstallGraphicsFakes() {
         return 0;
     };
     d.GetScanLine = [](void*, uint32_t* line) -> long {
-        *line = 100;
+        const uint32_t period = static_cast<uint32_t>(g_Fake.scanPeriodMs);
+        *line = period == 0 ? 100 : (g_Fake.now % period) * 48;
         return 0;
     };
     d.WaitForVerticalBlank = [](void*) -> long {
@@ -223,6 +231,7 @@ void InstallGraphicsFakes() {
         return 0;
     };
     d.GetBackBuffer = [](void*, void** b) -> long {
+        Rec("GetBackBuffer");
         *b = &g_Surfaces[g_NextSurface++ % 64];
         return 0;
     };
@@ -276,6 +285,12 @@ void InstallGraphicsFakes() {
         Rec("PresentDib (%s) < (%s)", RectText(dst).c_str(), RectText(src).c_str());
         return 0;
     };
+    d.CaptureWindowDib = [](void*, const DibPicture* p, void* pixels) {
+        Rec("CaptureWindowDib %dx%d %d bit", p->Width, p->Height, p->BitCount);
+        // The window shows 0x5A in every byte.
+        MemFill(pixels, 0x5A, static_cast<size_t>(p->Width) * p->Height * (p->BitCount / 8));
+        return 0;
+    };
     d.SetWindowTimer = [](void*, uint32_t id, uint32_t ms, void (*proc)()) -> long {
         Rec("SetTimer %x %u", id, ms);
         g_Fake.timerProc = proc;
@@ -316,9 +331,10 @@ void InstallGraphicsFakes() {
     s.EndInput = []() {};
     s.ScreenLogDrawFlag = []() { return 0; };
     s.DrawScreenLog = []() {};
+    s.InitScreenLog = []() { Rec("InitScreenLog"); };
     s.StoreVideoCardInfo = [](const char* driver, const char* description, uint32_t total, uint32_t free) {
-        g_Fake.storedDriver = driver;
-        g_Fake.storedDescription = description;
+        g_Fake.storedDriver = driver != nullptr ? driver : "(kept)";
+        g_Fake.storedDescription = description != nullptr ? description : "(kept)";
         g_Fake.storedTotal = total;
         g_Fake.storedFree = free;
     };
@@ -356,7 +372,7 @@ void InstallGraphicsFakes() {
     t.SetRenderTarget = [](void*, void*) -> long { return 0; };
     t.SetRenderState = [](void*, int state, uint32_t v) -> long {
         RecD3D("RS %d %x", state, v);
-        return 0;
+        return g_FakeD3D.refuseCalls ? -1 : 0;
     };
     t.SetTextureStageState = [](void*, int stage, int type, uint32_t v) -> long {
         RecD3D("TSS %d %d %d", stage, type, static_cast<int>(v));
@@ -371,6 +387,18 @@ void InstallGraphicsFakes() {
     t.SetViewport = [](void*, int, int, int, int, float, float) -> long { return 0; };
     t.SetTransform = [](void*, int, const Matrix4*) -> long { return 0; };
     t.ClearTarget = [](void*, uint32_t) -> long { return 0; };
+    t.SetLight = [](void*, int index, const Light3DRecord* l) -> long {
+        RecD3D("LIGHT %d type %d dir %.3f,%.3f,%.3f", index, l->Type, l->Direction[0], l->Direction[1], l->Direction[2]);
+        return g_FakeD3D.refuseCalls ? -1 : 0;
+    };
+    t.LightEnable = [](void*, int index, int enable) -> long {
+        RecD3D("LIGHTENABLE %d %d", index, enable);
+        return g_FakeD3D.refuseCalls ? -1 : 0;
+    };
+    t.SetMaterial = [](void*, const Material3DRecord* m) -> long {
+        RecD3D("MATERIAL %.2f %.2f", m->Diffuse[0], m->Power);
+        return g_FakeD3D.refuseCalls ? -1 : 0;
+    };
 }
 
 namespace {
