@@ -46,6 +46,8 @@ struct D3DDriver {
     long (*SetViewport)(void* device, int x, int y, int width, int height, float minZ, float maxZ);
     long (*SetTransform)(void* device, int type, const Matrix4* m);
     long (*ClearTarget)(void* device, uint32_t argb);
+    // Copies srcRect of the texture src to (x, y) of the texture dst through the device.
+    long (*LoadTexture)(void* device, void* dst, int x, int y, void* src, const RECT* srcRect);
 };
 
 extern D3DDriver g_D3DDriver;

@@ -109,5 +109,11 @@ D3DDriver MakePlatformD3DDriver() {
         return Dev(p)->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(type), &matrix);
     };
     d.ClearTarget = [](void* p, uint32_t argb) -> long { return Dev(p)->Clear(0, nullptr, D3DCLEAR_TARGET, argb, 1.0f, 0); };
+    d.LoadTexture = [](void* p, void* dst, int x, int y, void* src, const RECT* sr) -> long {
+        POINT point{x, y};
+        RECT rect = *sr;
+        return Dev(p)->Load(static_cast<IDirectDrawSurface7*>(dst), &point, static_cast<IDirectDrawSurface7*>(src),
+                            &rect, 0);
+    };
     return d;
 }
