@@ -249,6 +249,7 @@ int TerminateWindow() {
             UnregisterClassA(s.WindowClassName, s.Instance);
         }
         ReleaseAllKeyInputs();
+        DisposeInactiveImage();
         ClearDroppedFiles();
     }
     ReleaseTimerResolution();

@@ -63,7 +63,13 @@ enum SurfaceKind {
     SURFACE_PLAIN_SYSTEM = 3,     // off-screen in system memory (work surfaces)
     SURFACE_ZBUFFER16 = 4,        // 16-bit Z buffer in video memory
     SURFACE_PRIMARY_SYSTEM = 5,   // primary in system memory (software screen without GDI output)
+    SURFACE_PLAIN_VIDEO = 6,      // off-screen in local video memory (surface graphs)
 };
+
+// Texture surfaces of graphs.
+constexpr uint32_t kTextureDrawable = 0x1;      // can be a Direct3D render target
+constexpr uint32_t kTextureManaged = 0x2;       // kept by the system's texture management
+constexpr uint32_t kTextureSystemMemory = 0x4;  // a work texture in system memory
 
 // Software image shown through GDI: the pixels and the top-down DIB description of their format.
 struct DibPicture {
@@ -143,6 +149,14 @@ struct DisplayDriver {
     int (*IsInVideoMemory)(void* surface);
     long (*Lock)(void* surface, void** pixels, int* pitch);
     long (*Unlock)(void* surface);
+    // A texture of the given pixel format (kTexture* flags).
+    long (*CreateTextureSurface)(void* object, int width, int height, const PixelFormatDesc* format, uint32_t flags,
+                                 void** surface);
+    // Locks rect (null: the whole surface), waiting; pixels points at the rectangle's first pixel.
+    long (*LockRect)(void* surface, const RECT* rect, int writeOnly, void** pixels, int* pitch);
+    long (*UnlockRect)(void* surface, const RECT* rect);
+    // GDI copy of srcRect of a bitmap (an HBITMAP) to (x, y) of the surface.
+    long (*BitmapToSurface)(void* surface, int x, int y, void* bitmap, const RECT* srcRect);
 
     // GDI and window system.
     long (*ChangeDisplaySettings)(int width, int height, int bitDepth, int refresh, int fullScreen);

@@ -49,6 +49,10 @@ DisplayDriver MakePlatformDisplayDriver() {
     d.IsInVideoMemory = [](void*) { return 0; };
     d.Lock = [](void*, void**, int*) -> long { return -1; };
     d.Unlock = [](void*) -> long { return -1; };
+    d.CreateTextureSurface = [](void*, int, int, const PixelFormatDesc*, uint32_t, void**) -> long { return -1; };
+    d.LockRect = [](void*, const RECT*, int, void**, int*) -> long { return -1; };
+    d.UnlockRect = [](void*, const RECT*) -> long { return -1; };
+    d.BitmapToSurface = [](void*, int, int, void*, const RECT*) -> long { return -1; };
     d.ChangeDisplaySettings = [](int, int, int, int, int) -> long { return -1; };
     d.ResetDisplaySettings = []() -> long { return 0; };
     d.GetDesktopDepth = []() { return 32; };

@@ -44,6 +44,10 @@ long CreateSurface(void* object, int kind, int width, int height, void** out) {
             desc.dwFlags |= DDSD_WIDTH | DDSD_HEIGHT;
             desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
             break;
+        case SURFACE_PLAIN_VIDEO:
+            desc.dwFlags |= DDSD_WIDTH | DDSD_HEIGHT;
+            desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
+            break;
         case SURFACE_ZBUFFER16:
             desc.dwFlags |= DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
             desc.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY;
@@ -61,6 +65,57 @@ long CreateSurface(void* object, int kind, int width, int height, void** out) {
     const HRESULT r = Obj(object)->CreateSurface(&desc, &surface, nullptr);
     *out = surface;
     return r;
+}
+
+long CreateTextureSurface(void* object, int width, int height, const PixelFormatDesc* format, uint32_t flags,
+                          void** out) {
+    DDSURFACEDESC2 desc;
+    MemFill(&desc, 0, sizeof(desc));
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_TEXTURESTAGE;
+    desc.dwWidth = static_cast<DWORD>(width);
+    desc.dwHeight = static_cast<DWORD>(height);
+    desc.dwTextureStage = 0;
+    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+    if (flags & kTextureDrawable) desc.ddsCaps.dwCaps |= DDSCAPS_3DDEVICE;
+    if (flags & kTextureSystemMemory) desc.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
+    if (flags & kTextureManaged) desc.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
+    MemCopy(&desc.ddpfPixelFormat, format, sizeof(DDPIXELFORMAT));
+    desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+    IDirectDrawSurface7* surface = nullptr;
+    const HRESULT r = Obj(object)->CreateSurface(&desc, &surface, nullptr);
+    *out = surface;
+    return r;
+}
+
+long LockRect(void* s, const RECT* rect, int writeOnly, void** pixels, int* pitch) {
+    DDSURFACEDESC2 desc;
+    MemFill(&desc, 0, sizeof(desc));
+    desc.dwSize = sizeof(desc);
+    RECT copy = rect != nullptr ? *rect : RECT{0, 0, 0, 0};
+    const HRESULT r = Surf(s)->Lock(rect != nullptr ? &copy : nullptr, &desc,
+                                    DDLOCK_WAIT | (writeOnly ? DDLOCK_WRITEONLY : 0), nullptr);
+    if (FAILED(r)) return r;
+    *pixels = desc.lpSurface;
+    *pitch = static_cast<int>(desc.lPitch);
+    return 0;
+}
+
+long BitmapToSurface(void* s, int x, int y, void* bitmap, const RECT* sr) {
+    HDC memory = CreateCompatibleDC(nullptr);
+    if (memory == nullptr) return -1;
+    HDC dc = nullptr;
+    const HRESULT r = Surf(s)->GetDC(&dc);
+    if (FAILED(r)) {
+        DeleteDC(memory);
+        return r;
+    }
+    HGDIOBJ old = SelectObject(memory, static_cast<HBITMAP>(bitmap));
+    const BOOL ok = BitBlt(dc, x, y, sr->right - sr->left, sr->bottom - sr->top, memory, sr->left, sr->top, SRCCOPY);
+    SelectObject(memory, old);
+    Surf(s)->ReleaseDC(dc);
+    DeleteDC(memory);
+    return ok ? 0 : -1;
 }
 
 long BlankStatus(void* object, int* inBlank) {
@@ -425,6 +480,13 @@ DisplayDriver MakePlatformDisplayDriver() {
         return 0;
     };
     d.Unlock = [](void* s) -> long { return Surf(s)->Unlock(nullptr); };
+    d.CreateTextureSurface = CreateTextureSurface;
+    d.LockRect = LockRect;
+    d.UnlockRect = [](void* s, const RECT* rect) -> long {
+        RECT copy = rect != nullptr ? *rect : RECT{0, 0, 0, 0};
+        return Surf(s)->Unlock(rect != nullptr ? &copy : nullptr);
+    };
+    d.BitmapToSurface = BitmapToSurface;
     d.ChangeDisplaySettings = ChangeSettings;
     d.ResetDisplaySettings = []() -> long { return ChangeDisplaySettingsA(nullptr, 0); };
     d.GetDesktopDepth = []() {

@@ -9,6 +9,7 @@
 #include "graphics/gfx_system.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
+#include "graphics/surface2d.h"
 #include "softrender/memimg.h"
 
 namespace {
@@ -179,7 +180,7 @@ int RestoreLostSurfaces() {
 int RestoreAllSurface2D() {
     if (!g_ScreenState.GdiOutputMode && g_ScreenState.DirectDrawObject == nullptr) return -1;
     RestoreLostSurfaces();
-    return 0;  // no 2D surfaces exist before the graph components
+    return RestoreAllSurface2DData();
 }
 
 namespace {

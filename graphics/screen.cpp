@@ -10,6 +10,7 @@
 #include "graphics/gfx_system.h"
 #include "graphics/graph_manager.h"
 #include "graphics/queries.h"
+#include "graphics/surface2d.h"
 #include "softrender/blend_tables.h"
 
 ScreenState g_ScreenState;
@@ -576,6 +577,7 @@ int ChangeScreenMode(int width, int height, int bitDepth, int force, int refresh
     s.LastModeChangeTime = Drv().MilliCount();
     if (s.LastModeChangeTime == 0) s.LastModeChangeTime = 1;  // 0 means "never"
 
+    KeepGraphsForModeChange();
     ReleaseAllGraphs(0);
     EndGraphManager();
     TerminateDirect3D();
@@ -618,6 +620,7 @@ int ChangeScreenMode(int width, int height, int bitDepth, int force, int refresh
         }
     }
     StartGraphManager();
+    RemakeKeptGraphs();
     g_GraphicsSystemLink.InitScreenLog();
     CreateScreenPalette();
     if (!IsSoftwareScreenInEffect()) MeasureCopyMethod();
@@ -869,6 +872,7 @@ int SetSoftwareRenderMode(int flag) {
     s.SoftwareScreen = flag == 0 ? 1 : 0;
     if (s.DirectDrawObject != nullptr) {
         const int target = g_DrawState.DrawTarget;
+        KeepGraphsForModeChange();
         ReleaseAllGraphs(0);
         ChangeScreenMode(-1, -1, -1, 1, -1);
         if (target == -4 || target == -2) SetDrawTarget(target);

@@ -61,8 +61,12 @@ struct ScreenState {
     void* WorkSurface1;
     void* WorkSurface2;
 
-    // Draw target of the 2D backend.
+    // Draw target of the 2D backend: the target's surface (null for a software image) with the
+    // position of its pixels in it, or its software image, and its software Z buffer.
     void* TargetSurface;
+    int TargetOffsetX, TargetOffsetY;
+    MEMIMG* TargetImage;
+    MEMIMG* TargetZImage;
 
     void* Palette;                   // palette of an 8-bit screen, else null
     uint8_t PaletteEntries[256][4];  // red, green, blue, flags

@@ -64,6 +64,8 @@ struct D3DDriver {
     long (*SetLight)(void* device, int index, const Light3DRecord* light);
     long (*LightEnable)(void* device, int index, int enable);
     long (*SetMaterial)(void* device, const Material3DRecord* material);
+    // Copies srcRect of the texture src to (x, y) of the texture dst through the device.
+    long (*LoadTexture)(void* device, void* dst, int x, int y, void* src, const RECT* srcRect);
 };
 
 extern D3DDriver g_D3DDriver;

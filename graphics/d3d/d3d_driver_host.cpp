@@ -22,5 +22,6 @@ D3DDriver MakePlatformD3DDriver() {
     d.SetLight = [](void*, int, const Light3DRecord*) -> long { return -1; };
     d.LightEnable = [](void*, int, int) -> long { return -1; };
     d.SetMaterial = [](void*, const Material3DRecord*) -> long { return -1; };
+    d.LoadTexture = [](void*, void*, int, int, void*, const RECT*) -> long { return -1; };
     return d;
 }

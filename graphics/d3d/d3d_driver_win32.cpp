@@ -128,5 +128,11 @@ D3DDriver MakePlatformD3DDriver() {
         MemCopy(&m, material, sizeof(m));
         return Dev(p)->SetMaterial(&m);
     };
+    d.LoadTexture = [](void* p, void* dst, int x, int y, void* src, const RECT* sr) -> long {
+        POINT point{x, y};
+        RECT rect = *sr;
+        return Dev(p)->Load(static_cast<IDirectDrawSurface7*>(dst), &point, static_cast<IDirectDrawSurface7*>(src),
+                            &rect, 0);
+    };
     return d;
 }

@@ -6,6 +6,7 @@
 #include "graphics/d3d/d3d_driver.h"
 #include "graphics/backends.h"
 #include "graphics/d3d/direct3d.h"
+#include "graphics/d3d/texture_pieces.h"
 #include "graphics/draw_state.h"
 
 Device3D g_Device3D[kDevice3DSlots];
@@ -226,6 +227,7 @@ int ReleaseDevice3D(int slot) {
     if (slot < 0 || slot >= kDevice3DSlots || !g_Device3D[slot].InUse) return -1;
     Device3D* d = &g_Device3D[slot];
     if (d->Device == nullptr) return 0;
+    ReleaseAllSurface3DDataSurfaces();
     Drv().ReleaseDevice(d->Device);
     d->Device = nullptr;
     d->InScene = 0;
@@ -261,6 +263,7 @@ int RecreateDevice3D(int slot) {
     SetViewportFromDrawArea();
     ReapplyDevice3DState(slot);
     ApplyBlendStageState(slot);
+    RecreateAllSurface3DDataSurfaces();
     d->ForceApply = 0;
     AddLogText("３Ｄデバイスの作成に成功しました\n");
     return 0;

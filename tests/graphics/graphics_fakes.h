@@ -38,6 +38,17 @@ struct FakeDisplay {
 };
 extern FakeDisplay g_Fake;
 
+// Textures and the plain off-screen surfaces of graphs hold real pixels, so that what is written into
+// them can be read back.
+struct FakeSurfaceMemory {
+    int width = 0, height = 0, bytes = 0;
+    int inVideoMemory = 0;
+    std::vector<uint8_t> pixels;
+};
+// The memory behind a fake surface, or null for a surface without any.
+FakeSurfaceMemory* FakeSurfacePixels(void* surface);
+int LiveFakeSurfaces();
+
 // Installs the fakes and clears every graphics state record.
 void InstallGraphicsFakes();
 int CountCalls(const std::string& prefix);
