@@ -14,7 +14,6 @@
 #include "base/system_state.h"
 #include "base/winstate.h"
 #include "image/dib_image.h"
-#include "input/input_pending.h"
 
 int GetClipboardText(char* buffer, size_t bufferSize) {
     if (!OpenClipboard(g_SystemState.MainWindow)) return -1;
@@ -194,9 +193,9 @@ int GetMouseClientPoint(int* x, int* y) {
 
 int WaitAnyInput() {
     int r = 0;
-    while (Api_PumpMainMessages() == 0 && GetAnyInput(7) != 0) Sleep(1);
+    while (Api_PumpMainMessages() == 0 && Api_GetAnyInput(7) != 0) Sleep(1);
     while (Api_PumpMainMessages() == 0) {
-        r = GetAnyInput(7);
+        r = Api_GetAnyInput(7);
         if (r != 0) return r;
         Sleep(1);
     }
