@@ -23,7 +23,9 @@
 #include "base/winextras.h"
 #include "base/winstate.h"
 #include "graphics/graphics_pending.h"
-#include "input/input_pending.h"
+#include "input/charinput.h"
+#include "input/input.h"
+#include "input/keyinput.h"
 #include "movie/movie_pending.h"
 #include "net/net_pending.h"
 #include "sound/sound_pending.h"
@@ -271,6 +273,7 @@ static void OnActivate(HWND window, WPARAM wParam) {
     if (s.CreatingWindowFlag) return;
     const bool fullScreen = s.WindowModeFlag == 0;
     if (s.ActiveFlag) {
+        ArmImeReopen();
         RestoreAllSurface2D();
         RestoreAllSurface3DData();
         if (fullScreen && s.InitialisedFlag) {

@@ -17,7 +17,6 @@
 #include "graphics/graph_manager.h"
 #include "image/dib_image.h"
 #include "image/image_read.h"
-#include "input/input_pending.h"
 
 int GetClipboardText(char* buffer, size_t bufferSize) {
     if (!OpenClipboard(g_SystemState.MainWindow)) return -1;
@@ -197,9 +196,9 @@ int GetMouseClientPoint(int* x, int* y) {
 
 int WaitAnyInput() {
     int r = 0;
-    while (Api_PumpMainMessages() == 0 && GetAnyInput(7) != 0) Sleep(1);
+    while (Api_PumpMainMessages() == 0 && Api_GetAnyInput(7) != 0) Sleep(1);
     while (Api_PumpMainMessages() == 0) {
-        r = GetAnyInput(7);
+        r = Api_GetAnyInput(7);
         if (r != 0) return r;
         Sleep(1);
     }
