@@ -25,6 +25,7 @@
 #include "net/net_pending.h"
 #include "softrender/draw_state.h"
 #include "sound/sound_pending.h"
+#include "sound/sound_system.h"
 
 int InitCom() {
     SystemState& s = g_SystemState;

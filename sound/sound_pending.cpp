@@ -1,13 +1,21 @@
-// Stand-ins for the sound subsystem until it is built: sound never starts, which start-up accepts
-// (the program runs silent), and the pollers report "no sound" as the running system would.
+// Stand-ins for stream sounds and MIDI music until they are built (see sound_pending.h): stream
+// loads fail, so no stream handle reaches the other operations, and no music plays.
 #include "sound/sound_pending.h"
 
-// Stands in until the sound subsystem is built: no DirectSound device is made.
-int StartSoundSystem() { return -1; }
-// Stands in until the sound subsystem is built: sound was never started.
-int EndSoundSystem() { return -1; }
-int RefillAllStreamSounds() { return -1; }
-int UpdateMusicPlayState() { return -1; }
-// Stands in until the sound subsystem is built: no music plays, so a notification changes nothing.
+#include "sound/sound_system.h"
+
+int AddStreamSoundFile(const char*, int, int, int, int) { return -1; }
+int AddStreamSoundImage(const void*, int, int, int, int, int) { return -1; }
+int PrimeStreamSound(int) { return -1; }
+int StartStreamSound(int, int, int) { return -1; }
+int HaltStreamSound(int) { return -1; }
+int IsStreamSoundPlaying(int) { return -1; }
+int GetStreamSoundPlayTime(int) { return -1; }
+// The list of stream sounds is empty: nothing to top up while sound runs.
+int RefillAllStreamSounds() { return g_SoundSystem.DirectSoundObject != nullptr ? 0 : -1; }
+
+int DeleteAllMusic() { return g_SoundSystem.DirectSoundObject != nullptr ? 0 : -1; }
+int DeleteMidiTempFile() { return 0; }
+int UpdateMusicPlayState() { return g_SoundSystem.DirectSoundObject != nullptr ? 0 : -1; }
 int OnMciNotify() { return 0; }
 int HaltBgmFile() { return 0; }

@@ -30,8 +30,8 @@ PACKAGES=(
   # host copies of the third-party libraries
   libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libtheora-dev zlib1g-dev
   libpixman-1-dev libsdl2-dev
-  # test data tooling
-  imagemagick
+  # test data tooling: pictures, and the sound tests' tones and their encoders
+  imagemagick sox lame vorbis-tools
 )
 
 SRC_LIST=/etc/apt/sources.list.d/nolvy-deb-src.sources

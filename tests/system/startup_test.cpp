@@ -25,7 +25,8 @@ struct Expected {
     bool optional;
 };
 
-// The start-up and shut-down lines with no graphics or input device, window mode. "{}" marks the
+// The start-up and shut-down lines with no graphics or input device, window mode, and the sound
+// device (Wine's: its devices and capabilities are the machine's own). "{}" marks the
 // machine's own values (memory, OS build, processor, timer counts).
 const Expected kStartAndEnd[] = {
     {"システムの情報を出力します", false},
@@ -51,11 +52,31 @@ const Expected kStartAndEnd[] = {
     {"ウインドウの作成に成功しました", false},
     {"ＩＭＥを無効にしました", false},
     {"ウインドウスタイルをウインドウモード用に変更します... 完了", false},
+    {"DirectSound の初期化を行います", false},
+    {"DirectSound インターフェースの取得を行います....  成功", false},
+    {"引き続きインターフェースの初期化処理...  成功", false},
+    {"\tDirectSound デバイスを列挙します", false},
+    {"\t\tモジュール名:{}", true},
+    {"\t\tモジュール名:{}", true},
+    {"\t\tモジュール名:{}", true},
+    {"\t最大サンプリングレート:{}KHz 最小サンプリングレート:{}KHz ", false},
+    {"\t総サウンドメモリ領域:{}KB 空きサウンドメモリ領域:{}KB ", false},
+    {"", false},
+    {"\t利用可能サンプリング精度", false},
+    {"\t プライマリ １６bit = {}  ８bit = {} ", false},
+    {"\t セカンダリ １６bit = {}  ８bit = {} ", false},
+    {"", false},
+    {"\t利用可能チャンネル", false},
+    {"\t プライマリ MONO = {}  STEREO = {} ", false},
+    {"\t セカンダリ MONO = {}  STEREO = {} ", false},
+    {"", false},
+    {"DirectSound の初期化は正常に終了しました", false},
     {"文字コードバッファの初期化を行います... 完了しました", false},
     // The program's frame loop, ended by the close box.
     {"ウインドウを閉じようとしています", false},
     {"ウインドウが破棄されようとしています", false},
     {"ソフトを終了する準備が整いました", false},
+    {"DirectSound の終了処理は正常に終了しました", false},
     // Api_EndLibrary.
     {"ＣＯＭを終了... 完了", false},
     {"", false},

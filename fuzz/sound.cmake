@@ -1,0 +1,18 @@
+# Sound decoder harnesses: the WAVE parser (both WAVE openers), the MPEG frame walk and the Ogg
+# Vorbis glue, each opened alone and then decoded whole, read in pieces and sought. Codec calls go
+# to the test codec fake (tests/sound/sound_fakes.cpp). The sound sources are compiled into each
+# harness so that libFuzzer sees their coverage. Seeds: sound_fuzz_seeds <wave> <mpeg> <ogg> [data]
+set(QV_FUZZ_SOUND_SOURCES
+  ../sound/sound_decoder.cpp ../sound/wave_decoder.cpp ../sound/mpeg_audio.cpp ../sound/ogg_vorbis.cpp
+  ../image/image_stream.cpp ../file/stream.cpp ../tests/sound/sound_fakes.cpp)
+foreach(kind wave mpeg ogg)
+  qv_fuzzer(fuzz_sound_${kind} sound_decoder_fuzz.cpp ${QV_FUZZ_SOUND_SOURCES})
+  target_include_directories(fuzz_sound_${kind} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../tests/sound)
+endforeach()
+target_compile_definitions(fuzz_sound_wave PRIVATE QV_FUZZ_SOUND_WAVE=1)
+target_compile_definitions(fuzz_sound_mpeg PRIVATE QV_FUZZ_SOUND_MPEG=1)
+target_compile_definitions(fuzz_sound_ogg PRIVATE QV_FUZZ_SOUND_OGG=1)
+add_executable(sound_fuzz_seeds sound_fuzz_seeds.cpp ../tests/sound/sound_test_files.cpp)
+target_include_directories(sound_fuzz_seeds PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../tests/sound)
+target_link_libraries(sound_fuzz_seeds PRIVATE qv)
+qv_warnings(sound_fuzz_seeds)

@@ -1,0 +1,261 @@
+// WAVE decoding: the generated PCM files against the samples they were made from, the format and
+// chunk rules, refusals of malformed files, reading and seeking, the conversion method through a
+// fake codec, and the memory routines.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/log.h"
+#include "base/memory.h"
+#include "base/platform.h"
+#include "file/file_access.h"
+#include "file/stream.h"
+#include "sound/sound_decoder.h"
+#include "sound/sound_system.h"
+#include "sound_fakes.h"
+#include "sound_test_files.h"
+
+namespace {
+
+class SoundDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitStreamFuncs();
+        InstallSoundFakes();
+        g_SoundSystem.OggBytesPerSample = 2;
+        StartSoundLogCapture();
+    }
+    void TearDown() override {
+        RemoveSoundFakes();
+        StopSoundLogCapture();
+    }
+};
+
+Bytes Data(int n, int seed = 1) {
+    Bytes b(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) b[static_cast<size_t>(i)] = static_cast<uint8_t>((i * 7 + seed) % 251);
+    return b;
+}
+
+TEST_F(SoundDecoderTest, GeneratedPcmFilesDeliverExactlyTheirSamples) {
+    struct Case {
+        const char* file;
+        const char* raw;
+        int channels, rate, bits;
+    } cases[] = {{"pcm16s.wav", "tone44s.raw", 2, 44100, 16}, {"pcm8m.wav", "tone11m8.raw", 1, 11025, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Bytes raw = ReadSoundFile(c.raw);
+        ASSERT_FALSE(raw.empty());
+        MemDecoder m(ReadSoundFile(c.file));
+        ASSERT_EQ(m.Open(), 0);
+        const WAVEFORMATEX& f = m.Decoder.OutFormat;
+        EXPECT_EQ(m.Decoder.Method, SOUND_DECODER_PCM);
+        EXPECT_EQ(f.nChannels, c.channels);
+        EXPECT_EQ(static_cast<int>(f.nSamplesPerSec), c.rate);
+        EXPECT_EQ(f.wBitsPerSample, c.bits);
+        EXPECT_EQ(GetSoundDecoderPcmSize(&m.Decoder), static_cast<int>(raw.size()));
+        for (int piece : {1, 7, 4096, 1 << 20}) {
+            SeekSoundDecoder(&m.Decoder, 0);
+            EXPECT_EQ(m.ReadAll(piece), raw) << piece;
+            EXPECT_EQ(m.Decoder.AtEnd, 1);
+            uint8_t b;
+            EXPECT_EQ(ReadSoundDecoder(&m.Decoder, &b, 1), 0);
+        }
+        WAVEFORMATEX out;
+        void* block = nullptr;
+        int size = 0;
+        MemDecoder whole(m.Image);
+        ASSERT_EQ(whole.Open(), 0);
+        ASSERT_EQ(DecodeSoundToMemory(&whole.Decoder, &out, &block, &size), 0);
+        ASSERT_EQ(size, static_cast<int>(raw.size()));
+        EXPECT_EQ(std::memcmp(block, raw.data(), raw.size()), 0);
+        EXPECT_EQ(std::memcmp(&out, &whole.Decoder.OutFormat, 18), 0);
+        TrackedFree(block);
+    }
+}
+
+TEST_F(SoundDecoderTest, FormatChunkSizesAndChunksBeforeTheData) {
+    const Bytes data = Data(64);
+    struct Case {
+        const char* name;
+        Bytes format;
+        std::vector<RiffChunk> between;
+        int bits, cbSize;
+    } cases[] = {
+        // 16 bytes: the width follows from the block and the channels, whatever is stored.
+        {"16 bytes", FormatBody(1, 2, 8000, 32000, 4, 8, 16), {}, 16, 0},
+        {"18 bytes", FormatBody(1, 2, 8000, 32000, 4, 8, 18, 0), {}, 8, 0},
+        // Longer: only the first 18 bytes count.
+        {"22 bytes", FormatBody(1, 2, 8000, 32000, 4, 16, 22, 4), {}, 16, 4},
+        {"odd LIST first", FormatBody(1, 2, 8000, 32000, 4, 16), {{"LIST", Data(5, 9)}, {"junk", Data(1, 3)}}, 16, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RiffChunk> chunks = {{"fmt ", c.format}};
+        chunks.insert(chunks.end(), c.between.begin(), c.between.end());
+        chunks.push_back({"data", data});
+        MemDecoder m(RiffImage(chunks));
+        ASSERT_EQ(m.Open(), 0);
+        EXPECT_EQ(m.Decoder.OutFormat.wBitsPerSample, c.bits);
+        EXPECT_EQ(m.Decoder.OutFormat.cbSize, c.cbSize);
+        EXPECT_EQ(m.Decoder.FormatChunkPos, 20);
+        EXPECT_EQ(m.ReadAll(10), data);
+    }
+}
+
+// Both WAVE openers refuse these, and neither reads or allocates past the stream.
+TEST_F(SoundDecoderTest, MalformedWaveFilesAreRefusedByBothWaveOpeners) {
+    const Bytes pcm = FormatBody(1, 2, 8000, 32000, 4, 16);
+    const Bytes data = Data(40);
+    Bytes hugeFormat = RiffImage({{"fmt ", pcm}, {"data", data}});
+    hugeFormat[16] = 0xF0;  // fmt size 0x...F0 far past the end
+    hugeFormat[19] = 0x7F;
+    Bytes hugeSkip = RiffImage({{"fmt ", pcm}, {"LIST", Data(4)}, {"data", data}});
+    hugeSkip[40] = 0xF0;  // LIST size 0xFFFFFFF0: the walk must not wrap back into the file
+    hugeSkip[41] = hugeSkip[42] = hugeSkip[43] = 0xFF;
+    Bytes notWave = RiffImage({{"fmt ", pcm}, {"data", data}});
+    notWave[11] = 'X';
+    struct Case {
+        const char* name;
+        Bytes image;
+    } cases[] = {
+        {"LIST before fmt", RiffImage({{"LIST", Data(6)}, {"fmt ", pcm}, {"data", data}})},
+        {"no channels", RiffImage({{"fmt ", FormatBody(1, 0, 8000, 32000, 4, 16)}, {"data", data}})},
+        {"no block", RiffImage({{"fmt ", FormatBody(1, 2, 8000, 32000, 0, 16)}, {"data", data}})},
+        {"no byte rate", RiffImage({{"fmt ", FormatBody(1, 2, 8000, 0, 4, 16)}, {"data", data}})},
+        {"format without its tag", RiffImage({{"fmt ", Bytes{1}}, {"data", data}})},
+        {"short format", RiffImage({{"fmt ", Bytes(10, 1)}, {"data", data}})},
+        {"format past the end", hugeFormat},
+        {"no data chunk", RiffImage({{"fmt ", pcm}, {"LIST", data}})},
+        {"huge chunk before data", hugeSkip},
+        {"not WAVE", notWave},
+        {"codec bytes past the chunk", RiffImage({{"fmt ", FormatBody(kFakeCodecTag, 1, 8000, 8000, 4, 8, 18, 8)},
+                                                  {"data", data}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto open : {OpenWavePcmDecoder, OpenWaveAcmDecoder}) {
+            MemDecoder m(c.image);
+            m.Decoder.Stream = m.Stream;
+            EXPECT_EQ(open(&m.Decoder), -1);
+            EXPECT_EQ(m.Decoder.Acm.SourceFormat, nullptr);
+            EXPECT_EQ(m.Decoder.Acm.SourceData, nullptr);
+        }
+    }
+}
+
+TEST_F(SoundDecoderTest, DataChunkCutOffByTheEndOfTheFileDeliversWhatIsThere) {
+    Bytes image = RiffImage({{"fmt ", FormatBody(1, 1, 8000, 16000, 2, 16)}, {"data", Data(100)}});
+    image[40] = 0xE8;  // declares 1000 bytes
+    image[41] = 0x03;
+    MemDecoder m(image);
+    ASSERT_EQ(m.Open(), 0);
+    EXPECT_EQ(GetSoundDecoderPcmSize(&m.Decoder), 100);
+    WAVEFORMATEX f;
+    void* block = nullptr;
+    int size = 0;
+    ASSERT_EQ(DecodeSoundToMemory(&m.Decoder, &f, &block, &size), 0);
+    ASSERT_EQ(size, 100);
+    EXPECT_EQ(std::memcmp(block, Data(100).data(), 100), 0);
+    TrackedFree(block);
+}
+
+TEST_F(SoundDecoderTest, SmallSeeksChangeNothingEvenAtTheEnd) {
+    const Bytes data = Data(400);
+    MemDecoder m(RiffImage({{"fmt ", FormatBody(1, 2, 8000, 32000, 4, 16)}, {"data", data}}));
+    ASSERT_EQ(m.Open(), 0);
+    m.ReadAll(64);
+    ASSERT_EQ(m.Decoder.AtEnd, 1);
+    ASSERT_EQ(m.Decoder.PcmPos, 400);
+    SeekSoundDecoder(&m.Decoder, 100);  // where it stands
+    SeekSoundDecoder(&m.Decoder, 97);   // 12 bytes back
+    EXPECT_EQ(m.Decoder.AtEnd, 1);
+    EXPECT_EQ(m.Decoder.PcmPos, 400);
+    SeekSoundDecoder(&m.Decoder, 96);  // 16 bytes back moves
+    EXPECT_EQ(m.Decoder.AtEnd, 0);
+    EXPECT_EQ(m.ReadAll(7), Bytes(data.begin() + 384, data.end()));
+    SeekSoundDecoder(&m.Decoder, 500);  // beyond the data: the next read delivers nothing
+    uint8_t b;
+    EXPECT_EQ(ReadSoundDecoder(&m.Decoder, &b, 1), 0);
+    EXPECT_EQ(m.Decoder.AtEnd, 1);
+}
+
+// The fake codec widens each byte to a 16-bit sample, whole 4-byte blocks at a time.
+Bytes Widened(const Bytes& source) {
+    Bytes out;
+    for (uint8_t b : source) {
+        const int16_t v = static_cast<int16_t>((b - 128) * 256);
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    return out;
+}
+
+TEST_F(SoundDecoderTest, ConversionMethodReadsSeeksBackAndSizesThroughTheCodec) {
+    const Bytes source = Data(10000, 5);
+    MemDecoder m(RiffImage(
+        {{"fmt ", FormatBody(kFakeCodecTag, 1, 4000, 4000, 4, 8, 18)}, {"fact", Data(4)}, {"data", source}}));
+    ASSERT_EQ(m.Open(), 0);
+    EXPECT_EQ(m.Decoder.Method, SOUND_DECODER_ACM);
+    EXPECT_EQ(m.Decoder.OutFormat.wFormatTag, kWaveFormatPcm);
+    EXPECT_EQ(m.Decoder.OutBufferSize, 8000);  // one second of output
+    EXPECT_EQ(GetSoundDecoderPcmSize(&m.Decoder), 20000);
+    const Bytes want = Widened(source);
+    Bytes first(7000);
+    ASSERT_EQ(ReadSoundDecoder(&m.Decoder, first.data(), 7000), 7000);
+    EXPECT_EQ(first, Bytes(want.begin(), want.begin() + 7000));
+    SeekSoundDecoder(&m.Decoder, 0);
+    EXPECT_EQ(m.ReadAll(3000), want);
+    SeekSoundDecoder(&m.Decoder, 2500);  // backwards again, into the middle
+    EXPECT_EQ(m.ReadAll(999), Bytes(want.begin() + 5000, want.end()));
+
+    MemDecoder whole(m.Image);
+    ASSERT_EQ(whole.Open(), 0);
+    WAVEFORMATEX f;
+    void* block = nullptr;
+    int size = 0;
+    ASSERT_EQ(DecodeSoundToMemory(&whole.Decoder, &f, &block, &size), 0);
+    ASSERT_EQ(size, 20000);
+    EXPECT_EQ(std::memcmp(block, want.data(), want.size()), 0);
+    TrackedFree(block);
+}
+
+TEST_F(SoundDecoderTest, WaveImageOfDecodedPcmOpensAgain) {
+    const Bytes pcm = Data(1000);
+    WAVEFORMATEX f = {kWaveFormatPcm, 2, 8000, 32000, 4, 16, 0};
+    void* image = nullptr;
+    int size = 0;
+    ASSERT_EQ(BuildWaveImage(&image, &size, &f, 18, pcm.data(), 1000), 0);
+    ASSERT_EQ(size, 1046);
+    const Bytes bytes(static_cast<uint8_t*>(image), static_cast<uint8_t*>(image) + size);
+    TrackedFree(image);
+    EXPECT_EQ(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | bytes[7] << 24, 1038);
+    EXPECT_EQ(Bytes(bytes.begin() + 46, bytes.end()), pcm);
+    MemDecoder m(bytes);
+    ASSERT_EQ(m.Open(), 0);
+    EXPECT_EQ(m.Decoder.Method, SOUND_DECODER_PCM);
+    EXPECT_EQ(m.Decoder.DataPos, 46);
+    EXPECT_EQ(m.ReadAll(333), pcm);
+}
+
+TEST_F(SoundDecoderTest, MissingFileIsLoggedWithItsPath) {
+    InitFileAccess();
+    SelectFileAccessTable(nullptr);
+    void* block = nullptr;
+    int size = 0;
+    EXPECT_EQ(LoadFileToMemory("no-such-sound.wav", &block, &size), -1);
+    EXPECT_TRUE(SoundLogged("右記のファイルのオープンに失敗しました：no-such-sound.wav"));
+}
+
+TEST_F(SoundDecoderTest, ClosedDecoderRefusesReadsAndASecondClose) {
+    MemDecoder m(RiffImage({{"fmt ", FormatBody(1, 1, 8000, 16000, 2, 16)}, {"data", Data(10)}}));
+    ASSERT_EQ(m.Open(), 0);
+    EXPECT_EQ(CloseSoundDecoder(&m.Decoder), 0);
+    EXPECT_EQ(CloseSoundDecoder(&m.Decoder), -1);
+    uint8_t b;
+    EXPECT_EQ(ReadSoundDecoder(&m.Decoder, &b, 1), -1);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// Test support for the sound tests: the generated sound files (made at build time in data/ by
+// make_test_sounds.sh), RIFF images built chunk by chunk, and comparisons of 16-bit PCM.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sound/sound_decoder.h"
+
+typedef std::vector<uint8_t> Bytes;
+
+// While the capture runs, log lines go to it only (their CR LF ends back to LF).
+void StartSoundLogCapture();
+void StopSoundLogCapture();
+const std::string& SoundLog();
+bool SoundLogged(const std::string& text);
+
+// A generated file, e.g. "pcm16s.wav"; empty when missing.
+Bytes ReadSoundFile(const std::string& name);
+std::string SoundFilePath(const std::string& name);
+
+struct RiffChunk {
+    std::string Id;
+    Bytes Body;
+};
+// "RIFF", size, "WAVE", then each chunk with its size and a pad byte after an odd body.
+Bytes RiffImage(const std::vector<RiffChunk>& chunks);
+// A format body: the 16 bytes of a PCM format, with cbSize when `bytes` is 18 or more (and zeros
+// behind up to `bytes`).
+Bytes FormatBody(int tag, int channels, int rate, int avg, int block, int bits, int bytes = 16, int cbSize = 0);
+
+// A decoder over a memory image; the stream is closed by the destructor.
+struct MemDecoder {
+    explicit MemDecoder(const Bytes& image);
+    ~MemDecoder();
+    int Open();
+    Bytes ReadAll(int piece);  // reads until a short read
+    DataStream Stream;
+    SoundDecoder Decoder{};
+    Bytes Image;
+};
+
+// 10 log10(signal energy / error energy) of `got` against `want`, 16-bit samples, over the
+// shorter of the two with `got` shifted by `offset` samples.
+double SignalToNoise(const Bytes& got, const Bytes& want, int offset = 0);
