@@ -13,6 +13,9 @@ struct RefBlend {
     // The triangle kernel's rules: no special forms of the plain case, values brightened through
     // MemImgMulTable, RGB565 texels compared with the whole 32-bit transparent colour.
     int Triangle = 0;
+    // The polygon kernel's one difference from the triangle kernel's rules: a palette source
+    // subtracts at parameter 0 (an amount of 0).
+    int Polygon = 0;
 };
 
 enum RefSourceKind { kRefPlain, kRefPalette, kRefAlpha };
@@ -30,3 +33,8 @@ struct RefSource {
 uint32_t RefImagePixel(const RefBlend& b, const RefSource& src, uint32_t raw, uint32_t g, uint32_t d);
 // New destination pixel of the value kernels for value v over d.
 uint32_t RefValuePixel(const RefBlend& b, uint32_t v, uint32_t d);
+
+// The polygon kernel's pixel with vertex colours: colour[3] (blue, green, red) and alpha e, 0..255,
+// in place of the brightness and the parameter. Bright and Param of b are not read.
+uint32_t RefShadedPixel(const RefBlend& b, const RefSource& src, uint32_t raw, uint32_t g, const int colour[3], int e,
+                        uint32_t d);
