@@ -250,6 +250,60 @@ QV_PIXEL_INLINE typename F::Pixel BlendImagePixel(const BlendContext& bc, uint32
     }
 }
 
+// The interpolated vertex colour of one polygon pixel: blue, green, red and the alpha, each 0..255.
+struct VertexShade {
+    uint32_t Colour[3];
+    uint32_t Alpha;
+};
+
+// The polygon kernel's rule with vertex colours, for source colour s over d after the gate (f, a as
+// in BlendImagePixel). Each channel's colour c scales the source by c / 256 (so 255 darkens by one
+// step) and the vertex alpha e weighs the blend where the other kernels use the blend parameter;
+// neither the parameter nor the brightness is read. Add, subtract and multiply make c one factor of
+// a single product; only with all of c, f and a is the source reduced by c first, keeping the
+// product within 32 bits.
+template <class F, int Mode, BlendFactors Factors>
+QV_PIXEL_INLINE typename F::Pixel BlendShadedPixel(const VertexShade& vs, uint32_t s, uint32_t f, uint32_t a,
+                                          typename F::Pixel d) {
+    using Pixel = typename F::Pixel;
+    constexpr bool G = Factors == BlendFactors::Graph || Factors == BlendFactors::Both;
+    constexpr bool A = Factors == BlendFactors::Alpha || Factors == BlendFactors::Both;
+    constexpr int n = (G ? 8 : 0) + (A ? 8 : 0);
+    const uint32_t k = G && A ? f * a : (G ? f : (A ? a : 1));
+    const uint32_t e = vs.Alpha;
+    if constexpr (Mode == 2 || Mode == 3) {
+        uint32_t amount = 0;
+        for (int ch = 0; ch < 3; ch++) {
+            const uint32_t c = vs.Colour[ch], sc = Channel<F>(s, ch);
+            uint32_t v;
+            if constexpr (G && A) v = (((sc * c) >> 8) * k * e) >> 24;
+            else v = (sc * c * e * k) >> (16 + n);
+            amount |= v << F::kShift[ch];
+        }
+        return static_cast<Pixel>(Mode == 2 ? PackedAdd(F{}, amount, d) : PackedSub(F{}, amount, d));
+    } else {
+        uint32_t out = KeptBits<F>(d);
+        for (int ch = 0; ch < 3; ch++) {
+            const uint32_t c = vs.Colour[ch], sc = Channel<F>(s, ch), dc = Channel<F>(d, ch);
+            const int width = F::kWidth[ch];
+            uint32_t r;
+            if constexpr (Mode == 4) {
+                if constexpr (G && A) r = (((sc * c) >> 8) * k * dc) >> (width + 16);
+                else r = (sc * c * k * dc) >> (width + 8 + n);
+            } else {
+                uint32_t x;
+                if constexpr (Mode == 10) x = ((F::kMax[ch] - sc) * c) >> 8;
+                else if constexpr (Mode == 11) x = (sc * c * dc) >> (width + 8);
+                else x = (sc * c) >> 8;
+                if constexpr (Mode == 0) r = n == 0 ? x : LerpN<(n == 0 ? 8 : n)>(dc, x, k);
+                else r = LerpN<8 + n>(dc, x, e * k);
+            }
+            out |= r << F::kShift[ch];
+        }
+        return static_cast<Pixel>(out);
+    }
+}
+
 // The special forms of the plain case; s is the raw source word (palette entry for palette sources).
 template <class F, int Mode, PlainForm Form>
 QV_PIXEL_INLINE typename F::Pixel BlendPlainPixel(const BlendContext& bc, uint32_t s, typename F::Pixel d) {

@@ -29,7 +29,7 @@ PACKAGES=(
   clang libclang-rt-14-dev llvm googletest libgtest-dev libbenchmark-dev
   # host copies of the third-party libraries
   libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libtheora-dev zlib1g-dev
-  libpixman-1-dev libsdl2-dev
+  libpixman-1-dev libsdl2-dev libosmesa6-dev
   # test data tooling: pictures, and the sound tests' tones and their encoders
   imagemagick sox lame vorbis-tools
 )

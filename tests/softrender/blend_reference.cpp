@@ -72,7 +72,8 @@ uint32_t RefImagePixel(const RefBlend& b, const RefSource& src, uint32_t raw, ui
     const int fmt = b.Format;
     const Layout& l = kLayouts[fmt];
     const int p = b.Param;
-    const int mode = DrawnMode(b.Mode, p, (b.Kernel == kRefStretched || b.Kernel == kRefRotated) && src.Kind == kRefPalette);
+    const bool subtractsAtZero = b.Kernel == kRefStretched || b.Kernel == kRefRotated || b.Kernel == kRefPolygon;
+    const int mode = DrawnMode(b.Mode, p, subtractsAtZero && src.Kind == kRefPalette);
     if (mode < 0) return d;
 
     // gate
@@ -90,7 +91,7 @@ uint32_t RefImagePixel(const RefBlend& b, const RefSource& src, uint32_t raw, ui
         }
     } else {
         if (src.Trans) {
-            const uint32_t key = src.Kind == kRefPalette || b.Kernel == kRefTriangle ? src.Key : (fmt == 0 ? (src.Key & 0xFFFF) : src.Key);
+            const uint32_t key = src.Kind == kRefPalette || (b.Kernel == kRefTriangle || b.Kernel == kRefPolygon) ? src.Key : (fmt == 0 ? (src.Key & 0xFFFF) : src.Key);
             if (raw == key) return d;
         }
         if (src.Kind == kRefPalette) colour = src.Palette[raw];
@@ -186,7 +187,7 @@ uint32_t RefValuePixel(const RefBlend& b, uint32_t v, uint32_t d) {
     if (!IsWhite(b.Bright)) {
         for (int i = 0; i < 3; i++) {
             const int bb = static_cast<int>((b.Bright >> (8 * i)) & 0xFF);
-            c[i] = b.Kernel == kRefTriangle ? Mul(bb, c[i]) : (c[i] * bb) >> 8;
+            c[i] = (b.Kernel == kRefTriangle || b.Kernel == kRefPolygon) ? Mul(bb, c[i]) : (c[i] * bb) >> 8;
         }
         const uint32_t others = v & ~Join(l, l.max);
         v = others | Join(l, c);
@@ -207,6 +208,72 @@ uint32_t RefValuePixel(const RefBlend& b, uint32_t v, uint32_t d) {
         int x = mode == 10 ? l.max[i] - c[i] : c[i];
         if (mode == 11) x = (x * dc[i]) >> w;
         r[i] = fmt == 1 ? L8(dc[i], x, p) : LT(dc[i], x, p);
+    }
+    return (fmt == 1 ? (d & 0xFF000000) : 0) | Join(l, r);
+}
+
+uint32_t RefShadedPixel(const RefBlend& b, const RefSource& src, uint32_t raw, uint32_t g, const int colour[3], int e,
+                        uint32_t d) {
+    const int fmt = b.Format;
+    const Layout& l = kLayouts[fmt];
+    const int mode = b.Mode;
+    if (mode < 0 || mode > 11 || (mode >= 5 && mode <= 9)) return d;
+
+    // gate, as without vertex colours
+    bool alphaPath = false;
+    int64_t a = 0;
+    uint32_t word = raw;
+    if (src.Kind == kRefAlpha) {
+        a = fmt == 0 ? (raw >> 16) & 0xFF : raw >> 24;
+        word = fmt == 0 ? (raw & 0xFFFF) : raw;
+        if (src.Trans && a == 0) return d;
+        alphaPath = !src.Trans || a != 255;
+    } else {
+        if (src.Trans && raw == src.Key) return d;
+        if (src.Kind == kRefPalette) word = src.Palette[raw];
+    }
+    const bool graph = src.HasGraph != 0;
+    const int64_t f = graph ? BlendGraphBorderTable[g] : 0;
+    int s[3], dc[3], r[3];
+    Split(l, word, s);
+    Split(l, d, dc);
+
+    if (mode == 2 || mode == 3) {
+        int k[3];
+        for (int i = 0; i < 3; i++) {
+            const int64_t c = colour[i], sc = s[i];
+            if (!graph && !alphaPath) k[i] = static_cast<int>((sc * e * c) >> 16);
+            else if (graph && !alphaPath) k[i] = static_cast<int>((sc * c * e * f) >> 24);
+            else if (!graph) k[i] = static_cast<int>((sc * a * e * c) >> 24);
+            else k[i] = static_cast<int>((((sc * c) >> 8) * f * a * e) >> 24);
+        }
+        return mode == 2 ? Add(fmt, Join(l, k), d, true) : Sub(fmt, Join(l, k), d, 0xFEFEFEFF);
+    }
+    for (int i = 0; i < 3; i++) {
+        const int64_t c = colour[i], sc = s[i], dd = dc[i];
+        const int w = l.width[i];
+        if (mode == 4) {
+            if (!graph && !alphaPath) r[i] = static_cast<int>((sc * c * dd) >> (w + 8));
+            else if (!graph) r[i] = static_cast<int>((sc * c * a * dd) >> (w + 16));
+            else if (!alphaPath) r[i] = static_cast<int>((sc * c * f * dd) >> (w + 16));
+            else r[i] = static_cast<int>((((sc * c) >> 8) * f * a * dd) >> (w + 16));
+            continue;
+        }
+        // the colour moved toward: modulated texel, its complement, or its product with d
+        int64_t x = (sc * c) >> 8;
+        if (mode == 10) x = ((l.max[i] - sc) * c) >> 8;
+        if (mode == 11) x = (sc * c * dd) >> (w + 8);
+        if (mode == 0) {
+            if (!graph && !alphaPath) r[i] = static_cast<int>(x);
+            else if (!graph) r[i] = static_cast<int>((x * a + dd * (256 - a)) >> 8);
+            else if (!alphaPath) r[i] = static_cast<int>((x * f + dd * (256 - f)) >> 8);
+            else r[i] = static_cast<int>((x * f * a + dd * (65536 - f * a)) >> 16);
+            continue;
+        }
+        if (!graph && !alphaPath) r[i] = static_cast<int>(Ln(dd, x, e, 8));
+        else if (!graph) r[i] = static_cast<int>(Ln(dd, x, a * e, 16));
+        else if (!alphaPath) r[i] = static_cast<int>(Ln(dd, x, f * e, 16));
+        else r[i] = static_cast<int>(Ln(dd, x, f * a * e, 24));
     }
     return (fmt == 1 ? (d & 0xFF000000) : 0) | Join(l, r);
 }

@@ -7,8 +7,10 @@
 // Which image kernel's rules: the unscaled blit has special forms of the plain case; the stretched
 // blit only its full-strength byte subtract; the rotated blit none. Both scaled kernels subtract at
 // p = 0 for palette sources. The triangle kernel has no special forms, brightens values through
-// MemImgMulTable and compares RGB565 texels with the whole 32-bit transparent colour.
-enum RefKernel { kRefUnscaled, kRefStretched, kRefRotated, kRefTriangle };
+// MemImgMulTable and compares RGB565 texels with the whole 32-bit transparent colour. The polygon
+// kernel follows the triangle kernel's rules, but a palette source subtracts at p = 0 (an amount
+// of 0).
+enum RefKernel { kRefUnscaled, kRefStretched, kRefRotated, kRefTriangle, kRefPolygon };
 
 struct RefBlend {
     int Format;         // 0 RGB565, 1 XRGB8888
@@ -34,3 +36,8 @@ struct RefSource {
 uint32_t RefImagePixel(const RefBlend& b, const RefSource& src, uint32_t raw, uint32_t g, uint32_t d);
 // New destination pixel of the value kernels for value v over d.
 uint32_t RefValuePixel(const RefBlend& b, uint32_t v, uint32_t d);
+
+// The polygon kernel's pixel with vertex colours: colour[3] (blue, green, red) and alpha e, 0..255,
+// in place of the brightness and the parameter. Bright and Param of b are not read.
+uint32_t RefShadedPixel(const RefBlend& b, const RefSource& src, uint32_t raw, uint32_t g, const int colour[3], int e,
+                        uint32_t d);

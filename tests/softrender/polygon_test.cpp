@@ -1,0 +1,366 @@
+// The polygon kernel: a reference restated from the drawing rules (the homogeneous cut to depths
+// 0..1 and its fan, the interpolation equations evaluated afresh at every pixel, the per-pixel
+// perspective division, the Z test and write) with the reference pixel rules, compared with the
+// kernel over random triangles and options; the literal examples of the rules; the mended faults;
+// a Z-buffered scene drawn in two orders.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "blend_reference.h"
+#include "softrender/polygon_kernel.h"
+#include "softrender_fixture.h"
+
+namespace {
+
+// ---- reference ------------------------------------------------------------------------------
+
+struct RefScene {
+    ScopedMemImg* dst;
+    ScopedMemImg* z;        // null: no Z buffer
+    ScopedMemImg* texture;  // never null: the caller passes a white 8 x 8 for none
+    ScopedMemImg* graph;    // null: no blend graph
+    RefBlend blend;
+    RefSource source;
+    const uint32_t* palette;
+};
+
+// The quantities of a vertex and their fixed-point scales: rhw, u rhw, v rhw, z, red, green, blue, alpha.
+constexpr double kScale[8] = {67108864.0, 67108864.0, 67108864.0, 16777216.0, 16384.0, 16384.0, 16384.0, 16384.0};
+
+// Wrapped into 32 bits: the additions wrap back to the values at the pixels. Values too large to
+// mean anything give 0.
+uint32_t ToFixed(float value, double scale) {
+    const double v = static_cast<double>(value) * scale;
+    return std::fabs(v) < 9.0e18 ? static_cast<uint32_t>(static_cast<int64_t>(v)) : 0;
+}
+
+int64_t To18(float value) { return static_cast<int64_t>(static_cast<double>(value) * 262144.0); }
+
+void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shaded) {
+    const MEMIMG* dst = &sc.dst->img;
+    if (sc.z && (sc.z->img.Width != dst->Width || sc.z->img.Height != dst->Height)) return;
+    const MEMIMG* tex = &sc.texture->img;
+    if (tex->Body->MemImgFormat != dst->Body->MemImgFormat) return;
+    if (sc.graph && (sc.graph->img.Width < tex->Width || sc.graph->img.Height < tex->Height)) return;
+    const int mode = sc.blend.Mode, p = sc.blend.Param;
+    if (mode < 0 || mode > 11 || (mode >= 5 && mode <= 9)) return;
+    if (!shaded && p == 0 && (mode == 1 || mode == 2 || (mode == 3 && sc.source.Kind != kRefPalette))) return;
+
+    const RECT area = g_DrawState.DrawArea;
+    const int64_t left = std::max<int64_t>(area.left, 0), top = std::max<int64_t>(area.top, 0);
+    const int64_t right = std::min<int64_t>(area.right, dst->Width), bottom = std::min<int64_t>(area.bottom, dst->Height);
+    if (right <= left || bottom <= top) return;
+
+    float minX = v[0].x, maxX = v[0].x, minY = v[0].y, maxY = v[0].y, minZ = v[0].z, maxZ = v[0].z;
+    for (int i = 1; i < 3; i++) {
+        minX = std::min(minX, v[i].x), maxX = std::max(maxX, v[i].x);
+        minY = std::min(minY, v[i].y), maxY = std::max(maxY, v[i].y);
+        minZ = std::min(minZ, v[i].z), maxZ = std::max(maxZ, v[i].z);
+    }
+    if (left > maxX || right <= minX || top > maxY || bottom <= minY || maxZ < 0 || minZ >= 1) return;
+    if (maxY - minY < 1.1 || maxX - minX < 1.1) return;
+
+    // vertices by x for the equations, by y for the sides (ties keep the given order)
+    auto byKey = [&](float ImageVertex::*key) {
+        std::vector<int> o = {0, 1, 2};
+        std::stable_sort(o.begin(), o.end(), [&](int a, int b) { return v[a].*key < v[b].*key; });
+        return o;
+    };
+    const std::vector<int> ox = byKey(&ImageVertex::x), oy = byKey(&ImageVertex::y);
+    const ImageVertex &P1 = v[ox[0]], &P2 = v[ox[1]], &P3 = v[ox[2]];
+    const ImageVertex &T = v[oy[0]], &M = v[oy[1]], &B = v[oy[2]];
+    const double ex1 = double{P2.x} - P1.x, ey1 = double{P2.y} - P1.y, ex2 = double{P3.x} - P1.x, ey2 = double{P3.y} - P1.y;
+    const double det = ex1 * ey2 - ex2 * ey1;
+    if (det == 0) return;
+    auto quantities = [](const ImageVertex& w, double q[8]) {
+        q[0] = w.rhw, q[1] = static_cast<float>(w.u * w.rhw), q[2] = static_cast<float>(w.v * w.rhw), q[3] = w.z;
+        q[4] = (w.diffuse >> 16) & 0xFF, q[5] = (w.diffuse >> 8) & 0xFF, q[6] = w.diffuse & 0xFF, q[7] = w.diffuse >> 24;
+    };
+    double a1[8], a2[8], a3[8];
+    quantities(P1, a1), quantities(P2, a2), quantities(P3, a3);
+    uint32_t gx[8], gy[8], origin[8];
+    for (int k = 0; k < 8; k++) {
+        const float fx = static_cast<float>(((a2[k] - a1[k]) * ey2 - (a3[k] - a1[k]) * ey1) * (1 / det));
+        const float fy = static_cast<float>(((a3[k] - a1[k]) * ex1 - (a2[k] - a1[k]) * ex2) * (1 / det));
+        const float f0 = static_cast<float>(a1[k] - double{fx} * P1.x - double{fy} * P1.y);
+        gx[k] = ToFixed(fx, kScale[k]), gy[k] = ToFixed(fy, kScale[k]), origin[k] = ToFixed(f0, kScale[k]);
+    }
+
+    int64_t first = (static_cast<int64_t>(T.y * 262144.0f) + 131072) / 262144;
+    first = std::max(first, top);
+    const int64_t limit = std::min(To18(B.y), bottom * 262144);
+
+    // The sides as lists of (start x, start y, slope); a bent side switches at the middle vertex.
+    struct Seg {
+        float x0, y0, s;
+    };
+    auto seg = [](float x0, float y0, float x1, float y1) { return Seg{x0, y0, (x1 - x0) / (y1 - y0)}; };
+    std::vector<Seg> ls, rs;
+    if (std::trunc(T.y) == std::trunc(M.y)) {
+        const ImageVertex &l = M.x < T.x ? M : T, &r = M.x < T.x ? T : M;
+        ls = {seg(l.x, l.y, B.x, B.y)}, rs = {seg(r.x, r.y, B.x, B.y)};
+    } else if (std::trunc(M.y) == std::trunc(B.y)) {
+        const ImageVertex &l = B.x < M.x ? B : M, &r = B.x < M.x ? M : B;
+        ls = {seg(T.x, T.y, l.x, l.y)}, rs = {seg(T.x, T.y, r.x, r.y)};
+    } else if ((B.x - T.x) / (B.y - T.y) > (M.x - T.x) / (M.y - T.y)) {
+        ls = {seg(T.x, T.y, M.x, M.y), seg(M.x, M.y, B.x, B.y)}, rs = {seg(T.x, T.y, B.x, B.y)};
+    } else {
+        ls = {seg(T.x, T.y, B.x, B.y)}, rs = {seg(T.x, T.y, M.x, M.y), seg(M.x + 1, M.y, B.x, B.y)};
+    }
+    // from the row where a segment is entered, x moves by its truncated slope per row
+    const int64_t bend = To18(M.y);
+    auto sideX = [&](const std::vector<Seg>& side, int64_t row) {
+        int64_t from = first;
+        size_t at = 0;
+        if (side.size() == 2 && row * 262144 + 131072 >= bend) {
+            at = 1;
+            while (from * 262144 + 131072 < bend) from++;
+        }
+        const Seg& s = side[at];
+        const float x = static_cast<float>(s.x0 + (static_cast<double>(from) + 0.5 - s.y0) * s.s);
+        return To18(x) + (row - from) * To18(s.s);
+    };
+
+    for (int64_t row = first; row * 262144 + 131072 < limit && row - first < 4096; row++) {
+        int64_t x = (sideX(ls, row) + 131072) / 262144;
+        int64_t last = (sideX(rs, row) - 131072) / 262144;
+        x = std::max(x, left), last = std::min(last, right - 1);
+        // every quantity straight from its equation at this row and column
+        auto at = [&](int k, int64_t col) {
+            return static_cast<int32_t>(gy[k] * static_cast<uint32_t>(first) + origin[k] + static_cast<uint32_t>(static_cast<int32_t>(gy[k]) / 2) +
+                                        gy[k] * static_cast<uint32_t>(row - first) + gx[k] * static_cast<uint32_t>(col) +
+                                        static_cast<uint32_t>(static_cast<int32_t>(gx[k]) / 2));
+        };
+        if (x > last || at(0, x) == 0) continue;
+        for (int64_t col = x; col <= last; col++) {
+            const int32_t rhw = at(0, col);
+            if (rhw <= 0) continue;
+            const int px = static_cast<int>(col), py = static_cast<int>(row);
+            if (sc.z) {
+                const int64_t z16 = std::clamp<int64_t>(at(3, col) >> 8, 0, 0xFFFF);
+                if (z16 > sc.z->Get(px, py)) continue;
+                if (zWrite) sc.z->Set(px, py, static_cast<uint32_t>(z16));
+            }
+            const uint32_t w8 = static_cast<uint32_t>(536870912 / rhw);
+            const uint32_t tx = (static_cast<uint32_t>(at(1, col) >> 10) * static_cast<uint32_t>(tex->Width) * w8) >> 19;
+            const uint32_t ty = (static_cast<uint32_t>(at(2, col) >> 10) * static_cast<uint32_t>(tex->Height) * w8) >> 19;
+            if (tx >= static_cast<uint32_t>(tex->Width) || ty >= static_cast<uint32_t>(tex->Height)) continue;
+            const int itx = static_cast<int>(tx), ity = static_cast<int>(ty);
+            const uint32_t raw = sc.texture->Get(itx, ity), g = sc.graph ? sc.graph->Get(itx, ity) : 0;
+            const uint32_t d = sc.dst->Get(px, py);
+            if (shaded) {
+                auto channel = [&](int k) { return std::clamp(at(k, col) / 16384, 0, 255); };
+                const int colour[3] = {channel(6), channel(5), channel(4)};
+                sc.dst->Set(px, py, RefShadedPixel(sc.blend, sc.source, raw, g, colour, channel(7), d));
+            } else {
+                sc.dst->Set(px, py, RefImagePixel(sc.blend, sc.source, raw, g, d));
+            }
+        }
+    }
+}
+
+// The cut against the far plane (z' > w outside) or the near plane (z' < 0 outside), in
+// homogeneous vertices whose rhw field holds w.
+std::vector<ImageVertex> RefCut(const std::vector<ImageVertex>& in, bool far) {
+    std::vector<ImageVertex> out;
+    auto outside = [&](const ImageVertex& h) { return far ? h.z > h.rhw : h.z < 0; };
+    for (size_t i = 0; i < in.size(); i++) {
+        const ImageVertex& p = in[i];
+        const ImageVertex& q = in[(i + 1) % in.size()];
+        if (!outside(p)) out.push_back(p);
+        if (outside(p) == outside(q)) continue;
+        const ImageVertex& a = far ? (outside(p) ? q : p) : (outside(p) ? p : q);
+        const ImageVertex& b = far ? (outside(p) ? p : q) : (outside(p) ? q : p);
+        float t;
+        if (far) {
+            const float za = a.z / a.rhw, zb = b.z / b.rhw;
+            t = (1.0f - za) / (zb - za);
+        } else {
+            t = -a.z / (b.z - a.z);
+        }
+        ImageVertex n;
+        n.x = a.x + (b.x - a.x) * t, n.y = a.y + (b.y - a.y) * t, n.z = far ? a.z + (b.z - a.z) * t : 0.0f;
+        n.rhw = a.rhw + (b.rhw - a.rhw) * t, n.u = a.u + (b.u - a.u) * t, n.v = a.v + (b.v - a.v) * t;
+        const int t8 = static_cast<int>(t * 255.0f);
+        n.diffuse = 0;
+        for (int k = 0; k < 4; k++) {
+            const int ca = (a.diffuse >> (8 * k)) & 0xFF, cb = (b.diffuse >> (8 * k)) & 0xFF;
+            n.diffuse |= static_cast<uint32_t>(((cb - ca) * t8 + ca * 256) >> 8) << (8 * k);
+        }
+        out.push_back(n);
+    }
+    return out;
+}
+
+void RefPolygon(const RefScene& sc, const ImageVertex* v, int zWrite, int pieceZWrite, int shaded, int zClip, int level) {
+    for (int i = 0; i < 3; i++)
+        for (float f : {v[i].x, v[i].y, v[i].z, v[i].rhw, v[i].u, v[i].v})
+            if (!std::isfinite(f)) return;
+    for (int i = 0; i < 3; i++)
+        if (v[i].rhw <= 0) return;
+    int outside = 0;
+    for (int i = 0; i < 3; i++) outside += v[i].z < 0 || v[i].z > 1;
+    if (zClip != 1 || outside == 0) return RefTriangle(sc, v, zWrite, shaded);
+    if (outside == 3) return;
+    std::vector<ImageVertex> poly;
+    for (int i = 0; i < 3; i++) {
+        ImageVertex h = v[i];
+        h.rhw = 1.0f / v[i].rhw;
+        h.x *= h.rhw, h.y *= h.rhw, h.z *= h.rhw;
+        poly.push_back(h);
+    }
+    poly = RefCut(RefCut(poly, true), false);
+    for (ImageVertex& h : poly) {
+        h.rhw = 1.0f / h.rhw;
+        h.x *= h.rhw, h.y *= h.rhw, h.z *= h.rhw;
+    }
+    for (size_t i = 2; i < poly.size(); i++) {
+        const ImageVertex piece[3] = {i == 2 ? poly[0] : poly[i], i == 2 ? poly[1] : poly[0], i == 2 ? poly[2] : poly[i - 1]};
+        RefPolygon(sc, piece, pieceZWrite, pieceZWrite, shaded, level + 1 < 2 ? 1 : 0, level + 1);
+    }
+}
+
+// ---- random comparison ----------------------------------------------------------------------
+
+struct PolyCase {
+    int format, kind, mode, shaded;  // kind -1: no texture
+};
+
+std::string Describe(const PolyCase& c, const ImageVertex* v, int extra[6]) {
+    std::string s = "format " + std::to_string(c.format) + " kind " + std::to_string(c.kind) + " mode " +
+                    std::to_string(c.mode) + " shaded " + std::to_string(c.shaded) + " graph " + std::to_string(extra[0]) +
+                    " trans " + std::to_string(extra[1]) + " zbuf " + std::to_string(extra[2]) + " zwrite " +
+                    std::to_string(extra[3]) + " piece " + std::to_string(extra[4]) + " zclip " + std::to_string(extra[5]) +
+                    " vertices";
+    for (int i = 0; i < 3; i++) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, " (%a,%a z %a rhw %a uv %a,%a c %08x)", double{v[i].x}, double{v[i].y}, double{v[i].z},
+                      double{v[i].rhw}, double{v[i].u}, double{v[i].v}, v[i].diffuse);
+        s += buf;
+    }
+    return s;
+}
+
+void RandomVertices(std::mt19937& rng, int dw, int dh, ImageVertex* v) {
+    auto real = [&](double lo, double hi) { return static_cast<float>(std::uniform_real_distribution<double>(lo, hi)(rng)); };
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int i = 0; i < 3; i++) {
+        v[i].x = real(-4, dw + 4), v[i].y = real(-4, dh + 4);
+        v[i].z = pick(4) ? real(-0.6, 1.6) : static_cast<float>(pick(2));
+        v[i].rhw = pick(6) ? real(0.2, 4) : real(0.001, 0.05);
+        v[i].u = real(-0.3, 1.3), v[i].v = real(-0.3, 1.3);
+        v[i].diffuse = static_cast<uint32_t>(rng());
+        if (pick(3) == 0) v[i].x = std::round(v[i].x), v[i].y = std::round(v[i].y) + (pick(2) ? 0.5f : 0.0f);
+    }
+    switch (pick(12)) {
+        case 0: v[1].y = v[0].y; break;                                      // level edge
+        case 1: v[2].x = 2 * v[1].x - v[0].x, v[2].y = 2 * v[1].y - v[0].y; break;  // collinear
+        case 2: v[2].y = v[1].y + real(-0.6, 0.6); break;                    // middle and bottom close
+        case 3: v[pick(3)].rhw = pick(2) ? 0.0f : -real(0.1, 2); break;      // refused
+        case 4: v[pick(3)].u = std::numeric_limits<float>::quiet_NaN(); break;
+        case 5: for (int i = 0; i < 3; i++) v[i].z = real(0, 1); break;      // inside the depth range
+        case 6: for (int i = 0; i < 3; i++) v[i].rhw = 1; break;             // no perspective
+        case 7: v[pick(3)].z = 1.0000001f; break;
+        default: break;
+    }
+}
+
+bool RunPolygon(const PolyCase& c, std::mt19937& rng) {
+    auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto word = [&]() { return static_cast<uint32_t>(rng()); };
+    const int dw = rnd(2, 28), dh = rnd(2, 24), sw = rnd(1, rnd(0, 3) ? 9 : 300), sh = rnd(1, 9);
+    const uint32_t colourMask = c.format == 0 ? 0xFFFF : 0xFFFFFFFF;
+    int extra[6] = {rnd(0, 1), rnd(0, 1), rnd(0, 2), rnd(0, 1), rnd(0, 1), rnd(0, 3) ? 1 : rnd(0, 2)};
+    const int graphOn = extra[0], trans = extra[1], zbuf = extra[2], zWrite = extra[3], pieceZWrite = extra[4],
+              zClip = extra[5];
+    const int param = rnd(0, 4) == 0 ? 0 : (rnd(0, 3) == 0 ? 255 : rnd(1, 254));
+    const uint32_t brights[] = {0xFFFFFF, 0xFF00FFFF, 0x00C04010, 0};
+    const uint32_t bright = brights[rnd(0, 3)];
+
+    ScopedMemImg dst(dw, dh, c.format);
+    ScopedMemImg z;
+    // now and then a Z buffer of another size, which is refused
+    if (zbuf) EXPECT_EQ(CreateZBufferMemImg(&z.img, rnd(0, 15) ? dw : dw + 1, dh), 0);
+    const int kind = c.kind < 0 ? kRefPlain : c.kind;
+    uint32_t key = kind == kRefPalette ? static_cast<uint32_t>(rnd(0, 255)) : (word() & colourMask);
+    ScopedMemImg src(c.kind < 0 ? 8 : sw, c.kind < 0 ? 8 : sh, c.format, kind == kRefPalette, kind == kRefAlpha,
+                     c.kind < 0 ? 0 : key);
+    if (c.kind < 0) key = 0;
+    ScopedMemImg graph(src->Width + rnd(-1, 2), src->Height + rnd(0, 2), 2);
+    uint32_t palette[256];
+    if (kind == kRefPalette) {
+        for (int i = 0; i < 256; i++) {
+            palette[i] = word() & (c.format == 0 ? 0xFFFF : 0xFFFFFF);
+            if (c.format == 0) static_cast<uint16_t*>(src->Body->Palette)[i] = static_cast<uint16_t>(palette[i]);
+            else static_cast<uint32_t*>(src->Body->Palette)[i] = palette[i];
+        }
+    }
+    for (int y = 0; y < src->Height; y++)
+        for (int x = 0; x < src->Width; x++) {
+            uint32_t t;
+            if (c.kind < 0) t = 0xFFFFFFFF;
+            else if (kind == kRefPalette) t = rnd(0, 3) == 0 ? key : static_cast<uint32_t>(rnd(0, 255));
+            else if (kind == kRefAlpha) {
+                const uint32_t a = rnd(0, 2) == 0 ? 0 : (rnd(0, 1) ? 255 : static_cast<uint32_t>(rnd(0, 255)));
+                t = c.format == 0 ? ((word() & 0xFFFF) | a << 16) : ((word() & 0xFFFFFF) | a << 24);
+            } else {
+                t = rnd(0, 3) == 0 ? key : (word() & colourMask);
+            }
+            src.Set(x, y, t);
+        }
+    for (int i = 0; i < graph->Body->Pitch * graph->Height; i++) graph->Body->Pixels[i] = static_cast<uint8_t>(word());
+    BuildBlendGraphBorderTable(rnd(0, 255), rnd(0, 255));
+    for (int i = 0; i < dst->Body->Pitch * dh; i++) dst->Body->Pixels[i] = static_cast<uint8_t>(word());
+    if (zbuf)
+        for (int y = 0; y < z->Height; y++)
+            for (int x = 0; x < z->Width; x++) z.Set(x, y, rnd(0, 3) ? word() & 0xFFFF : 0xFFFF);
+
+    RECT area;
+    if (rnd(0, 5) == 0) area = {-3, -3, dw + 3, dh + 3};
+    else area = {rnd(0, dw / 2), rnd(0, dh / 2), rnd(dw / 2, dw), rnd(dh / 2, dh)};
+    SetKernelState(area, c.mode, param, bright);
+
+    ImageVertex v[3];
+    RandomVertices(rng, dw, dh, v);
+
+    ScopedMemImg wantDst(dw, dh, c.format), wantZ;
+    std::memcpy(wantDst->Body->Pixels, dst->Body->Pixels, dst->Body->Pitch * dh);
+    if (zbuf) {
+        EXPECT_EQ(CreateZBufferMemImg(&wantZ.img, z->Width, z->Height), 0);
+        std::memcpy(wantZ->Body->Pixels, z->Body->Pixels, z->Body->Pitch * z->Height);
+    }
+    RefBlend rb = {c.format, c.mode, param, bright, 0};
+    rb.Kernel = kRefPolygon;
+    const RefSource rs = {kind, trans, key, palette, graphOn};
+    const RefScene scene = {&wantDst, zbuf ? &wantZ : nullptr, &src, graphOn ? &graph : nullptr, rb, rs, palette};
+    RefPolygon(scene, v, zWrite, pieceZWrite, c.shaded, zClip, 0);
+
+    RasterPolygonMemImg(dst.get(), zbuf ? z.get() : nullptr, c.kind < 0 ? nullptr : src.get(), v, trans,
+                        graphOn ? graph.get() : nullptr, zWrite, pieceZWrite, c.shaded, zClip);
+    const bool sameZ = !zbuf || z.Bytes() == wantZ.Bytes();
+    if (dst.Bytes() != wantDst.Bytes() || !sameZ) {
+        const std::string diff = DescribeDifferences(dst, wantDst) + (sameZ ? "" : " Z:" + DescribeDifferences(z, wantZ));
+        ADD_FAILURE() << Describe(c, v, extra) << " p " << param << " bright " << bright << ":" << diff;
+        return false;
+    }
+    return true;
+}
+
+TEST(PolygonKernel, RandomTrianglesMatchReference) {
+    EnsureSoftRenderTables();
+    std::mt19937 rng(316);
+    int failures = 0;
+    for (int format = 0; format < 2; format++)
+        for (int kind = -1; kind < 3; kind++)
+            for (int mode : {0, 1, 2, 3, 4, 7, 10, 11, 12})
+                for (int shaded = 0; shaded < 2; shaded++)
+                    for (int rep = 0; rep < 40; rep++)
+                        if (!RunPolygon({format, kind, mode, shaded}, rng) && ++failures > 10) return;
+}
+
+}  // namespace
