@@ -1,0 +1,227 @@
+// Scripted players of the demo files. No state of its own: looking ahead saves the engine's
+// records, plays frames and puts them back. Called by make_demos.
+#include "demo_player.h"
+
+#include "asset_writer.h"
+#include "base/random.h"
+#include "game/game_state.h"
+#include "game/records.h"
+#include "game/rules.h"
+
+namespace {
+
+struct EngineSnapshot {
+    RingField Field;
+    RandomState Random;
+    PlayState Play;
+    ReplayRecord Record;
+};
+
+void SaveEngine(EngineSnapshot* s) {
+    s->Field = g_RingField;
+    s->Random = g_Random;
+    s->Play = g_PlayState;
+    s->Record = g_CurrentRecord;
+}
+
+void RestoreEngine(const EngineSnapshot& s) {
+    g_RingField = s.Field;
+    g_Random = s.Random;
+    g_PlayState = s.Play;
+    g_CurrentRecord = s.Record;
+}
+
+bool AnyCellIn(int stateA, int stateB) {
+    for (int arm = 0; arm < kArmCount; ++arm) {
+        for (int row = kTopRow; row <= kBottomRow; ++row) {
+            const int s = g_RingField.CellState[arm][row];
+            if (s == stateA || s == stateB) return true;
+        }
+    }
+    return false;
+}
+
+int BallCount() {
+    int n = 0;
+    for (int arm = 0; arm < kArmCount; ++arm) {
+        const int last = arm == 0 ? kBottomRow : kBottomRow - 1;  // the bottom cell once
+        for (int row = kTopRow; row <= last; ++row) n += g_RingField.CellState[arm][row] != Empty;
+    }
+    return n;
+}
+
+bool Asked(int sound) {
+    for (int i = 0; i < g_SoundRequests.Count; ++i) {
+        if (g_SoundRequests.Sounds[i] == sound) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int IsFieldBusy() { return AnyCellIn(Blinking, Exploding) || AnyCellIn(Moving, Moving) ? 1 : 0; }
+
+uint32_t PlayDemoFrame(int left, int right) {
+    const int frame = g_PlayState.FrameIndex;
+    const bool groupBefore = AnyCellIn(Blinking, Exploding);
+    const bool chainBefore = g_RingField.Chain > 0;
+    ClearSoundRequests();
+    PlayRulesFrame(left, right);
+    uint32_t events = 0;
+    if (frame < kLogFrames && g_CurrentRecord.LeftDropLog[frame] == 1) events |= EventDropLeft;
+    if (frame < kLogFrames && g_CurrentRecord.RightDropLog[frame] == 1) events |= EventDropRight;
+    if (Asked(SoundMatch)) events |= EventMatch | (groupBefore ? EventSimultaneous : 0u);
+    if (Asked(SoundChain)) events |= EventChainStep;
+    if (Asked(SoundBonus) && (chainBefore || Asked(SoundChain))) events |= EventBonusInChain;
+    if (Asked(SoundExplode)) events |= EventExplode;
+    if (Asked(SoundFieldFull)) events |= EventFieldFull;
+    ClearSoundRequests();
+    return events;
+}
+
+namespace {
+
+constexpr int kSettleFrames = 75;  // enough for a dropped ball to fall the whole arm and land
+
+// 1 when dropping into the arm now, and letting everything settle, makes no match.
+bool DropsQuietly(int arm) {
+    EngineSnapshot before;
+    SaveEngine(&before);
+    uint32_t events = PlayDemoFrame(arm == 0, arm == 1);
+    for (int k = 0; k < kSettleFrames && g_PlayState.FrameIndex < kLogFrames; ++k) events |= PlayDemoFrame(0, 0);
+    RestoreEngine(before);
+    return (events & EventMatch) == 0;
+}
+
+// One try of a segment's player; the events and whether the segment was met.
+bool TrySegment(const DemoSegment& s, uint32_t seed) {
+    NoiseSource noise{seed};
+    uint32_t required = 0;
+    for (int frame = s.Start; frame < s.End; ++frame) {
+        if (s.Player && frame < s.PressEnd) {
+            // Now and then the player waits a frame, so that each try plays differently.
+            const bool pause = NextNoise(&noise) % 1000 < 40;
+            const int before = g_PlayState.FrameIndex;
+            const uint32_t events = PlayLookaheadMove(*s.Player, !pause && BallCount() < s.MaxBalls, s.End);
+            if (events & s.Forbidden) return false;
+            if (frame >= s.RequiredFrom && frame < s.RequiredTo) required |= events & s.Required;
+            frame += g_PlayState.FrameIndex - before - 1;
+            continue;
+        }
+        int press[2] = {0, 0};
+        if (frame < s.PressEnd) {
+            const bool crowded = !s.FillField && BallCount() >= s.MaxBalls;
+            for (int arm = 0; arm < kArmCount; ++arm) {
+                if (static_cast<int>(NextNoise(&noise) % 1000) < s.PressPer1000 && !crowded &&
+                    g_RingField.CellState[arm][kTopRow] == Empty) {
+                    press[arm] = 1;
+                }
+            }
+            if (s.FillField && (press[0] || press[1])) {
+                // One ball at a time, into an arm where it makes no match; the other arm if not.
+                const int first = press[0] ? 0 : 1;
+                press[0] = press[1] = 0;
+                if (DropsQuietly(first)) {
+                    press[first] = 1;
+                } else if (g_RingField.CellState[1 - first][kTopRow] == Empty && DropsQuietly(1 - first)) {
+                    press[1 - first] = 1;
+                }
+            }
+        }
+        const uint32_t events = PlayDemoFrame(press[0], press[1]);
+        if (events & s.Forbidden) return false;
+        if (frame >= s.RequiredFrom && frame < s.RequiredTo) required |= events & s.Required;
+    }
+    return required == s.Required && !IsFieldBusy() && BallCount() <= s.EndBalls;
+}
+
+}  // namespace
+
+int PlayDemoSegment(const DemoSegment& segment, uint32_t seed) {
+    EngineSnapshot start;
+    SaveEngine(&start);
+    for (uint32_t attempt = 0; attempt < 20000; ++attempt) {
+        RestoreEngine(start);
+        if (TrySegment(segment, seed * 7919u + attempt)) return 0;
+    }
+    RestoreEngine(start);
+    return -1;
+}
+
+namespace {
+
+int LineValue(const PlayerWeights& w) {
+    const RingField& f = g_RingField;
+    // The cells along the ring: arm 0 from the top to the bottom cell, then arm 1 back up.
+    int state[23], colour[23];
+    int n = 0;
+    for (int row = kTopRow; row <= kBottomRow; ++row, ++n) {
+        state[n] = f.CellState[0][row];
+        colour[n] = f.CellColour[0][row];
+    }
+    for (int row = kBottomRow - 1; row >= kTopRow; --row, ++n) {
+        state[n] = f.CellState[1][row];
+        colour[n] = f.CellColour[1][row];
+    }
+    int value = 0;
+    for (int i = 0; i < n; ++i) {
+        if (state[i] == Blinking) value += w.Blinking;
+        if (state[i] != Resting) continue;
+        value -= w.Resting;
+        // Two of a colour side by side are half a match.
+        if (i + 1 < n && state[i + 1] == Resting && colour[i + 1] == colour[i]) value += w.Pair;
+    }
+    return value;
+}
+
+// Plays the presses, then lets the field settle; what the score, the events and the field are
+// worth to the player then.
+int PlanValue(const Presses* plan, int planLength, const PlayerWeights& w) {
+    EngineSnapshot before;
+    SaveEngine(&before);
+    const int startScore = g_RingField.Score;
+    uint32_t events = 0;
+    for (int k = 0; k < planLength + kSettleFrames && g_PlayState.FrameIndex < kLogFrames; ++k) {
+        const Presses p = k < planLength ? plan[k] : Presses{0, 0};
+        events |= PlayDemoFrame(p.Left, p.Right);
+    }
+    int value = (g_RingField.Score - startScore) * w.Score + LineValue(w);
+    if (events & EventBonusInChain) value += w.Bonus;
+    if (events & EventFieldFull) value -= 1000000;
+    RestoreEngine(before);
+    return value;
+}
+
+}  // namespace
+
+uint32_t PlayLookaheadMove(const PlayerWeights& w, int mayPress, int endFrame) {
+    constexpr int kGap = 6;  // frames between the two drops of a plan
+    const bool open[2] = {g_RingField.CellState[0][kTopRow] == Empty, g_RingField.CellState[1][kTopRow] == Empty};
+    if (!mayPress || (!open[0] && !open[1])) return PlayDemoFrame(0, 0);
+    // Wait, or drop the next ball left or right, looking on to the best place for the one after.
+    int bestValue = PlanValue(nullptr, 0, w) - w.Patience;
+    int bestArm = -1;
+    for (int arm = 0; arm < kArmCount; ++arm) {
+        if (!open[arm]) continue;
+        Presses plan[kGap + 1] = {};
+        plan[0] = Presses{static_cast<uint8_t>(arm == 0), static_cast<uint8_t>(arm == 1)};
+        int value = PlanValue(plan, 1, w);
+        for (int second = 0; second < kArmCount; ++second) {
+            plan[kGap] = Presses{static_cast<uint8_t>(second == 0), static_cast<uint8_t>(second == 1)};
+            const int v = PlanValue(plan, kGap + 1, w);
+            if (v > value) value = v;
+        }
+        if (value > bestValue) {
+            bestValue = value;
+            bestArm = arm;
+        }
+    }
+    if (bestArm >= 0) return PlayDemoFrame(bestArm == 0, bestArm == 1);
+    uint32_t events = 0;
+    for (int k = 0; k < 3 && g_PlayState.FrameIndex < endFrame; ++k) events |= PlayDemoFrame(0, 0);
+    return events;
+}
+
+void PlayGoodGame(const PlayerWeights& weights) {
+    while (g_PlayState.FrameIndex < kLogFrames) PlayLookaheadMove(weights, 1, kLogFrames);
+}

@@ -1,0 +1,62 @@
+// Scripted players of the demo files: they play games on the rules engine in the live mode, so the
+// engine itself writes the drop logs that the demo files keep. Owns no state; it saves and puts
+// back the engine's own records (g_RingField, g_Random, g_PlayState, g_CurrentRecord) to look
+// ahead. Called by make_demos.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// What one rules frame did, as the rules explanation's pages name it.
+enum DemoEvent : uint32_t {
+    EventDropLeft = 1u << 0,
+    EventDropRight = 1u << 1,
+    EventMatch = 1u << 2,
+    EventSimultaneous = 1u << 3,  // a new match while another group still blinked or exploded
+    EventChainStep = 1u << 4,     // a fallen ball took part in a new match
+    EventBonusInChain = 1u << 5,  // the all-blinking bonus while a chain was running
+    EventExplode = 1u << 6,
+    EventFieldFull = 1u << 7,
+};
+
+struct Presses {
+    uint8_t Left, Right;
+};
+
+// One live rules frame with the given presses; what it did.
+uint32_t PlayDemoFrame(int left, int right);
+// 1 while anything blinks, explodes or moves: the field has not settled.
+int IsFieldBusy();
+
+// What a looking-ahead player wants, per point of score, per bonus during a chain, per blinking
+// ball, per resting ball (a cost), per pair of one colour side by side; Patience is what a drop
+// must be worth more than waiting.
+struct PlayerWeights {
+    int Score, Bonus, Blinking, Resting, Pair, Patience;
+};
+
+// One move of a looking-ahead player: a drop into the better arm, or a wait of up to 3 frames
+// (never past endFrame); mayPress 0 waits one frame. The events of the frames it played.
+uint32_t PlayLookaheadMove(const PlayerWeights& weights, int mayPress, int endFrame);
+
+// One stretch of the rules explanation's game: presses are allowed in [Start, PressEnd), each
+// event of Required must happen inside [RequiredFrom, RequiredTo), no event of Forbidden may happen
+// in [Start, End), and by End the field must have settled with at most EndBalls balls.
+struct DemoSegment {
+    int Start, PressEnd, End;
+    uint32_t Required;
+    int RequiredFrom, RequiredTo;
+    uint32_t Forbidden;
+    int PressPer1000;  // chance of a press per arm and frame
+    int FillField;     // 1: stack balls without letting three of a colour meet, to fill the field
+    int MaxBalls;      // no press while the field holds this many balls (unless filling it)
+    int EndBalls;      // the most balls the field may hold at the end
+    const PlayerWeights* Player;  // a looking-ahead player instead of random presses, or null
+};
+
+// Plays the segment from the engine's current state, trying scripted players until one meets it;
+// the engine is left at the segment's end. 0, or -1 when none of the tries met it.
+int PlayDemoSegment(const DemoSegment& segment, uint32_t seed);
+
+// Plays the rest of a two-minute game (up to frame 7200) with a looking-ahead player.
+void PlayGoodGame(const PlayerWeights& weights);
