@@ -149,6 +149,32 @@ TEST_F(InputOnWine, WindowMessagesFillTheRingAndSetTheF10Flag) {
     EXPECT_EQ(Api_GetAnyInput(kAnyInputKeyboard), 0);
 }
 
+TEST_F(InputOnWine, DirectInput8WhenVersion7IsMissing) {
+    EndInputSystem();
+    static InputPlatform real;
+    real = g_InputPlatform;
+    g_InputPlatform.CreateDirectInput = [](int version, void** out) -> long {
+        if (version == 7) {
+            *out = nullptr;
+            return kInputFail;
+        }
+        return real.CreateDirectInput(version, out);
+    };
+    ASSERT_EQ(StartInputSystem(), 0);
+    EXPECT_EQ(g_InputState.DirectInput8Flag, 1);
+    EXPECT_NE(g_InputState.Keyboard, nullptr);
+    EXPECT_NE(g_InputState.Mouse, nullptr);
+    if (HaveXdotool()) {
+        Xdotool("keydown --window %W Up");
+        EXPECT_TRUE(PumpUntil([] { return IsKeyDown(DIK_CODE_UP) == 1; }));
+        EXPECT_EQ(GetPadInputBits(1 | kPadKeyMapFlag), 0x8);
+        Xdotool("keyup --window %W Up");
+        EXPECT_TRUE(PumpUntil([] { return IsKeyDown(DIK_CODE_UP) == 0; }));
+    }
+    EndInputSystem();
+    g_InputPlatform = real;
+}
+
 TEST_F(InputOnWine, JoystickRoadWithoutJoysticks) {
     EndInputSystem();
     g_InputState.JoystickRoadFlag = 1;
