@@ -428,6 +428,11 @@ int RefreshKeyboardState() {
 
 int IsKeyDown(int dikCode) {
     if (!EnsureStarted()) return 0;
+    return IsKeyHeldInPump(dikCode);
+}
+
+int IsKeyHeldInPump(int dikCode) {
+    if (!IsStarted()) return 0;
     RefreshKeyboardState();
     if (dikCode < 0 || dikCode > 255) return 0;
     return IsHeld(g_InputState.Keys[dikCode]) ? 1 : 0;
@@ -560,16 +565,20 @@ int ClearKeyNotifyFlag() {
     return 0;
 }
 
-int StopJoypadVibration(int input) {
+// Vibration off for the pad at index, when it has a device and a constant-force effect.
+static void StopPadVibration(int index) {
     InputState& s = g_InputState;
-    if (!EnsureStarted()) return 0;
-    const int pad = (input & ~kPadKeyMapFlag) - 1;
-    if (pad < 0 || pad >= s.PadCount || pad >= kPadMax) return 0;
-    JoypadData& data = s.Pads[pad];
-    if (data.Device == nullptr || data.ConstantForceEffect == nullptr || data.VibrationOn == 0) return 0;
+    if (index < 0 || index >= s.PadCount || index >= kPadMax) return;
+    JoypadData& data = s.Pads[index];
+    if (data.Device == nullptr || data.ConstantForceEffect == nullptr || data.VibrationOn == 0) return;
     data.VibrationOn = 0;
     data.VibrationPower = kVibrationFullPower;
     ApplyJoypadVibration();
+}
+
+int StopJoypadVibration(int input) {
+    if (!EnsureStarted()) return 0;
+    StopPadVibration((input & ~kPadKeyMapFlag) - 1);
     return 0;
 }
 
@@ -584,7 +593,8 @@ int UpdateJoypadVibration() {
             if (now > pad.VibrationLastTime) pad.VibrationElapsed += now - pad.VibrationLastTime;
             pad.VibrationLastTime = now;
         }
-        if (pad.VibrationElapsed >= pad.VibrationDuration) StopJoypadVibration(i + 1);
+        // The pump runs this: a wait for activation here would pump into it again, without end.
+        if (pad.VibrationElapsed >= pad.VibrationDuration) StopPadVibration(i);
     }
     return ApplyJoypadVibration();
 }

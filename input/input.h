@@ -58,6 +58,9 @@ void* JoystickRoadInterface();
 int StartInputSystem();
 int EndInputSystem();
 int IsKeyDown(int dikCode);
+// IsKeyDown without the wait for an active window, for code that runs inside the pump: there the
+// pump returns at once, so a wait for activation would never end. 0 while input is not started.
+int IsKeyHeldInPump(int dikCode);
 int GetAnyInput(int flags);
 int GetMouseButtons();
 int GetPadInputBits(int input);

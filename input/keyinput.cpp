@@ -30,7 +30,8 @@ constexpr int kKeyInputLengthLimit = 0x7FFFFF00;
 
 bool IsLead(char c) { return IsTextLeadByte(static_cast<uint8_t>(c)) != 0; }
 bool HasSelection(const KeyInputData& k) { return k.SelectAnchor != -1; }
-bool IsShiftHeld() { return IsKeyDown(DIK_CODE_LSHIFT) || IsKeyDown(DIK_CODE_RSHIFT); }
+// The editor runs inside the pump: Shift is read without waiting for the window to be active.
+bool IsShiftHeld() { return IsKeyHeldInPump(DIK_CODE_LSHIFT) || IsKeyHeldInPump(DIK_CODE_RSHIFT); }
 
 // Size of the character starting at byte i of the text: 2 for a whole double-byte character.
 int CharSizeAt(const KeyInputData& k, int i) { return IsLead(k.Buffer[i]) && i + 1 < k.Length ? 2 : 1; }

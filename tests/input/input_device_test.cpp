@@ -343,6 +343,9 @@ TEST_F(InputDevices, VibrationRunsForItsDurationAndStopsWhileInactive) {
     EXPECT_TRUE(constant->Playing);
     EXPECT_FALSE(sine->Playing);
 
+    // The pump runs the vibration timer: stopping must not wait for activation (that would pump
+    // into it again).
+    g_InputPlatform.WaitWhileInactive = []() { ADD_FAILURE() << "the vibration timer waited for activation"; };
     now += 60;
     UpdateJoypadVibration();
     EXPECT_EQ(pad.VibrationOn, 1);

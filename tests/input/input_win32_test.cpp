@@ -131,6 +131,50 @@ TEST_F(InputOnWine, TypedTextReachesTheKeyInputEditor) {
     EXPECT_EQ(ReleaseKeyInput(handle), 0);
 }
 
+TEST_F(InputOnWine, WindowMessagesFillTheRingAndSetTheF10Flag) {
+    HWND window = g_SystemState.MainWindow;
+    PostMessageA(window, WM_CHAR, 10, 0);   // line feed: pushed as carriage return
+    PostMessageA(window, WM_CHAR, 2, 0);    // dropped
+    PostMessageA(window, WM_CHAR, 27, 0);
+    PostMessageA(window, WM_KEYDOWN, VK_DELETE, 0);
+    PostMessageA(window, 0x46F, 1, 0);
+    for (int i = 0; i < 10; ++i) Api_PumpMainMessages();
+    std::string ring;
+    char c[2];
+    while (GetInputChar(c, 1) == 1) ring += c[0];
+    EXPECT_EQ(ring, "\r\x1b\x10");
+    EXPECT_EQ(Api_GetAnyInput(kAnyInputKeyboard), DIK_CODE_F10);
+    PostMessageA(window, 0x46F, 0, 0);
+    for (int i = 0; i < 10; ++i) Api_PumpMainMessages();
+    EXPECT_EQ(Api_GetAnyInput(kAnyInputKeyboard), 0);
+}
+
+TEST_F(InputOnWine, DirectInput8WhenVersion7IsMissing) {
+    EndInputSystem();
+    static InputPlatform real;
+    real = g_InputPlatform;
+    g_InputPlatform.CreateDirectInput = [](int version, void** out) -> long {
+        if (version == 7) {
+            *out = nullptr;
+            return kInputFail;
+        }
+        return real.CreateDirectInput(version, out);
+    };
+    ASSERT_EQ(StartInputSystem(), 0);
+    EXPECT_EQ(g_InputState.DirectInput8Flag, 1);
+    EXPECT_NE(g_InputState.Keyboard, nullptr);
+    EXPECT_NE(g_InputState.Mouse, nullptr);
+    if (HaveXdotool()) {
+        Xdotool("keydown --window %W Up");
+        EXPECT_TRUE(PumpUntil([] { return IsKeyDown(DIK_CODE_UP) == 1; }));
+        EXPECT_EQ(GetPadInputBits(1 | kPadKeyMapFlag), 0x8);
+        Xdotool("keyup --window %W Up");
+        EXPECT_TRUE(PumpUntil([] { return IsKeyDown(DIK_CODE_UP) == 0; }));
+    }
+    EndInputSystem();
+    g_InputPlatform = real;
+}
+
 TEST_F(InputOnWine, JoystickRoadWithoutJoysticks) {
     EndInputSystem();
     g_InputState.JoystickRoadFlag = 1;

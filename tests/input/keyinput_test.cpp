@@ -170,6 +170,18 @@ TEST_F(KeyInputEditor, SelectionWithShiftAndTheClipboard) {
     EXPECT_EQ(k.DrawStart, 0);
 }
 
+TEST_F(KeyInputEditor, ShiftIsReadWithoutWaitingForActivation) {
+    // Inside the pump a wait for activation would spin for ever: the pump returns at once there.
+    g_InputPlatform.WaitWhileInactive = []() { ADD_FAILURE() << "the editor waited for activation"; };
+    fake.Active = false;
+    KeyInputData& k = Make(8);
+    Type("ab");
+    Shift(true);
+    Type(std::string(1, kHome));
+    EXPECT_EQ(k.SelectAnchor, 2);
+    EXPECT_EQ(k.SelectEnd, 0);
+}
+
 TEST_F(KeyInputEditor, PasteIsBounded) {
     KeyInputData& k = Make(5000);
     fake.HasClipboard = true;
