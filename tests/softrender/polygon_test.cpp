@@ -4,6 +4,7 @@
 // kernel over random triangles and options; the literal examples of the rules; the mended faults;
 // a Z-buffered scene drawn in two orders.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -167,25 +168,25 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
 
 // The cut against the far plane (z' > w outside) or the near plane (z' < 0 outside), in
 // homogeneous vertices whose rhw field holds w.
-std::vector<ImageVertex> RefCut(const std::vector<ImageVertex>& in, bool far) {
+std::vector<ImageVertex> RefCut(const std::vector<ImageVertex>& in, bool farPlane) {
     std::vector<ImageVertex> out;
-    auto outside = [&](const ImageVertex& h) { return far ? h.z > h.rhw : h.z < 0; };
+    auto outside = [&](const ImageVertex& h) { return farPlane ? h.z > h.rhw : h.z < 0; };
     for (size_t i = 0; i < in.size(); i++) {
         const ImageVertex& p = in[i];
         const ImageVertex& q = in[(i + 1) % in.size()];
         if (!outside(p)) out.push_back(p);
         if (outside(p) == outside(q)) continue;
-        const ImageVertex& a = far ? (outside(p) ? q : p) : (outside(p) ? p : q);
-        const ImageVertex& b = far ? (outside(p) ? p : q) : (outside(p) ? q : p);
+        const ImageVertex& a = farPlane ? (outside(p) ? q : p) : (outside(p) ? p : q);
+        const ImageVertex& b = farPlane ? (outside(p) ? p : q) : (outside(p) ? q : p);
         float t;
-        if (far) {
+        if (farPlane) {
             const float za = a.z / a.rhw, zb = b.z / b.rhw;
             t = (1.0f - za) / (zb - za);
         } else {
             t = -a.z / (b.z - a.z);
         }
         ImageVertex n;
-        n.x = a.x + (b.x - a.x) * t, n.y = a.y + (b.y - a.y) * t, n.z = far ? a.z + (b.z - a.z) * t : 0.0f;
+        n.x = a.x + (b.x - a.x) * t, n.y = a.y + (b.y - a.y) * t, n.z = farPlane ? a.z + (b.z - a.z) * t : 0.0f;
         n.rhw = a.rhw + (b.rhw - a.rhw) * t, n.u = a.u + (b.u - a.u) * t, n.v = a.v + (b.v - a.v) * t;
         const int t8 = static_cast<int>(t * 255.0f);
         n.diffuse = 0;
@@ -286,7 +287,9 @@ bool RunPolygon(const PolyCase& c, std::mt19937& rng) {
     ScopedMemImg dst(dw, dh, c.format);
     ScopedMemImg z;
     // now and then a Z buffer of another size, which is refused
-    if (zbuf) EXPECT_EQ(CreateZBufferMemImg(&z.img, rnd(0, 15) ? dw : dw + 1, dh), 0);
+    if (zbuf) {
+        EXPECT_EQ(CreateZBufferMemImg(&z.img, rnd(0, 15) ? dw : dw + 1, dh), 0);
+    }
     const int kind = c.kind < 0 ? kRefPlain : c.kind;
     uint32_t key = kind == kRefPalette ? static_cast<uint32_t>(rnd(0, 255)) : (word() & colourMask);
     ScopedMemImg src(c.kind < 0 ? 8 : sw, c.kind < 0 ? 8 : sh, c.format, kind == kRefPalette, kind == kRefAlpha,
@@ -354,6 +357,11 @@ bool RunPolygon(const PolyCase& c, std::mt19937& rng) {
 }
 
 TEST(PolygonKernel, RandomTrianglesMatchReference) {
+#if FLT_EVAL_METHOD != 0
+    // x87 arithmetic keeps float intermediates at whatever precision the register allocation leaves
+    // them, so the kernel and the reference may round a gradient differently.
+    GTEST_SKIP() << "bit-exact comparison needs single-precision float arithmetic";
+#endif
     EnsureSoftRenderTables();
     std::mt19937 rng(316);
     int failures = 0;
@@ -474,9 +482,9 @@ TEST(PolygonKernel, ZTestAndWrite) {
     const ZResult beyond = DrawOverZ(1.5f, 1.5f, 0x8000, 1);
     EXPECT_EQ(beyond.pixel, 0u);
     EXPECT_EQ(beyond.z, 0x8000u);
-    const ZResult far = DrawOverZ(0.9f, 1.9f, 0xFFFF, 1);
-    EXPECT_EQ(far.pixel, 0xFFFFFFFFu);
-    EXPECT_EQ(far.z, 0xFFFFu);
+    const ZResult farther = DrawOverZ(0.9f, 1.9f, 0xFFFF, 1);
+    EXPECT_EQ(farther.pixel, 0xFFFFFFFFu);
+    EXPECT_EQ(farther.z, 0xFFFFu);
 }
 
 TEST(PolygonKernel, DepthClipping) {
@@ -491,14 +499,14 @@ TEST(PolygonKernel, DepthClipping) {
     EXPECT_GT(DrawnCount(DrawnRows(across, 32, 32, 2)[6]), 0);
 
     // V1 beyond the far plane: cut at depth 1, halfway along both its edges
-    const ImageVertex far[3] = {Vertex(0, 0, 0.5f, 1, 0.5f, 0.5f, 0xFF0000FF), Vertex(32, 0, 1.5f, 1, 0.5f, 0.5f, 0xFF0000FF),
+    const ImageVertex cutFar[3] = {Vertex(0, 0, 0.5f, 1, 0.5f, 0.5f, 0xFF0000FF), Vertex(32, 0, 1.5f, 1, 0.5f, 0.5f, 0xFF0000FF),
                                 Vertex(0, 32, 0.5f, 1, 0.5f, 0.5f, 0xFF0000FF)};
     ScopedMemImg dst(32, 32, 1), z;
     EXPECT_EQ(CreateZBufferMemImg(&z.img, 32, 32), 0);
     FillMemImg(dst.get(), nullptr, 0);
     FillMemImg(z.get(), nullptr, 0xFFFF);
     SetKernelState({0, 0, 32, 32}, 0, 255, kWhite);
-    RasterPolygonMemImg(dst.get(), z.get(), nullptr, far, 0, nullptr, 1, 0, 0, 1);
+    RasterPolygonMemImg(dst.get(), z.get(), nullptr, cutFar, 0, nullptr, 1, 0, 0, 1);
     // drawn up to x = 16 on row 0 and no further; the pieces keep the caller's choice of no vertex
     // colours, so the blue diffuse does not tint the white texture
     EXPECT_EQ(dst.Get(14, 0), 0xFFFFFFFFu);
@@ -508,7 +516,7 @@ TEST(PolygonKernel, DepthClipping) {
     // the pieces were given a Z-write flag of 0: no depth written
     EXPECT_EQ(z.Get(2, 2), 0xFFFFu);
     // with the piece flag set they write it
-    RasterPolygonMemImg(dst.get(), z.get(), nullptr, far, 0, nullptr, 0, 1, 0, 1);
+    RasterPolygonMemImg(dst.get(), z.get(), nullptr, cutFar, 0, nullptr, 0, 1, 0, 1);
     EXPECT_EQ(z.Get(2, 2), 37888u);  // depth 0.5 + 2.5 / 32 at the pixel's centre
 }
 

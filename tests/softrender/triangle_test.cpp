@@ -440,9 +440,9 @@ TEST(QuadKernel, DrawingMovesWithTheCorners) {
         // drawn at +20 into a 40-pixel image and at +12 (partly off the image): rows and columns
         // that are on both must agree
         ScopedMemImg a(40, 40, 1), b(40, 40, 1);
-        const std::vector<uint8_t> far = draw(20), near = draw(8);
-        std::memcpy(a->Body->Pixels, far.data(), far.size());
-        std::memcpy(b->Body->Pixels, near.data(), near.size());
+        const std::vector<uint8_t> farther = draw(20), nearer = draw(8);
+        std::memcpy(a->Body->Pixels, farther.data(), farther.size());
+        std::memcpy(b->Body->Pixels, nearer.data(), nearer.size());
         for (int y = 12; y < 40; y++)
             for (int x = 12; x < 40; x++)
                 ASSERT_EQ(a.Get(x, y), b.Get(x - 12, y - 12)) << "rep " << rep << " pixel " << x << "," << y;
