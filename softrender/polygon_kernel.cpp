@@ -118,8 +118,8 @@ ImageVertex Intersection(const ImageVertex& a, const ImageVertex& b, float t) {
 
 // One pass of the cut of a closed polygon of n homogeneous vertices: against depth 1 (far) or 0.
 // Returns the number of vertices written to out (at most n + 1).
-int ClipPolygon(const ImageVertex* in, int n, bool far, ImageVertex* out) {
-    auto outside = [&](const ImageVertex& h) { return far ? h.z > h.rhw : h.z < 0.0f; };
+int ClipPolygon(const ImageVertex* in, int n, bool farPlane, ImageVertex* out) {
+    auto outside = [&](const ImageVertex& h) { return farPlane ? h.z > h.rhw : h.z < 0.0f; };
     int m = 0;
     for (int i = 0; i < n; i++) {
         const ImageVertex& p = in[i];
@@ -127,7 +127,7 @@ int ClipPolygon(const ImageVertex* in, int n, bool far, ImageVertex* out) {
         const bool po = outside(p), qo = outside(q);
         if (!po) out[m++] = p;
         if (po == qo) continue;
-        if (far) {
+        if (farPlane) {
             // a the inside end, b the outside end; t from the depths divided back by w
             const ImageVertex& a = po ? q : p;
             const ImageVertex& b = po ? p : q;

@@ -4,6 +4,7 @@
 // kernel over random triangles and options; the literal examples of the rules; the mended faults;
 // a Z-buffered scene drawn in two orders.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "blend_reference.h"
 #include "softrender/polygon_kernel.h"
 #include "softrender_fixture.h"
@@ -166,25 +168,25 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
 
 // The cut against the far plane (z' > w outside) or the near plane (z' < 0 outside), in
 // homogeneous vertices whose rhw field holds w.
-std::vector<ImageVertex> RefCut(const std::vector<ImageVertex>& in, bool far) {
+std::vector<ImageVertex> RefCut(const std::vector<ImageVertex>& in, bool farPlane) {
     std::vector<ImageVertex> out;
-    auto outside = [&](const ImageVertex& h) { return far ? h.z > h.rhw : h.z < 0; };
+    auto outside = [&](const ImageVertex& h) { return farPlane ? h.z > h.rhw : h.z < 0; };
     for (size_t i = 0; i < in.size(); i++) {
         const ImageVertex& p = in[i];
         const ImageVertex& q = in[(i + 1) % in.size()];
         if (!outside(p)) out.push_back(p);
         if (outside(p) == outside(q)) continue;
-        const ImageVertex& a = far ? (outside(p) ? q : p) : (outside(p) ? p : q);
-        const ImageVertex& b = far ? (outside(p) ? p : q) : (outside(p) ? q : p);
+        const ImageVertex& a = farPlane ? (outside(p) ? q : p) : (outside(p) ? p : q);
+        const ImageVertex& b = farPlane ? (outside(p) ? p : q) : (outside(p) ? q : p);
         float t;
-        if (far) {
+        if (farPlane) {
             const float za = a.z / a.rhw, zb = b.z / b.rhw;
             t = (1.0f - za) / (zb - za);
         } else {
             t = -a.z / (b.z - a.z);
         }
         ImageVertex n;
-        n.x = a.x + (b.x - a.x) * t, n.y = a.y + (b.y - a.y) * t, n.z = far ? a.z + (b.z - a.z) * t : 0.0f;
+        n.x = a.x + (b.x - a.x) * t, n.y = a.y + (b.y - a.y) * t, n.z = farPlane ? a.z + (b.z - a.z) * t : 0.0f;
         n.rhw = a.rhw + (b.rhw - a.rhw) * t, n.u = a.u + (b.u - a.u) * t, n.v = a.v + (b.v - a.v) * t;
         const int t8 = static_cast<int>(t * 255.0f);
         n.diffuse = 0;
@@ -285,7 +287,9 @@ bool RunPolygon(const PolyCase& c, std::mt19937& rng) {
     ScopedMemImg dst(dw, dh, c.format);
     ScopedMemImg z;
     // now and then a Z buffer of another size, which is refused
-    if (zbuf) EXPECT_EQ(CreateZBufferMemImg(&z.img, rnd(0, 15) ? dw : dw + 1, dh), 0);
+    if (zbuf) {
+        EXPECT_EQ(CreateZBufferMemImg(&z.img, rnd(0, 15) ? dw : dw + 1, dh), 0);
+    }
     const int kind = c.kind < 0 ? kRefPlain : c.kind;
     uint32_t key = kind == kRefPalette ? static_cast<uint32_t>(rnd(0, 255)) : (word() & colourMask);
     ScopedMemImg src(c.kind < 0 ? 8 : sw, c.kind < 0 ? 8 : sh, c.format, kind == kRefPalette, kind == kRefAlpha,
@@ -352,6 +356,11 @@ bool RunPolygon(const PolyCase& c, std::mt19937& rng) {
 }
 
 TEST(PolygonKernel, RandomTrianglesMatchReference) {
+#if FLT_EVAL_METHOD != 0
+    // x87 arithmetic keeps float intermediates at whatever precision the register allocation leaves
+    // them, so the kernel and the reference may round a gradient differently.
+    GTEST_SKIP() << "bit-exact comparison needs single-precision float arithmetic";
+#endif
     EnsureSoftRenderTables();
     std::mt19937 rng(316);
     int failures = 0;
@@ -361,6 +370,286 @@ TEST(PolygonKernel, RandomTrianglesMatchReference) {
                 for (int shaded = 0; shaded < 2; shaded++)
                     for (int rep = 0; rep < 40; rep++)
                         if (!RunPolygon({format, kind, mode, shaded}, rng) && ++failures > 10) return;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+ImageVertex Vertex(float x, float y, float z = 0.5f, float rhw = 1.0f, float u = 0.5f, float v = 0.5f,
+                   uint32_t diffuse = 0xFFFFFFFF) {
+    return {x, y, z, rhw, diffuse, u, v};
+}
+
+// The rows of an untextured draw into a black XRGB8888 image: '#' drawn, '.' not.
+std::vector<std::string> DrawnRows(const ImageVertex* v, int w, int h, int zClip = 0) {
+    ScopedMemImg dst(w, h, 1);
+    FillMemImg(dst.get(), nullptr, 0);
+    SetKernelState({0, 0, w, h}, 0, 255, kWhite);
+    RasterPolygonMemImg(dst.get(), nullptr, nullptr, v, 0, nullptr, 0, 0, 0, zClip);
+    return DrawnPixelRows(dst);
+}
+
+int FirstDrawn(const std::string& row) { return static_cast<int>(row.find('#')); }
+int DrawnCount(const std::string& row) { return static_cast<int>(std::count(row.begin(), row.end(), '#')); }
+
+TEST(PolygonKernel, RowsAndSpans) {
+    EnsureSoftRenderTables();
+    const ImageVertex tri[3] = {Vertex(10, 10), Vertex(50, 20), Vertex(20, 40)};
+    const std::vector<std::string> rows = DrawnRows(tri, 64, 48);
+    for (int y = 0; y < 48; y++) EXPECT_EQ(DrawnCount(rows[y]) > 0, y >= 10 && y <= 39) << "row " << y;
+    EXPECT_EQ(FirstDrawn(rows[10]), 10);
+    EXPECT_EQ(DrawnCount(rows[10]), 2);
+    EXPECT_EQ(FirstDrawn(rows[39]), 20);
+    EXPECT_EQ(DrawnCount(rows[39]), 1);
+
+    // a top at 10.5 starts at row 11, a bottom at 20.5 ends at row 19
+    const ImageVertex half[3] = {Vertex(5, 10.5f), Vertex(30, 20.5f), Vertex(2, 20.5f)};
+    const std::vector<std::string> h = DrawnRows(half, 40, 30);
+    for (int y = 0; y < 30; y++) EXPECT_EQ(DrawnCount(h[y]) > 0, y >= 11 && y <= 19) << "row " << y;
+
+    // too low (1.05 pixels, over a row centre), collinear: nothing
+    const ImageVertex low[3] = {Vertex(2, 4.0f), Vertex(30, 4.6f), Vertex(10, 5.05f)};
+    const ImageVertex line[3] = {Vertex(2, 2), Vertex(12, 12), Vertex(22, 22)};
+    for (const ImageVertex* t : {low, line})
+        for (const std::string& r : DrawnRows(t, 40, 30)) EXPECT_EQ(DrawnCount(r), 0) << r;
+}
+
+// A 256 x 1 XRGB8888 texture whose texel x holds x: the column a constant u samples.
+uint32_t SampledColumn(float rhw, float u) {
+    ScopedMemImg dst(8, 8, 1), tex(256, 1, 1);
+    for (int x = 0; x < 256; x++) tex.Set(x, 0, static_cast<uint32_t>(x));
+    FillMemImg(dst.get(), nullptr, 0xFFFFFFFF);
+    SetKernelState({0, 0, 8, 8}, 0, 255, kWhite);
+    const ImageVertex v[3] = {Vertex(0, 0, 0.5f, rhw, u), Vertex(8, 0, 0.5f, rhw, u), Vertex(0, 8, 0.5f, rhw, u)};
+    RasterPolygonMemImg(dst.get(), nullptr, tex.get(), v, 0, nullptr, 0, 0, 0, 0);
+    return dst.Get(1, 1);
+}
+
+TEST(PolygonKernel, PerspectiveDivisionKnowsWToAnEighth) {
+    EnsureSoftRenderTables();
+    // rhw 0.7: w8 = 11, not 8 / 0.7 = 11.43, so u = 0.5 lands at 0.7 * 11 / 8 * 128 = 123.2
+    EXPECT_EQ(SampledColumn(0.7f, 0.5f), 123u);
+    EXPECT_EQ(SampledColumn(1.0f, 0.5f), 128u);
+    EXPECT_EQ(SampledColumn(1.0f, 0.25f), 64u);
+    // u at 1 or below 0: outside the texture, not drawn
+    EXPECT_EQ(SampledColumn(1.0f, 1.0f), 0xFFFFFFFFu);
+    EXPECT_EQ(SampledColumn(1.0f, -0.1f), 0xFFFFFFFFu);
+}
+
+// One triangle over a 4 x 4 image whose Z buffer holds `stored`; returns the pixel at (1, 1) and
+// its Z value afterwards.
+struct ZResult {
+    uint32_t pixel, z;
+};
+ZResult DrawOverZ(float depth0, float depth1, uint32_t stored, int zWrite, bool withZ = true) {
+    ScopedMemImg dst(4, 4, 1), z;
+    EXPECT_EQ(CreateZBufferMemImg(&z.img, 4, 4), 0);
+    FillMemImg(dst.get(), nullptr, 0);
+    FillMemImg(z.get(), nullptr, stored);
+    SetKernelState({0, 0, 4, 4}, 0, 255, kWhite);
+    const ImageVertex v[3] = {Vertex(0, 0, depth0), Vertex(8, 0, depth1), Vertex(0, 8, depth0)};
+    RasterPolygonMemImg(dst.get(), withZ ? z.get() : nullptr, nullptr, v, 0, nullptr, zWrite, 0, 0, 0);
+    return {dst.Get(1, 1), z.Get(1, 1)};
+}
+
+TEST(PolygonKernel, ZTestAndWrite) {
+    EnsureSoftRenderTables();
+    // depth 0.5 is 0x8000
+    struct Row {
+        float depth;
+        uint32_t stored;
+        int zWrite;
+        bool withZ;
+        uint32_t pixel, z;
+    } rows[] = {
+        {0.5f, 0x8000, 1, true, 0xFFFFFFFF, 0x8000},   // equal passes
+        {0.5f, 0x7FFF, 1, true, 0, 0x7FFF},            // farther fails
+        {0.25f, 0x8000, 1, true, 0xFFFFFFFF, 0x4000},  // nearer passes and writes
+        {0.25f, 0x8000, 0, true, 0xFFFFFFFF, 0x8000},  // tested, not written
+        {0.75f, 0x8000, 1, false, 0xFFFFFFFF, 0x8000}, // no Z buffer: no test
+    };
+    for (const Row& r : rows) {
+        const ZResult got = DrawOverZ(r.depth, r.depth, r.stored, r.zWrite, r.withZ);
+        EXPECT_EQ(got.pixel, r.pixel) << "depth " << r.depth << " stored " << r.stored;
+        EXPECT_EQ(got.z, r.z) << "depth " << r.depth << " stored " << r.stored;
+    }
+    // Depths from 1 up (unclipped) are the farthest value: they neither pass a nearer stored value
+    // nor write 0.
+    const ZResult beyond = DrawOverZ(1.5f, 1.5f, 0x8000, 1);
+    EXPECT_EQ(beyond.pixel, 0u);
+    EXPECT_EQ(beyond.z, 0x8000u);
+    const ZResult farther = DrawOverZ(0.9f, 1.9f, 0xFFFF, 1);
+    EXPECT_EQ(farther.pixel, 0xFFFFFFFFu);
+    EXPECT_EQ(farther.z, 0xFFFFu);
+}
+
+TEST(PolygonKernel, DepthClipping) {
+    EnsureSoftRenderTables();
+    // inside the range: as without clipping
+    const ImageVertex inside[3] = {Vertex(2, 2, 0), Vertex(30, 5, 1), Vertex(8, 28, 0.3f)};
+    EXPECT_EQ(DrawnRows(inside, 32, 32, 1), DrawnRows(inside, 32, 32, 0));
+    // one vertex below 0 and two above 1: nothing, though part of it lies in the range
+    const ImageVertex across[3] = {Vertex(2, 2, -0.5f), Vertex(30, 5, 1.5f), Vertex(8, 28, 1.5f)};
+    for (const std::string& r : DrawnRows(across, 32, 32, 1)) EXPECT_EQ(DrawnCount(r), 0);
+    // flag 2 does not clip: the same triangle is drawn where its depth is below 1
+    EXPECT_GT(DrawnCount(DrawnRows(across, 32, 32, 2)[6]), 0);
+
+    // V1 beyond the far plane: cut at depth 1, halfway along both its edges
+    const ImageVertex cutFar[3] = {Vertex(0, 0, 0.5f, 1, 0.5f, 0.5f, 0xFF0000FF), Vertex(32, 0, 1.5f, 1, 0.5f, 0.5f, 0xFF0000FF),
+                                Vertex(0, 32, 0.5f, 1, 0.5f, 0.5f, 0xFF0000FF)};
+    ScopedMemImg dst(32, 32, 1), z;
+    EXPECT_EQ(CreateZBufferMemImg(&z.img, 32, 32), 0);
+    FillMemImg(dst.get(), nullptr, 0);
+    FillMemImg(z.get(), nullptr, 0xFFFF);
+    SetKernelState({0, 0, 32, 32}, 0, 255, kWhite);
+    RasterPolygonMemImg(dst.get(), z.get(), nullptr, cutFar, 0, nullptr, 1, 0, 0, 1);
+    // drawn up to x = 16 on row 0 and no further; the pieces keep the caller's choice of no vertex
+    // colours, so the blue diffuse does not tint the white texture
+    EXPECT_EQ(dst.Get(14, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(dst.Get(2, 20), 0xFFFFFFFFu);
+    EXPECT_EQ(dst.Get(17, 0), 0u);
+    EXPECT_EQ(dst.Get(20, 10), 0u);
+    // the pieces were given a Z-write flag of 0: no depth written
+    EXPECT_EQ(z.Get(2, 2), 0xFFFFu);
+    // with the piece flag set they write it
+    RasterPolygonMemImg(dst.get(), z.get(), nullptr, cutFar, 0, nullptr, 0, 1, 0, 1);
+    EXPECT_EQ(z.Get(2, 2), 37888u);  // depth 0.5 + 2.5 / 32 at the pixel's centre
+}
+
+// A triangle whose far cut lands a hair beyond depth 1 every time: its pieces would be cut again
+// without end. The call returns, and draws.
+TEST(PolygonKernel, RepeatedFarCutsEnd) {
+    EnsureSoftRenderTables();
+    const ImageVertex v[3] = {Vertex(11, 60, 0x1.2c8b44p+0f, 0x1.a7ae14p+2f), Vertex(29, 14, 0x1.09374cp-1f, 0x1.41eb86p+3f),
+                              Vertex(23, 23, 0x1.0978d4p+0f, 0x1.6a3d7p+1f)};
+    int drawn = 0;
+    for (const std::string& r : DrawnRows(v, 64, 64, 1)) drawn += DrawnCount(r);
+    EXPECT_GT(drawn, 0);
+}
+
+TEST(PolygonKernel, RefusedVerticesDrawNothing) {
+    EnsureSoftRenderTables();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Bad {
+        int vertex;
+        float ImageVertex::*field;
+        float value;
+    } cases[] = {{1, &ImageVertex::rhw, 0.0f}, {1, &ImageVertex::rhw, -1.0f}, {0, &ImageVertex::rhw, nan},
+                 {2, &ImageVertex::rhw, inf},  {1, &ImageVertex::x, nan},     {1, &ImageVertex::y, -inf},
+                 {0, &ImageVertex::z, nan},    {2, &ImageVertex::u, inf},     {0, &ImageVertex::v, nan}};
+    for (const Bad& b : cases) {
+        ImageVertex v[3] = {Vertex(2, 2), Vertex(30, 5), Vertex(8, 28)};
+        v[b.vertex].*b.field = b.value;
+        for (int zClip : {0, 1})
+            for (const std::string& r : DrawnRows(v, 32, 32, zClip))
+                EXPECT_EQ(DrawnCount(r), 0) << "vertex " << b.vertex << " value " << b.value << " clip " << zClip;
+    }
+}
+
+TEST(PolygonKernel, TemporaryTextureIsReleasedOnEveryPath) {
+    EnsureSoftRenderTables();
+    const ImageVertex v[3] = {Vertex(2, 2), Vertex(30, 5), Vertex(8, 28)};
+    ScopedMemImg alpha(32, 32, 1, 0, 1), plain(32, 32, 1), small(31, 32, 3);
+    for (int i = 0; i < 32 * 32 * 4; i++) alpha->Body->Pixels[i] = plain->Body->Pixels[i] = 0x5A;
+    const std::vector<uint8_t> alphaBefore = alpha.Bytes(), plainBefore = plain.Bytes();
+    const int live = g_TrackedMemory.count;
+    // a destination with alpha; blend modes that draw nothing; a Z buffer of another size; drawn
+    for (int mode : {0, 7, 12}) {
+        SetKernelState({0, 0, 32, 32}, mode, 255, kWhite);
+        RasterPolygonMemImg(alpha.get(), nullptr, nullptr, v, 0, nullptr, 0, 0, 0, 0);
+        RasterPolygonMemImg(plain.get(), mode == 0 ? small.get() : nullptr, nullptr, v, 0, nullptr, 0, 0, 0, 0);
+        EXPECT_EQ(g_TrackedMemory.count, live) << "mode " << mode;
+    }
+    EXPECT_EQ(alpha.Bytes(), alphaBefore);
+    EXPECT_EQ(plain.Bytes(), plainBefore);
+    SetKernelState({0, 0, 32, 32}, 0, 255, kWhite);
+    RasterPolygonMemImg(plain.get(), nullptr, nullptr, v, 0, nullptr, 0, 0, 0, 0);
+    EXPECT_EQ(plain.Get(8, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(g_TrackedMemory.count, live);
+}
+
+// The vertex-colour pixel rules on a single texel: a triangle of one diffuse colour over (0, 0).
+struct ShadedExample {
+    int format, mode, factor;  // factor: the blend graph's, -1 without a graph
+    uint32_t texel, diffuse, dest, want;
+};
+
+constexpr uint32_t R565(uint32_t r, uint32_t g, uint32_t b) { return r << 11 | g << 5 | b; }
+
+TEST(PolygonKernel, VertexColourExamples) {
+    EnsureSoftRenderTables();
+    const ShadedExample examples[] = {
+        // no blending: c = 255 takes 255 to 254
+        {1, 0, -1, 0xFFFFFF, 0xFFFFFFFF, 0xAA000000, 0xAAFEFEFE},
+        // alpha: 255 over 0 gives 254, then 253; RGB565 red 31 gives 30, then 29; e = 128: 30 over 31
+        {1, 1, -1, 0xFF, 0xFFFFFFFF, 0, 0xFD},
+        {0, 1, -1, R565(31, 0, 0), 0xFFFFFFFF, 0, R565(29, 0, 0)},
+        {0, 1, -1, R565(31, 0, 0), 0x80FFFFFF, R565(31, 0, 0), R565(30, 0, 0)},
+        // e = 0: the pixel keeps its colour
+        {1, 1, -1, 0xFF, 0x00FFFFFF, 0x123456, 0x123456},
+        // add and subtract 253; RGB565 red adds 30
+        {1, 2, -1, 0xFF, 0xFFFFFFFF, 0, 0xFD},
+        {0, 2, -1, R565(31, 0, 0), 0xFFFFFFFF, 0, R565(30, 0, 0)},
+        {1, 3, -1, 0xFF, 0xFFFFFFFF, 0xFF, 0x010102},  // green and red take the no-borrow bits
+        // multiply: 253 per byte, RGB565 red 29; c = 128 gives 127 (not 126)
+        {1, 4, -1, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFF, 0xFDFDFD},
+        {0, 4, -1, R565(31, 0, 0), 0xFFFFFFFF, R565(31, 0, 0), R565(29, 0, 0)},
+        {1, 4, -1, 0xFF, 0xFF000080, 0xFF, 0x7F},
+        // inverted: black over black gives 253
+        {1, 10, -1, 0, 0xFFFFFFFF, 0, 0xFDFDFD},
+        // multiply-alpha with a blend-graph factor of 255: RGB565 red 31 over 31 gives 29
+        {0, 11, 255, R565(31, 0, 0), 0xFFFFFFFF, R565(31, 0, 0), R565(29, 0, 0)},
+    };
+    for (const ShadedExample& e : examples) {
+        ScopedMemImg dst(1, 1, e.format), tex(1, 1, e.format), graph(1, 1, 2);
+        dst.Set(0, 0, e.dest);
+        tex.Set(0, 0, e.texel);
+        graph.Set(0, 0, 9);
+        BlendGraphBorderTable[9] = static_cast<uint8_t>(e.factor);
+        // the brightness and the parameter have no effect with vertex colours
+        SetKernelState({0, 0, 1, 1}, e.mode, 0, 0x102030);
+        const ImageVertex v[3] = {Vertex(0, 0, 0.5f, 1, 0.5f, 0.5f, e.diffuse), Vertex(4, 0, 0.5f, 1, 0.5f, 0.5f, e.diffuse),
+                                  Vertex(0, 4, 0.5f, 1, 0.5f, 0.5f, e.diffuse)};
+        RasterPolygonMemImg(dst.get(), nullptr, tex.get(), v, 0, e.factor < 0 ? nullptr : graph.get(), 0, 0, 1, 0);
+        EXPECT_EQ(dst.Get(0, 0), e.want) << "format " << e.format << " mode " << e.mode << " texel " << e.texel;
+    }
+}
+
+// Triangles that cut through each other, drawn with the Z buffer in one order and in the reverse
+// order: the nearest surface wins wherever the depths differ, so the images agree. Texture
+// coordinates stay well inside the texture, so that no edge pixel writes a depth without a colour.
+TEST(PolygonKernel, ZBufferedSceneIsTheSameInEitherOrder) {
+    EnsureSoftRenderTables();
+    std::mt19937 rng(8);
+    auto real = [&](double lo, double hi) { return static_cast<float>(std::uniform_real_distribution<double>(lo, hi)(rng)); };
+    std::vector<ImageVertex> scene;
+    for (int i = 0; i < 24; i++)
+        for (int k = 0; k < 3; k++)
+            scene.push_back(Vertex(real(0, 64), real(0, 64), real(0.05, 0.95), real(0.5, 2), real(0.1, 0.9), real(0.1, 0.9),
+                                   static_cast<uint32_t>(rng()) | 0xFF000000u));
+    ScopedMemImg tex(16, 16, 1);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) tex.Set(x, y, static_cast<uint32_t>(rng()) & 0xFFFFFF);
+    auto draw = [&](bool reversed) {
+        ScopedMemImg dst(64, 64, 1), z;
+        EXPECT_EQ(CreateZBufferMemImg(&z.img, 64, 64), 0);
+        FillMemImg(dst.get(), nullptr, 0);
+        FillMemImg(z.get(), nullptr, 0xFFFF);
+        SetKernelState({0, 0, 64, 64}, 0, 255, kWhite);
+        for (int i = 0; i < 24; i++) {
+            const size_t t = static_cast<size_t>(reversed ? 23 - i : i) * 3;
+            RasterPolygonMemImg(dst.get(), z.get(), tex.get(), &scene[t], 0, nullptr, 1, 1, static_cast<int>(t / 3 % 2), 1);
+        }
+        return dst.Bytes();
+    };
+    const std::vector<uint8_t> forward = draw(false), backward = draw(true);
+    int differing = 0;
+    for (size_t i = 0; i < forward.size(); i += 4) differing += std::memcmp(&forward[i], &backward[i], 4) != 0;
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(std::count(forward.begin(), forward.end(), 0), 0);  // not covered whole
 }
 
 }  // namespace

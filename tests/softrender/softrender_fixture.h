@@ -67,3 +67,14 @@ inline std::string DescribeDifferences(const ScopedMemImg& got, const ScopedMemI
                         " want " + std::to_string(want.Get(x, y));
     return diff.empty() ? " in the padding" : diff;
 }
+
+// The image as rows of '#' (pixel not 0) and '.' (pixel 0), top to bottom.
+inline std::vector<std::string> DrawnPixelRows(const ScopedMemImg& img) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < img.img.Height; y++) {
+        std::string r;
+        for (int x = 0; x < img.img.Width; x++) r += img.Get(x, y) ? '#' : '.';
+        rows.push_back(r);
+    }
+    return rows;
+}

@@ -373,13 +373,7 @@ std::vector<std::string> DrawnRows(const TriangleVertex* v, int w, int h) {
     FillMemImg(dst.get(), nullptr, 0);
     SetKernelState({0, 0, w, h}, 0, 255, kWhite);
     RasterTriangleMemImg(dst.get(), nullptr, v, 0, nullptr, 1);
-    std::vector<std::string> rows;
-    for (int y = 0; y < h; y++) {
-        std::string r;
-        for (int x = 0; x < w; x++) r += dst.Get(x, y) ? '#' : '.';
-        rows.push_back(r);
-    }
-    return rows;
+    return DrawnPixelRows(dst);
 }
 
 TEST(TriangleKernel, EdgeExamples) {
