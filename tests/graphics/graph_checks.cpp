@@ -69,3 +69,17 @@ std::string CompareWithPictures(const std::vector<LoadedPicture>& loaded, bool e
     }
     return wrong;
 }
+
+std::string CheckGraphColour(HandleValue graph, uint32_t rgb, bool exact) {
+    Pixels read;
+    if (!ReadGraphPixels(graph, &read)) return "not read back";
+    Pixels expected = read;
+    for (uint32_t& p : expected.argb) p = 0xFF000000u | rgb;
+    const int allowed = exact ? 0 : Tolerance(graph, false);
+    const int difference = LargestDifference(read, expected, false);
+    if (difference <= allowed) return "";
+    char text[96];
+    std::snprintf(text, sizeof(text), "differs by %d (%d allowed), first pixel %08x", difference, allowed,
+                  static_cast<unsigned>(read.argb[0]));
+    return text;
+}

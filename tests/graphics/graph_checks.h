@@ -2,6 +2,7 @@
 // graphs compared with their decoded pictures, within the precision of their pixel format.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,3 +19,6 @@ std::vector<LoadedPicture> LoadEveryTestPicture(int keep2D);
 // "" when every graph holds its picture, else what differs. exact: no difference allowed, else the
 // rounding of each graph's channel widths.
 std::string CompareWithPictures(const std::vector<LoadedPicture>& loaded, bool exact);
+// "" when every pixel of the graph shows the colour 0xRRGGBB, within the rounding of its format
+// (none when exact), else what differs.
+std::string CheckGraphColour(HandleValue graph, uint32_t rgb, bool exact);

@@ -7,7 +7,9 @@
 #include "graph_pictures.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_manager.h"
+#include "graphics/backends.h"
 #include "graphics/screen.h"
+#include "graphics/screen_capture.h"
 #include "wine_screen.h"
 
 namespace {
@@ -35,6 +37,16 @@ TEST(GraphsInSoftwareUnderWine, PicturesLoadIntoSoftwareImagesExactly) {
     Pump(5);
     EXPECT_EQ(CompareWithPictures(loaded, true), "") << "after a device loss";
     for (const LoadedPicture& l : loaded) ReleaseGraph(l.graph, 0);
+}
+
+TEST(GraphsInSoftwareUnderWine, TheBackScreenIsCapturedIntoASoftwareGraph) {
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    ASSERT_EQ(ClearDrawTarget(), 0);
+    const HandleValue graph = CreateBlankGraph(64, 32, 0);
+    EXPECT_EQ(GetDrawScreenGraph(5, 5, 69, 37, graph, 1), 0);
+    EXPECT_EQ(CheckGraphColour(graph, static_cast<uint32_t>(kRed << 16 | kGreen << 8 | kBlue), true), "");
+    ReleaseGraph(graph, 0);
+    SetDrawTarget(-4);
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include "base/winstate.h"
 #include "graph_checks.h"
 #include "graph_pictures.h"
+#include "graphics/backends.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_load.h"
 #include "graphics/graph_manager.h"
 #include "graphics/screen.h"
+#include "graphics/screen_capture.h"
 #include "wine_screen.h"
 
 namespace {
@@ -44,6 +46,24 @@ TEST(GraphsUnderWine, PicturesLoadIntoTextureAndSurfaceGraphs) {
     EXPECT_EQ(CompareWithPictures(surfaces, true), "");
     ReleaseAll(textures);
     ReleaseAll(surfaces);
+}
+
+TEST(GraphsUnderWine, TheBackScreenIsCapturedIntoTextureAndSurfaceGraphs) {
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    ASSERT_EQ(ClearDrawTarget(), 0);
+    const uint32_t background = static_cast<uint32_t>(kRed << 16 | kGreen << 8 | kBlue);
+    const HandleValue texture = CreateBlankGraph(640, 40, 0), surface = CreateBlankGraph(64, 32, 1);
+    ASSERT_EQ(GetGraphData(texture)->Flags.TextureFlag, 1);
+    ASSERT_GT(GetGraphData(texture)->PieceCount, 1);
+    EXPECT_EQ(GetDrawScreenGraph(0, 20, 640, 60, texture, 1), 0);
+    EXPECT_EQ(CheckGraphColour(texture, background, false), "");
+    EXPECT_GE(g_Direct3DState.CaptureMethodAlt, 0);  // graphs made with alpha test by default
+    EXPECT_EQ(GetDrawScreenGraph(5, 5, 69, 37, surface, 1), 0);
+    EXPECT_EQ(CheckGraphColour(surface, background, true), "");
+    EXPECT_EQ(GetDrawScreenGraph(5, 5, 70, 37, surface, 1), -1);  // one pixel wider than the graph
+    ReleaseGraph(texture, 0);
+    ReleaseGraph(surface, 0);
+    SetDrawTarget(-4);
 }
 
 TEST(GraphsUnderWine, ADeviceLossKeepsEveryGraphsPixels) {
