@@ -30,14 +30,19 @@ void GraphTest::SetUp() {
     blocksAtStart_ = g_TrackedMemory.count;
 }
 
-void GraphTest::StartGraphs(int software) {
+void GraphTest::StartGraphs(int software, int depth) {
     ScreenState& s = g_ScreenState;
     s.DirectDrawObject = &g_FakeObject;
     s.ScreenWidth = 640;
     s.ScreenHeight = 480;
-    s.ScreenDepth = 16;
-    s.ImageDepth = 16;
-    SetColorDataFromMasks(&s.ScreenColorData, 16, 0xF800, 0x7E0, 0x1F, 0);
+    s.ScreenDepth = depth;
+    s.ImageDepth = depth;
+    if (depth == 32) {
+        SetColorDataFromMasks(&s.ScreenColorData, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+        g_Fake.displayFormat = RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0);
+    } else {
+        SetColorDataFromMasks(&s.ScreenColorData, 16, 0xF800, 0x7E0, 0x1F, 0);
+    }
     if (software) {
         s.GdiOutputMode = 1;
         s.SoftwareScreen = 1;

@@ -12,7 +12,7 @@
 class GraphTest : public ::testing::Test {
 protected:
     // software 0: Direct3D with texture limits 1..256; 1: software rendering with GDI output.
-    void StartGraphs(int software);
+    void StartGraphs(int software, int depth = 16);
     void SetUp() override;
     void TearDown() override;
     std::string& Log();

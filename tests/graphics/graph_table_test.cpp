@@ -201,3 +201,69 @@ TEST_F(GraphTest, NestedLocksShareOneAddressAndUnlockOnlyAtTheOutermost) {
 }
 
 }  // namespace
+
+namespace {
+
+const SurfaceData* FirstData(HandleValue graph) {
+    const GraphData* g = GetGraphData(graph);
+    if (g == nullptr || g->PieceCount < 1) return nullptr;
+    if (g->Flags.TextureFlag) {
+        const Surface3DData* p = GetSurface3DData(g->Pieces[0]);
+        return p != nullptr ? GetSurfaceData(p->SurfaceDataHandle) : nullptr;
+    }
+    const Surface2D* s = GetSurface2D(g->Pieces[0]);
+    return s != nullptr ? GetSurfaceData(s->SurfaceDataHandle) : nullptr;
+}
+
+TEST_F(GraphTest, CreationSettingsDecideTheKindAndFormatOfAGraph) {
+    StartGraphs(0);
+    EXPECT_EQ(GetGraphData(CreateBlankGraph(8, 8, 1))->Flags.TextureFlag, 0);  // keep2D
+    const HandleValue alpha = CreateBlankGraphEx(8, 8, 1, 1, 0);
+    EXPECT_EQ(GetGraphData(alpha)->Flags.ColorBitDepth, 32);  // alpha without a set depth: 32 bits
+    EXPECT_EQ(FirstData(alpha)->FormatIndex, 3);
+    EXPECT_EQ(FirstData(CreateBlankGraph(8, 8, 0))->FormatIndex, 4);  // alpha test by default, 16 bits
+    SetCreateGraphDrawValid(1);
+    const HandleValue target = CreateBlankGraphEx(8, 8, 1, 1, 0);
+    EXPECT_EQ(GetGraphData(target)->Flags.AlphaChFlag, 0);  // the alpha argument is ignored
+    EXPECT_EQ(FirstData(target)->FormatIndex, 7);  // drawable, 32 bits as asked by the alpha argument
+    g_DrawState.CreateDrawValidAlpha = 1;
+    EXPECT_EQ(FirstData(CreateBlankGraph(8, 8, 0))->FormatIndex, 8);
+    SetCreateGraphDrawValid(0);
+    // A surface graph with alpha is a software image even on a DirectDraw screen; a plain surface
+    // wider than the screen lies in system memory.
+    EXPECT_EQ(FirstData(CreateBlankGraphEx(8, 8, 0, 1, 0))->MemImgFlag, 1);
+    const SurfaceData* wide = FirstData(CreateBlankGraph(700, 4, 1));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->MemImgFlag, 0);
+    EXPECT_EQ(wide->Flags.SystemMemFlag, 1);
+    EXPECT_EQ(FakeSurfacePixels(wide->Surface)->inVideoMemory, 0);
+    SetUse3D(0);
+    EXPECT_EQ(GetGraphData(CreateBlankGraph(8, 8, 0))->Flags.TextureFlag, 0);
+}
+
+TEST_F(GraphTest, SharedSurfacesLiveUntilTheirLastGraphAndOwnersLearnOfTheRelease) {
+    StartGraphs(1);
+    const HandleValue palette = CreateBlankGraphEx(4, 4, 0, 0, 1);
+    EXPECT_EQ(FirstData(palette)->Image.Body->TransColor, 0xFFFFu);  // no 8-bit index matches
+    const HandleValue source = CreateBlankGraph(16, 16, 1);
+    const HandleValue view = DeriveGraph(4, 4, 8, 8, source);
+    ASSERT_NE(view, -1);
+    const SurfaceData* shared = FirstData(source);
+    EXPECT_EQ(FirstData(view), shared);
+    EXPECT_EQ(shared->RefCount, 2);
+    EXPECT_EQ(GetSurface2D(GetGraphData(view)->Pieces[0])->SurfaceX, 4);
+    int lost = -1;
+    ASSERT_EQ(SetGraphLostFlag(source, &lost), 0);
+    EXPECT_EQ(lost, 0);
+    const int before = g_GraphManager.SurfaceDataCount;
+    EXPECT_EQ(ReleaseGraph(source, 0), 0);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(g_GraphManager.SurfaceDataCount, before);  // the view keeps the pixels
+    const HandleValue inner = DeriveGraph(2, 2, 2, 2, view);  // a view of a view
+    EXPECT_EQ(GetSurface2D(GetGraphData(inner)->Pieces[0])->SurfaceX, 6);
+    EXPECT_EQ(ReleaseGraph(view, 0), 0);
+    EXPECT_EQ(ReleaseGraph(inner, 0), 0);
+    EXPECT_EQ(g_GraphManager.SurfaceDataCount, before - 1);
+}
+
+}  // namespace
