@@ -14,12 +14,17 @@ namespace {
 
 struct QvaArchive {
     QvaHeader Header;
-    FileHandle File;    // the archive's RawFile (worker, asynchronous)
+    FileHandle File;    // the archive's RawFile (worker, asynchronous); 0 in whole-image mode
     uint32_t FileSize;  // taken at open; every range is checked against it
     uint8_t* Table;     // the descrambled table block
     uint32_t EntrySize;
     uint32_t CurrentDir;  // directory record offset; the root between operations
     uint8_t Key[kQvaKeySize];
+    // Whole-image mode: the whole archive file, descrambled, read once at open.
+    int ImageMode;
+    uint8_t* Image;  // FileSize bytes
+    int ImageReadPending;  // the read into Image has not been waited for yet
+    FileHandle ImageFile;  // the RawFile while that read is pending
 };
 
 struct QvaArchiveEntry {
@@ -40,6 +45,7 @@ struct QvaInnerFile {
     uint32_t Position;
     int Async;
     int Pending;  // 0 none, 1 packed read pending, 2 stored read pending
+    int Failed;   // the packed block did not decode once its asynchronous read had arrived
     uint32_t PendingOffset;
     uint8_t* PendingDest;
     uint32_t PendingLength;
@@ -75,6 +81,7 @@ struct QvaState {
     int ExtensionLength;
     int KeyTextFlag;
     char KeyText[16];
+    int ImageMode;  // 0 archives read in place, 1 whole image, 2 whole image read asynchronously
     int CacheIndex;
     char CachePath[kQvaPathMax];
     int CachePrefixLength;
@@ -102,6 +109,15 @@ static bool QvaReadDescrambled(void* buffer, uint32_t length, FileHandle file, c
     if (got != static_cast<int>(length)) return false;
     QvaDescramble(buffer, length, static_cast<uint32_t>(phase), key);
     return true;
+}
+
+int QvaReadComplemented(void* buffer, uint32_t length, FileHandle file) {
+    if (length == 0) return 0;
+    const int got = RawFileRead(buffer, 1, length, file);
+    while (!RawFileIdleCheck(file)) RawFileYield(0);
+    if (got != static_cast<int>(length)) return -1;
+    QvaComplementBytes(buffer, length);
+    return 0;
 }
 
 static const uint8_t* DirRecord(const QvaArchive* a, uint32_t dir) { return a->Table + a->Header.DirTableOffset + dir; }
@@ -148,10 +164,10 @@ static int ValidateArchive(QvaArchive* a, const char* path) {
 
     // One bit per possible record start in the directory table, and a stack of folders to visit.
     const uint32_t records = static_cast<uint32_t>(dirBytes);
-    uint8_t* visited = static_cast<uint8_t*>(TrackedCalloc(static_cast<int>(records / 8 + 1), __FILE__, __LINE__));
+    uint8_t* visited = static_cast<uint8_t*>(TrackedCalloc(static_cast<int>(records / 8 + 1), "", 0));
     // Every folder but the root is pushed for an entry, and entries are bounded by the budget below.
     uint32_t* stack = static_cast<uint32_t*>(
-        TrackedAlloc(static_cast<int>((fileBytes / a->EntrySize + 2) * sizeof(uint32_t)), __FILE__, __LINE__));
+        TrackedAlloc(static_cast<int>((fileBytes / a->EntrySize + 2) * sizeof(uint32_t)), "", 0));
     if (!visited || !stack) {
         TrackedFree(visited);
         TrackedFree(stack);
@@ -231,9 +247,22 @@ static int ValidateArchive(QvaArchive* a, const char* path) {
     return 0;
 }
 
+// Waits for the read of a whole image and descrambles it. Every operation on an archive in
+// whole-image mode calls this first.
+static void QvaFinishImageRead(QvaArchive* a) {
+    if (!a->ImageReadPending) return;
+    while (!RawFileIdleCheck(a->ImageFile)) RawFileYield(0);
+    QvaDescramble(a->Image, a->FileSize, 0, a->Key);
+    RawFileClose(a->ImageFile);
+    a->ImageFile = 0;
+    a->ImageReadPending = 0;
+}
+
 static void QvaCloseArchive(QvaArchive* a) {
+    QvaFinishImageRead(a);
     if (a->File) RawFileClose(a->File);
     TrackedFree(a->Table);
+    TrackedFree(a->Image);
     MemFill(a, 0, sizeof *a);
 }
 
@@ -277,7 +306,7 @@ static int QvaOpenStreamed(QvaArchive* a, const char* path, const char* keyText)
         QvaCloseArchive(a);
         return -1;
     }
-    a->Table = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(h.TableSize), __FILE__, __LINE__));
+    a->Table = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(h.TableSize), "", 0));
     if (!a->Table) {
         AddLogTextF("QVA アーカイブ %s のテーブル用メモリの確保に失敗しました\n", path);
         QvaCloseArchive(a);
@@ -289,6 +318,32 @@ static int QvaOpenStreamed(QvaArchive* a, const char* path, const char* keyText)
         return -1;
     }
     a->CurrentDir = 0;
+    return 0;
+}
+
+// As the streamed open, and then the whole archive file is read into one block (the image) and the
+// archive file is closed. Asynchronously, the read completes at the archive's next operation.
+static int QvaOpenImage(QvaArchive* a, const char* path, const char* keyText, int async) {
+    if (QvaOpenStreamed(a, path, keyText) != 0) return -1;
+    if (a->FileSize > kQvaBlockMax) {
+        BadArchive(path, "ファイルサイズ");
+        QvaCloseArchive(a);
+        return -1;
+    }
+    // Cleared, so that a file that shrank under the reader shows zeros rather than old memory.
+    a->Image = static_cast<uint8_t*>(TrackedCalloc(static_cast<int>(a->FileSize ? a->FileSize : 1), "", 0));
+    if (!a->Image) {
+        AddLogTextF("QVA アーカイブ %s の読み込み用メモリの確保に失敗しました\n", path);
+        QvaCloseArchive(a);
+        return -1;
+    }
+    a->ImageMode = 1;
+    a->ImageFile = a->File;
+    a->File = 0;
+    RawFileSeek(a->ImageFile, 0, 0);
+    RawFileRead(a->Image, 1, a->FileSize, a->ImageFile);
+    a->ImageReadPending = 1;
+    if (!async) QvaFinishImageRead(a);
     return 0;
 }
 
@@ -325,8 +380,11 @@ static int QvaOpenArchive(const char* path, int hint) {
         if (g_QvaState.ArchiveCount >= kQvaArchiveMax) return -1;
     }
     QvaArchive archive;
-    if (QvaOpenStreamed(&archive, path, g_QvaState.KeyTextFlag ? g_QvaState.KeyText : nullptr) != 0) return -1;
-    QvaArchiveEntry* entry = static_cast<QvaArchiveEntry*>(TrackedAlloc(sizeof(QvaArchiveEntry), __FILE__, __LINE__));
+    const char* keyText = g_QvaState.KeyTextFlag ? g_QvaState.KeyText : nullptr;
+    const int opened = g_QvaState.ImageMode ? QvaOpenImage(&archive, path, keyText, g_QvaState.ImageMode == 2)
+                                            : QvaOpenStreamed(&archive, path, keyText);
+    if (opened != 0) return -1;
+    QvaArchiveEntry* entry = static_cast<QvaArchiveEntry*>(TrackedAlloc(sizeof(QvaArchiveEntry), "", 0));
     if (!entry) {
         QvaCloseArchive(&archive);
         return -1;
@@ -348,11 +406,38 @@ static int QvaReleaseArchive(int index) {
     return --g_QvaState.Archives[index]->RefCount;
 }
 
-int QvaArchiveRefCount(const char* archivePath) {
-    for (QvaArchiveEntry* e : g_QvaState.Archives) {
-        if (e && StrCompare(e->Path, archivePath) == 0) return e->RefCount;
+int QvaFindArchiveIndex(const char* archivePath) {
+    for (int i = 0; i < kQvaArchiveMax; ++i) {
+        const QvaArchiveEntry* e = g_QvaState.Archives[i];
+        if (e && StrCompare(e->Path, archivePath) == 0) return i;
     }
     return -1;
+}
+
+int QvaArchiveRefCount(const char* archivePath) {
+    const int index = QvaFindArchiveIndex(archivePath);
+    return index < 0 ? -1 : g_QvaState.Archives[index]->RefCount;
+}
+
+int SetQvaArchiveExtension(const char* extension) {
+    const size_t length = extension ? StrLength(extension) : 0;
+    if (length >= sizeof g_QvaState.Extension) return -1;
+    StrCopy(g_QvaState.Extension, length ? extension : "");
+    g_QvaState.ExtensionLength = static_cast<int>(length);
+    g_QvaState.CachePath[0] = '\0';  // the remembered archive has the old extension
+    return 0;
+}
+
+int SetQvaKeyText(const char* keyText) {
+    g_QvaState.KeyTextFlag = keyText && keyText[0] != '\0' ? 1 : 0;
+    StrCopy(g_QvaState.KeyText, g_QvaState.KeyTextFlag ? keyText : "");
+    return 0;
+}
+
+int SetQvaWholeImageMode(int mode) {
+    if (mode < 0 || mode > 2) return -1;
+    g_QvaState.ImageMode = mode;
+    return 0;
 }
 
 int QvaOpenArchiveCount() { return g_QvaState.ArchiveCount; }
@@ -532,6 +617,7 @@ static int QvaFindDir(QvaArchive* a, const QvaNameKeyRecord* key) {
 }
 
 static int QvaChangeDir(QvaArchive* a, const char* path) {
+    QvaFinishImageRead(a);
     QvaNameKeyRecord key;
     if (StrCompare(path, ".") == 0) return 0;
     if ((IsSeparator(path[0]) && path[1] == '\0')) {
@@ -561,6 +647,7 @@ static int QvaChangeDir(QvaArchive* a, const char* path) {
 }
 
 static int64_t QvaFindFile(QvaArchive* a, const char* path) {
+    QvaFinishImageRead(a);
     const uint32_t saved = a->CurrentDir;
     int64_t found = -1;
     const int split = LastSeparator(path, false);
@@ -590,17 +677,28 @@ static void FreeInnerBlocks(QvaInnerFile* f) {
     f->Packed = nullptr;
 }
 
-// Decodes the descrambled packed block; a block that does not decode leaves an empty file behind.
-static bool DecodePacked(QvaInnerFile* f) {
-    const int64_t r = QvaDecode(f->Packed, f->PackedSize, f->Decoded, f->Size);
-    TrackedFree(f->Packed);
-    f->Packed = nullptr;
+static int UnpackFailed(const QvaInnerFile* f) {
+    return AddLogTextF("QVA アーカイブ内のファイル %s の展開に失敗しました\n", EntryStoredName(f->Archive, f->Entry));
+}
+
+// Decodes a descrambled packed block (packedSize bytes) into the decoded block; a block that does
+// not decode marks the file failed, with a log line.
+static bool DecodePacked(QvaInnerFile* f, const uint8_t* packed) {
+    const int64_t r = QvaDecode(packed, f->PackedSize, f->Decoded, f->Size);
     if (r != static_cast<int64_t>(f->Size)) {
-        AddLogTextF("QVA アーカイブ内のファイル %s の展開に失敗しました\n", EntryStoredName(f->Archive, f->Entry));
+        UnpackFailed(f);
         f->Size = 0;
+        f->Failed = 1;
         return false;
     }
     return true;
+}
+
+// The checks of a packed block that need only its 9-byte header: the decoded size must be the
+// entry's and the block no larger than the entry says.
+static bool PackedHeaderFits(const QvaInnerFile* f, const uint8_t* header) {
+    const uint32_t packed = QvaGetU32(header + 4);
+    return QvaGetU32(header) == f->Size && packed >= kQvaPackedHeaderSize && packed <= f->PackedSize;
 }
 
 static int QvaInnerIdle(QvaInnerFile* f) {
@@ -608,7 +706,9 @@ static int QvaInnerIdle(QvaInnerFile* f) {
     if (!RawFileIdleCheck(f->Archive->File)) return 0;
     if (f->Pending == 1) {
         QvaDescramble(f->Packed, f->PackedSize, f->PendingOffset, f->Archive->Key);
-        DecodePacked(f);
+        DecodePacked(f, f->Packed);
+        TrackedFree(f->Packed);
+        f->Packed = nullptr;
     } else {
         QvaDescramble(f->PendingDest, f->PendingLength, f->PendingOffset, f->Archive->Key);
     }
@@ -632,20 +732,40 @@ static int QvaOpenFile(QvaInnerFile* f, QvaArchive* a, const char* innerPath, in
     f->Async = async;
     if (f->PackedSize == kQvaStored) return 0;
 
-    f->Decoded = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(f->Size ? f->Size : 1), __FILE__, __LINE__));
-    f->Packed = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(f->PackedSize), __FILE__, __LINE__));
-    if (!f->Decoded || !f->Packed) {
+    f->Decoded = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(f->Size ? f->Size : 1), "", 0));
+    if (!f->Decoded) return AddLogTextF("QVA アーカイブ内のファイル %s を展開するメモリの確保に失敗しました\n", innerPath);
+    if (a->ImageMode) {
+        if (!DecodePacked(f, a->Image + f->DataPos)) {
+            FreeInnerBlocks(f);
+            return -1;
+        }
+        return 0;
+    }
+    f->Packed = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(f->PackedSize), "", 0));
+    if (!f->Packed) {
         FreeInnerBlocks(f);
         return AddLogTextF("QVA アーカイブ内のファイル %s を展開するメモリの確保に失敗しました\n", innerPath);
     }
     f->PendingOffset = f->DataPos;
     RawFileSeek(a->File, static_cast<int>(f->DataPos), 0);
     if (async) {
+        // What the header alone shows is refused now; a stream that fails further in is reported by
+        // the handle once its block has arrived.
+        uint8_t header[kQvaPackedHeaderSize];
+        if (!QvaReadDescrambled(header, kQvaPackedHeaderSize, a->File, a->Key, f->DataPos) || !PackedHeaderFits(f, header)) {
+            UnpackFailed(f);
+            FreeInnerBlocks(f);
+            return -1;
+        }
+        RawFileSeek(a->File, static_cast<int>(f->DataPos), 0);
         RawFileRead(f->Packed, 1, f->PackedSize, a->File);
         f->Pending = 1;
         return 0;
     }
-    if (!QvaReadDescrambled(f->Packed, f->PackedSize, a->File, a->Key, f->DataPos) || !DecodePacked(f)) {
+    const bool ok = QvaReadDescrambled(f->Packed, f->PackedSize, a->File, a->Key, f->DataPos) && DecodePacked(f, f->Packed);
+    TrackedFree(f->Packed);
+    f->Packed = nullptr;
+    if (!ok) {
         FreeInnerBlocks(f);
         return -1;
     }
@@ -660,8 +780,11 @@ static uint32_t QvaInnerRead(QvaInnerFile* f, void* buffer, uint64_t length) {
         return 0;
     }
     const uint32_t n = static_cast<uint32_t>(length < f->Size - f->Position ? length : f->Size - f->Position);
+    QvaFinishImageRead(f->Archive);
     if (f->Decoded) {
         MemCopy(buffer, f->Decoded + f->Position, n);
+    } else if (f->Archive->ImageMode) {
+        MemCopy(buffer, f->Archive->Image + f->DataPos + f->Position, n);
     } else {
         QvaArchive* a = f->Archive;
         const uint32_t offset = f->DataPos + f->Position;
@@ -716,6 +839,15 @@ static QvaOpenRecord* RecordOf(FileHandle handle) {
     return slot < 0 ? nullptr : g_QvaState.Files[slot];
 }
 
+// A file in an archive whose packed block did not decode after an asynchronous open: its handle
+// then answers every operation but the close like an invalid one, so that the failure is never
+// taken for an empty file.
+static bool InnerFailed(QvaOpenRecord* r) {
+    if (!r->InArchive) return false;
+    QvaCompletePending(&r->Inner);
+    return r->Inner.Failed != 0;
+}
+
 FileHandle QvaFileOpen(const char* path, int useCache, int, int async) {
     if (g_QvaState.FileCount >= kQvaOpenFileMax) {
         AddLogText("同時に開けるファイルの数が限界を超えました\n");
@@ -723,7 +855,7 @@ FileHandle QvaFileOpen(const char* path, int useCache, int, int async) {
     }
     int slot = 0;
     while (g_QvaState.Files[slot]) ++slot;
-    QvaOpenRecord* r = static_cast<QvaOpenRecord*>(TrackedCalloc(sizeof(QvaOpenRecord), __FILE__, __LINE__));
+    QvaOpenRecord* r = static_cast<QvaOpenRecord*>(TrackedCalloc(sizeof(QvaOpenRecord), "", 0));
     if (!r) {
         AddLogText("ファイルの情報を格納するメモリの確保に失敗しました\n");
         return 0;
@@ -769,13 +901,13 @@ int QvaFileTell(FileHandle handle) {
     QvaOpenRecord* r = RecordOf(handle);
     if (!r) return -1;
     if (!r->InArchive) return RawFileTell(r->Raw);
-    QvaCompletePending(&r->Inner);
+    if (InnerFailed(r)) return -1;
     return static_cast<int>(r->Inner.Position);
 }
 
 int QvaFileSeek(FileHandle handle, int offset, int origin) {
     QvaOpenRecord* r = RecordOf(handle);
-    if (!r) return -1;
+    if (!r || InnerFailed(r)) return -1;
     return r->InArchive ? QvaInnerSeek(&r->Inner, offset, origin) : RawFileSeek(r->Raw, offset, origin);
 }
 
@@ -783,6 +915,7 @@ int QvaFileRead(void* buffer, size_t size, size_t count, FileHandle handle) {
     QvaOpenRecord* r = RecordOf(handle);
     if (!r) return -1;
     if (!r->InArchive) return RawFileRead(buffer, size, count, r->Raw);
+    if (InnerFailed(r)) return -1;
     if (size == 0 || count == 0) return 0;
     // size x count saturates instead of wrapping; the read is cut to what the file holds anyway.
     const uint64_t length = count > UINT32_MAX / size ? UINT64_MAX : static_cast<uint64_t>(size) * count;
@@ -793,14 +926,16 @@ int QvaFileEof(FileHandle handle) {
     QvaOpenRecord* r = RecordOf(handle);
     if (!r) return -1;
     if (!r->InArchive) return RawFileEof(r->Raw);
-    QvaCompletePending(&r->Inner);
+    if (InnerFailed(r)) return -1;
     return r->Inner.EndFlag ? -1 : 0;
 }
 
 int QvaFileIdleCheck(FileHandle handle) {
     QvaOpenRecord* r = RecordOf(handle);
     if (!r) return -1;
-    return r->InArchive ? QvaInnerIdle(&r->Inner) : RawFileIdleCheck(r->Raw);
+    if (!r->InArchive) return RawFileIdleCheck(r->Raw);
+    const int idle = QvaInnerIdle(&r->Inner);
+    return r->Inner.Failed ? -1 : idle;
 }
 
 int QvaFileSetDir(const char* path) {
@@ -902,6 +1037,7 @@ static int QvaFindStep(QvaFindState* s, FindFileInfo* info) {
 }
 
 static QvaFindState* QvaFindFirst(QvaArchive* a, const char* pattern, FindFileInfo* info) {
+    QvaFinishImageRead(a);
     char folder[kQvaPathMax];
     char name[kQvaPathMax];
     SplitPathName(pattern, folder, sizeof folder, name, sizeof name);
@@ -914,7 +1050,7 @@ static QvaFindState* QvaFindFirst(QvaArchive* a, const char* pattern, FindFileIn
     }
     const uint32_t dir = a->CurrentDir;
     a->CurrentDir = saved;
-    QvaFindState* s = static_cast<QvaFindState*>(TrackedCalloc(sizeof(QvaFindState), __FILE__, __LINE__));
+    QvaFindState* s = static_cast<QvaFindState*>(TrackedCalloc(sizeof(QvaFindState), "", 0));
     if (!s) return nullptr;
     s->Archive = a;
     StrCopy(s->Pattern, name);
@@ -929,7 +1065,7 @@ static QvaFindState* QvaFindFirst(QvaArchive* a, const char* pattern, FindFileIn
 }
 
 FindHandle QvaFileFindFirst(const char* pattern, FindFileInfo* info) {
-    QvaFindRecord* r = static_cast<QvaFindRecord*>(TrackedCalloc(sizeof(QvaFindRecord), __FILE__, __LINE__));
+    QvaFindRecord* r = static_cast<QvaFindRecord*>(TrackedCalloc(sizeof(QvaFindRecord), "", 0));
     if (!r) return -1;
     char inner[kQvaPathMax];
     int index = -1;

@@ -38,7 +38,22 @@ int WildcardMatch(const char* name, const char* pattern);
 // Splits at the last backslash, slash or colon (kept with the folder part); 0.
 int SplitPathName(const char* path, char* dirOut, size_t dirSize, char* nameOut, size_t nameSize);
 
+// Settings, none of which this program changes; InitFileAccess resets them. The extension of archive files (null or empty:
+// "QVA"; -1 for more than 63 bytes). The key text the scrambling key is made from (null or empty:
+// none; only its first 12 bytes count). Whole-image mode for archives opened from then on: 0 read
+// in place (the default), 1 read whole into memory at the first open, 2 the same with the read
+// completing at the archive's first use; -1 for other values.
+int SetQvaArchiveExtension(const char* extension);
+int SetQvaKeyText(const char* keyText);
+int SetQvaWholeImageMode(int mode);
+
+// Index of the open archive with this archive-file path (no reference taken), or -1.
+int QvaFindArchiveIndex(const char* archivePath);
 // Reference count of the archive opened for this archive-file path, or -1 when it is not open
 // (tests look at the sharing of archives through this).
 int QvaArchiveRefCount(const char* archivePath);
 int QvaOpenArchiveCount();
+
+// Reads length bytes at the file's position through the plain set, waits for them and complements
+// every byte; 0, or -1 when the file did not hold them.
+int QvaReadComplemented(void* buffer, uint32_t length, FileHandle file);

@@ -1,6 +1,6 @@
 // Fuzzes the archive reader: the input is written as an archive file and read through the
 // archive-aware file set the way loaders do: finds over every folder, opens, reads in pieces
-// (also asynchronously), seeks.
+// (also asynchronously), seeks; once reading the archive in place and twice as a whole image.
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "file/file_access.h"
+#include "file/qva_archive.h"
 #include "file/raw_file.h"
 
 namespace {
@@ -62,12 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) abort();
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    InitFileAccess();
-    SelectFileAccessTable(nullptr);
-    g_budget = 5000;
-    Walk(dir + "/f", 0);
-    ReadFile(dir + "/F\\A.TXT", 0);
-    ReadFile(dir + "\\f\\sub\\b.bin", 1);
-    TermFileAccess();
+    // Read in place, then with the whole archive read into memory (at once, and at first use).
+    for (int mode = 0; mode < 3; ++mode) {
+        InitFileAccess();
+        SelectFileAccessTable(nullptr);
+        SetQvaWholeImageMode(mode);
+        g_budget = 5000;
+        Walk(dir + "/f", 0);
+        ReadFile(dir + "/F\\A.TXT", 0);
+        ReadFile(dir + "\\f\\sub\\b.bin", 1);
+        TermFileAccess();
+    }
     return 0;
 }

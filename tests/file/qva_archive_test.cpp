@@ -143,8 +143,11 @@ protected:
             }
         }
         WriteBytes(root_ / "arch.QVA", QvaBuildArchive(fromDisk));
-        ASSERT_NE(FileSetDir(root_.string().c_str()), -2);
-        fs::current_path(root_);
+        // Every relative path below is resolved from the folder set here.
+        FileSetDir(root_.string().c_str());
+        char current[260] = {};
+        FileGetDir(current);
+        ASSERT_TRUE(fs::equivalent(fs::path(current), root_)) << current;
     }
     void TearDown() override {
         TermFileAccess();
@@ -583,6 +586,18 @@ TEST_F(QvaArchiveTest, DamagedArchivesFailCleanly) {
              const uint32_t data = QvaGetU32(&(*v)[8]) + QvaGetU32(&(*v)[e0 + 32]);
              (*v)[data] ^= 1;
          }},
+        {"packed header larger than the entry", true, [&](auto* v) {
+             const uint32_t data = QvaGetU32(&(*v)[8]) + QvaGetU32(&(*v)[e0 + 32]);
+             put32(v, data + 4, QvaGetU32(&(*v)[e0 + 40]) + 1);
+         }},
+        {"copy distance before the start", true, [&](auto* v) {
+             // the first code a match of 4 bytes at distance 256, before any output
+             const uint32_t data = QvaGetU32(&(*v)[8]) + QvaGetU32(&(*v)[e0 + 32]);
+             const uint8_t escape = (*v)[data + 8];
+             (*v)[data + 9] = escape;
+             (*v)[data + 10] = escape == 0 ? 1 : 0;
+             (*v)[data + 11] = 0xFF;
+         }},
     };
     int n = 0;
     for (const Damage& d : damages) {
@@ -592,21 +607,31 @@ TEST_F(QvaArchiveTest, DamagedArchivesFailCleanly) {
         const std::string name = "bad" + std::to_string(n++);
         WriteBytes(root_ / (name + ".QVA"), img);
         const std::string a = name + "\\a.txt";
-        // Synchronously, then asynchronously (a block that does not decode then leaves an empty
-        // file): whatever opens must give the right bytes or have said why not.
+        // Synchronously, then asynchronously (which decodes only once the block has arrived):
+        // whatever opens must give the right bytes, or fail (at the open, or at the read with the
+        // handle reporting it) having said why.
         for (int async : {0, 1}) {
             g_logText.clear();
             const FileHandle h = FileOpen(a.c_str(), 0, 1, async);
-            if (d.mustFail && !async) {  // an asynchronous open decodes only at the idle check
+            if (d.mustFail && !async) {
                 EXPECT_EQ(h, 0) << d.what;
-                EXPECT_FALSE(g_logText.empty()) << d.what;
             }
-            if (!h) continue;
+            if (!h) {
+                EXPECT_FALSE(g_logText.empty()) << d.what << " async " << async;
+                continue;
+            }
             while (!FileIdleCheck(h)) RawFileYield(0);
             std::vector<uint8_t> buf(100);
             const int got = FileRead(buf.data(), 1, buf.size(), h);
             buf.resize(static_cast<size_t>(std::max(got, 0)));
+            if (d.mustFail) {
+                EXPECT_EQ(got, -1) << d.what;
+                EXPECT_NE(FileEof(h), 0) << d.what;
+                EXPECT_EQ(FileIdleCheck(h), -1) << d.what;
+                EXPECT_EQ(FileTell(h), -1) << d.what;
+            }
             if (buf != items[0].Data) {
+                EXPECT_EQ(got, -1) << d.what << " async " << async;  // never a short file
                 EXPECT_FALSE(g_logText.empty()) << d.what;
             }
             FileClose(h);
@@ -615,6 +640,97 @@ TEST_F(QvaArchiveTest, DamagedArchivesFailCleanly) {
         ReadAllThrough((name + "\\sub\\s.bin").c_str(), 7);
         TermFileAccess();
     }
+}
+
+// Whole-image mode reads the same bytes and finds as reading in place, synchronously and with the
+// image read completing at the archive's first use; the archive file is let go once read.
+TEST_F(QvaArchiveTest, WholeImageModeReadsLikeReadingInPlace) {
+    for (int mode : {1, 2}) {
+        ASSERT_EQ(SetQvaWholeImageMode(mode), 0);
+        for (const auto& it : items_) {
+            if (it.Folder) continue;
+            std::string rel = it.Path;
+            std::replace(rel.begin(), rel.end(), '/', '\\');
+            const std::string path = "arch\\" + rel;
+            EXPECT_EQ(ReadAllThrough(path.c_str(), 4096), it.Data) << rel << " mode " << mode;
+            EXPECT_EQ(ReadAllThrough(path.c_str(), 333, 1), it.Data) << rel << " mode " << mode << " asynchronous";
+        }
+        auto rows = FindAll("arch\\sub\\*");
+        auto disk = FindAll("data\\sub\\*");
+        std::sort(rows.begin(), rows.end());
+        std::sort(disk.begin(), disk.end());
+        EXPECT_EQ(rows, disk) << "mode " << mode;
+#ifndef QV_HOST
+        // The reading worker opened the archive file for itself alone; it has closed it again.
+        const FileHandle other = RawFileOpen((root_ / "arch.QVA").string().c_str(), 0, 1, 1);
+        EXPECT_NE(other, 0) << "mode " << mode;
+        if (other) RawFileClose(other);
+#endif
+        TermFileAccess();
+        EXPECT_EQ(QvaOpenArchiveCount(), 0);
+    }
+    EXPECT_EQ(SetQvaWholeImageMode(3), -1);
+    SetQvaWholeImageMode(0);
+}
+
+// A whole image whose packed stream is damaged refuses the open itself, asynchronous or not.
+TEST_F(QvaArchiveTest, WholeImageModeRefusesADamagedStreamAtOpen) {
+    std::vector<QvaWriterItem> items(1);
+    items[0].Path = "a.txt";
+    items[0].Data = Bytes("abcabcabcabcabcabcabcabcabc");
+    std::vector<uint8_t> img = QvaBuildArchive(items);
+    uint8_t key[kQvaKeySize];
+    QvaMakeKey(nullptr, key);
+    QvaDescramble(img.data(), img.size(), 0, key);
+    const uint32_t data = QvaGetU32(&img[8]);  // the only file starts the data area
+    img[data + 9] = img[data + 8];             // a match before any output
+    img[data + 10] = img[data + 8] == 0 ? 1 : 0;
+    img[data + 11] = 0xFF;
+    QvaDescramble(img.data(), img.size(), 0, key);
+    WriteBytes(root_ / "hurt.QVA", img);
+    for (int mode : {1, 2}) {
+        SetQvaWholeImageMode(mode);
+        for (int async : {0, 1}) {
+            g_logText.clear();
+            EXPECT_EQ(FileOpen("hurt\\a.txt", 0, 1, async), 0) << mode << " " << async;
+            EXPECT_NE(g_logText.find("a.txt"), std::string::npos) << g_logText;
+        }
+        TermFileAccess();
+    }
+    SetQvaWholeImageMode(0);
+}
+
+TEST_F(QvaArchiveTest, ExtensionAndKeyTextSettings) {
+    std::vector<QvaWriterItem> items(1);
+    items[0].Path = "k.txt";
+    items[0].Data = Bytes("keyed and renamed");
+    QvaWriterOptions o;
+    o.KeyText = "secret";
+    WriteBytes(root_ / "box.PAK", QvaBuildArchive(items, o));
+    EXPECT_EQ(FileOpen("box\\k.txt", 0, 1, 0), 0);  // neither the extension nor the key yet
+    ASSERT_EQ(SetQvaArchiveExtension("PAK"), 0);
+    EXPECT_EQ(FileOpen("box\\k.txt", 0, 1, 0), 0);  // the key is still missing
+    ASSERT_EQ(SetQvaKeyText("secret"), 0);
+    EXPECT_EQ(ReadAllThrough("box\\k.txt", 64), items[0].Data);
+    EXPECT_EQ(FileOpen("arch\\a.txt", 0, 1, 0), 0);  // archives with the old extension are not looked for
+    // Back to the defaults: the archive of the default extension and key reads again.
+    SetQvaArchiveExtension(nullptr);
+    SetQvaKeyText(nullptr);
+    EXPECT_EQ(ReadAllThrough("arch\\a.txt", 64), items_[0].Data);
+    EXPECT_EQ(SetQvaArchiveExtension(std::string(64, 'X').c_str()), -1);
+    EXPECT_GE(QvaFindArchiveIndex(ArchiveKey("arch").c_str()), 0);
+    EXPECT_EQ(QvaFindArchiveIndex(ArchiveKey("nothing").c_str()), -1);
+}
+
+TEST_F(QvaArchiveTest, ComplementedReadsOfTheArchiveFile) {
+    WriteBytes(root_ / "bits.bin", std::vector<uint8_t>{0x00, 0x0F, 0xF0, 0x5A});
+    const FileHandle f = RawFileOpen((root_ / "bits.bin").string().c_str(), 0, 1, 1);
+    ASSERT_NE(f, 0);
+    uint8_t buf[4] = {};
+    EXPECT_EQ(QvaReadComplemented(buf, 3, f), 0);
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + 3), (std::vector<uint8_t>{0xFF, 0xF0, 0x0F}));
+    EXPECT_EQ(QvaReadComplemented(buf, 2, f), -1);  // one byte left
+    RawFileClose(f);
 }
 
 struct PathCase {
