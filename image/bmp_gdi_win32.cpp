@@ -33,9 +33,15 @@ int ConvertBmpThroughGdi(const void* info, const void* data, int width, int heig
     const int pitch = (record.bmWidthBytes + 3) & ~3;
     const int outRows = record.bmHeight < 0 ? -record.bmHeight : record.bmHeight;
     HGDIOBJ old = SelectObject(dc, bitmap);
-    SetDIBitsToDevice(dc, 0, 0, width, rows, 0, 0, 0, rows, data, static_cast<const BITMAPINFO*>(info), DIB_RGB_COLORS);
+    // A kind that GDI does not draw either leaves the section as it was made: no picture.
+    const int drawn =
+        SetDIBitsToDevice(dc, 0, 0, width, rows, 0, 0, 0, rows, data, static_cast<const BITMAPINFO*>(info), DIB_RGB_COLORS);
     SelectObject(dc, old);
     DeleteDC(dc);
+    if (drawn == 0) {
+        DeleteObject(bitmap);
+        return -1;
+    }
     int bytes = 0;
     void* pixels = ImageBlockSize(pitch, outRows, &bytes) ? TrackedAlloc(bytes, "", 0) : nullptr;
     if (pixels == nullptr) {

@@ -1,6 +1,7 @@
 // BMP loader: decodes 8- and 4-bit run-length and 4-, 8- and 24-bit uncompressed bitmaps itself and
-// hands 1-, 16- and 32-bit and bit-field files to GDI. Every result runs top to bottom. Every size,
-// offset and run is checked against the data actually read. Stateless; first in the loader chain.
+// hands every other kind (1-, 16- and 32-bit, bit fields, other compressions) to GDI. Every result
+// runs top to bottom. Every size, offset and run is checked against the data actually read.
+// Stateless; first in the loader chain.
 #include <climits>
 #include <cstring>
 
@@ -73,6 +74,12 @@ void DecodeBmpRuns(const uint8_t* data, int size, uint8_t* out, int pitch, int w
     }
 }
 
+// The DIB pitch and block size of the stored rows; false when they do not fit in an int or the
+// data holds fewer bytes.
+bool StoredRowsFit(int width, int bitCount, int rows, int dataSize, int* pitch, int* bytes) {
+    return ImageRowPitch(width, bitCount, pitch) && ImageBlockSize(*pitch, rows, bytes) && dataSize >= *bytes;
+}
+
 }  // namespace
 
 int LoadBmpImage(DataStream* stream, GraphImage* image) {
@@ -88,26 +95,26 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
     const int32_t height = static_cast<int32_t>(LoadLE32(head + 8));
     const int bitCount = LoadLE16(head + 14);
     const uint32_t compression = LoadLE32(head + 16);
-    if (headerSize < 40) return -1;
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
-        return -1;
-    if (compression > 3) return -1;
-    if ((compression == 1 && bitCount != 8) || (compression == 2 && bitCount != 4) ||
-        (compression == 3 && bitCount != 16 && bitCount != 32))
-        return -1;
+    if (headerSize < 40 || headerSize > static_cast<uint32_t>(length) - 14) return -1;
     if (width <= 0 || height == 0 || height == INT32_MIN) return -1;
     const int rows = height < 0 ? -height : height;
     const bool bottomUp = height > 0;
+    const bool runLength = compression == 1 || compression == 2;
 
-    const bool masks = bitCount == 16 || bitCount == 32 || compression == 3;
-    const int infoSize = bitCount <= 8 ? 1068 : masks ? 52 : 44;
+    // The working copy: header, then the colour table (room for 256 entries whenever a palette is
+    // taken from it) or the three masks.
+    const bool masks = bitCount > 8 && (bitCount == 16 || bitCount == 32 || compression == 3);
+    const int infoSize = bitCount <= 8 || runLength ? 1068 : masks ? 52 : 44;
     b.info = static_cast<uint8_t*>(TrackedCalloc(infoSize, "", 0));
     if (b.info == nullptr) return -1;
     std::memcpy(b.info, head, 44);
-    const int more = bitCount <= 8 ? ((1 << bitCount) - 1) * 4 : masks ? 8 : 0;
-    // Uncompressed 16- and 32-bit files have no masks (GDI ignores that part of the header), so a
-    // picture too small to fill those 8 bytes is still read.
-    if (!ImageStreamRead(stream, b.info + 44, more) && (compression == 3 || bitCount <= 8)) return FailBmp(&b);
+    if (bitCount <= 8) {
+        // The table follows the header, whatever kind of header the file has.
+        ImageStreamSeek(stream, start + 14 + static_cast<int>(headerSize), 0);
+        if (!ImageStreamRead(stream, b.info + 40, (1 << bitCount) * 4)) return FailBmp(&b);
+    } else if (masks && !ImageStreamRead(stream, b.info + 44, 8)) {
+        return FailBmp(&b);
+    }
 
     const uint32_t offset = LoadLE32(fileHeader + 10);
     if (offset > static_cast<uint32_t>(length)) return FailBmp(&b);
@@ -116,8 +123,6 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
     b.data = static_cast<uint8_t*>(TrackedAlloc(b.dataSize > 0 ? b.dataSize : 1, "", 0));
     if (b.data == nullptr || !ImageStreamRead(stream, b.data, b.dataSize)) return FailBmp(&b);
 
-    int srcPitch = 0, srcBytes = 0;
-    if (!ImageRowPitch(width, bitCount, &srcPitch) || !ImageBlockSize(srcPitch, rows, &srcBytes)) return FailBmp(&b);
     const uint8_t* table = b.info + 40;
     GraphImage result = {};
     result.Width = width;
@@ -133,7 +138,8 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
         SetPaletteFromTable(&result.Format, table, four ? 16 : 256);
         result.Pitch = pitch;
     } else if (compression == 0 && (bitCount == 4 || bitCount == 8 || bitCount == 24)) {
-        if (b.dataSize < srcBytes) return FailBmp(&b);
+        int srcPitch = 0, srcBytes = 0;
+        if (!StoredRowsFit(width, bitCount, rows, b.dataSize, &srcPitch, &srcBytes)) return FailBmp(&b);
         if (bitCount == 4) {
             int pitch = 0, bytes = 0;
             if (!ImageRowPitch(width, 8, &pitch) || !ImageBlockSize(pitch, rows, &bytes)) return FailBmp(&b);
@@ -164,7 +170,14 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
             }
         }
     } else {
-        if (b.dataSize < srcBytes) return FailBmp(&b);
+        // GDI reads as many rows as the header describes (uncompressed and bit-field rows), and
+        // as many bytes as the image size claims for the kinds it decompresses itself.
+        if (compression == 0 || compression == 3) {
+            int srcPitch = 0, srcBytes = 0;
+            if (!StoredRowsFit(width, bitCount, rows, b.dataSize, &srcPitch, &srcBytes)) return FailBmp(&b);
+        } else if (LoadLE32(b.info + 20) > static_cast<uint32_t>(b.dataSize)) {
+            StoreLE32(b.info + 20, static_cast<uint32_t>(b.dataSize));
+        }
         // GDI reads as much header and colour table as these two fields claim; the working copy
         // holds a 40-byte header and at most the full table, so it must say exactly that.
         StoreLE32(b.info, 40);

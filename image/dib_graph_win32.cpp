@@ -16,9 +16,14 @@ HBITMAP CreateDIBGraph(const BITMAPINFO* info, const void* bits, int mirror, Col
                                (g_ImageSetting.DibFlag == 1 || GetImageDitherFlag() != 0);
     const bool bitFields = wanted && !sixteenAsNone &&
                            (wanted->ColorBitDepth == 16 || (wanted->ColorBitDepth > 24 && src.biBitCount != 24));
-    // A wanted 16-bit format treated as none makes no bit fields, so an 8-bit source still needs
-    // the room of its whole colour table here (12 bytes would not hold it).
-    const int table = bitFields ? 12 : (src.biBitCount <= 8 ? 4 << src.biBitCount : 0);
+    // The section's bit count, then room for what CreateDIBSection reads after the header: the three
+    // masks, or the colour table of a section of 8 bits or fewer (left black when no table is
+    // copied in).
+    int bitCount = 0;
+    if (wanted == nullptr || sixteenAsNone) bitCount = src.biBitCount == 8 ? 8 : 24;
+    else if (bitFields) bitCount = wanted->ColorBitDepth;
+    else bitCount = wanted->ColorBitDepth == 32 ? 24 : wanted->ColorBitDepth;
+    const int table = bitFields ? 12 : (bitCount <= 8 ? 4 << bitCount : 0);
     BITMAPINFO* header = static_cast<BITMAPINFO*>(TrackedCalloc(40 + table, "", 0));
     if (header == nullptr) {
         DeleteDC(dc);
@@ -30,25 +35,21 @@ HBITMAP CreateDIBGraph(const BITMAPINFO* info, const void* bits, int mirror, Col
     h.biWidth = src.biWidth;
     h.biHeight = src.biHeight < 0 ? src.biHeight : -src.biHeight;
     h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bitCount);
+    h.biCompression = BI_RGB;
     if (wanted == nullptr || sixteenAsNone) {
-        if (src.biBitCount == 8) {
-            h.biBitCount = 8;
+        if (bitCount == 8) {
             h.biCompression = src.biCompression;
             std::memcpy(header->bmiColors, info->bmiColors, 256 * sizeof(RGBQUAD));
-        } else {
-            h.biBitCount = 24;
-            h.biCompression = BI_RGB;
-            if (wanted) SetColorDataRGB24(wanted);
+        } else if (wanted) {
+            SetColorDataRGB24(wanted);
         }
     } else if (bitFields) {
-        h.biBitCount = wanted->ColorBitDepth;
         h.biCompression = BI_BITFIELDS;
         const DWORD masks[3] = {wanted->RM, wanted->GM, wanted->BM};
         std::memcpy(header->bmiColors, masks, sizeof masks);
-    } else {
-        if (wanted->ColorBitDepth == 32) SetColorDataRGB24(wanted);
-        h.biBitCount = wanted->ColorBitDepth;
-        h.biCompression = BI_RGB;
+    } else if (wanted->ColorBitDepth == 32) {
+        SetColorDataRGB24(wanted);
     }
     void* sectionBits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, header, DIB_RGB_COLORS, &sectionBits, nullptr, 0);

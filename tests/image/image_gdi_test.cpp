@@ -1,4 +1,6 @@
 // The GDI paths: BMP kinds converted through a DIB section, and DIB sections made from DIB rows.
+#include <cstring>
+
 #include "image/dib_image.h"
 #include "image/image_read.h"
 #include "image_test_support.h"
@@ -31,23 +33,34 @@ TEST_F(ImageGdi, OneAndThirtyTwoBitFiles) {
     EXPECT_EQ(PixelAt(img, 0, 1), 0x00FF80u);
     EXPECT_EQ(PixelAt(img, 1, 1), 0u);
     DisposeGraphImage(&img);
-    ASSERT_EQ(LoadWith(LoadBmpImage, MakeBmp(1, -1, 32, 0, {}, {0x11, 0x22, 0x33, 0x44}), &img), 0);
+    // (the eight bytes after the pixel are where a 32-bit file keeps its masks)
+    ASSERT_EQ(LoadWith(LoadBmpImage, MakeBmp(1, -1, 32, 0, {}, {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0, 0, 0, 0, 0}), &img), 0);
     EXPECT_EQ(PixelAt(img, 0, 0), 0x332211u);
     DisposeGraphImage(&img);
 }
 
+// A 124-byte header whose table follows it, claiming 5000 colours: GDI is shown a 40-byte header
+// and the two entries.
 TEST_F(ImageGdi, HeaderFieldsCannotMakeGdiReadPastTheHeader) {
     Bytes table;
     Put32(&table, 0x000000);
     Put32(&table, 0x00FF80);
-    Bytes file = MakeBmp(3, -1, 1, 0, table, {0xA0, 0, 0, 0});
-    file[14] = 124;  // a larger header kind
+    Bytes file = MakeBmp(3, -1, 1, 0, table, {0xA0, 0, 0, 0}, 124);
     file[46] = 0x88;  // colours used: 5000
     file[47] = 0x13;
     GraphImage img = {};
     ASSERT_EQ(LoadWith(LoadBmpImage, file, &img), 0);
     EXPECT_EQ(PixelAt(img, 0, 0), 0x00FF80u);
     EXPECT_EQ(PixelAt(img, 1, 0), 0u);
+    DisposeGraphImage(&img);
+}
+
+// A 16-bit file is read with its three masks: a file that ends before them is refused.
+TEST_F(ImageGdi, SixteenBitFileWithoutRoomForMasksIsRefused) {
+    GraphImage img = {};
+    EXPECT_EQ(LoadWith(LoadBmpImage, MakeBmp(2, -1, 16, 0, {}, {0x00, 0x7C, 0x1F, 0x00}), &img), -1);
+    ASSERT_EQ(LoadWith(LoadBmpImage, MakeBmp(2, -1, 16, 0, {}, {0x00, 0x7C, 0x1F, 0x00, 0, 0, 0, 0, 0, 0, 0, 0}), &img), 0);
+    EXPECT_EQ(PixelAt(img, 0, 0) & 0xF8F8F8, 0xF80000u);  // 555 red
     DisposeGraphImage(&img);
 }
 
@@ -69,6 +82,23 @@ TEST_F(ImageGdi, DibSections) {
     const uint8_t* p = static_cast<const uint8_t*>(section.dsBm.bmBits);
     EXPECT_EQ(p[0], 30);
     EXPECT_EQ(p[2], 10);
+    DeleteObject(bitmap);
+
+    // A palette section from a 24-bit source gets a colour table of its own (black: nothing to copy).
+    ColorData palette = {};
+    SetColorDataPalette8(&palette);
+    bitmap = CreateDIBGraph(info, bits, 0, &palette);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_NE(GetObjectA(bitmap, sizeof section, &section), 0);
+    EXPECT_EQ(section.dsBm.bmBitsPixel, 8);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RGBQUAD colours[256];
+    std::memset(colours, 0x77, sizeof colours);
+    EXPECT_EQ(GetDIBColorTable(dc, 0, 256, colours), 256u);
+    for (const RGBQUAD& c : colours) EXPECT_EQ(c.rgbRed | c.rgbGreen | c.rgbBlue, 0);
+    SelectObject(dc, old);
+    DeleteDC(dc);
     DeleteObject(bitmap);
 
     ColorData w565 = {};

@@ -104,13 +104,14 @@ Bytes SampleJpeg(int width, int height, bool progressive, std::vector<uint8_t>* 
     return EncodeJpeg(px.data(), width, height, 3, 95, progressive);
 }
 
-Bytes MakeBmp(int width, int height, int bitCount, uint32_t compression, const Bytes& table, const Bytes& data) {
+Bytes MakeBmp(int width, int height, int bitCount, uint32_t compression, const Bytes& table, const Bytes& data,
+              int headerSize) {
     Bytes b = {'B', 'M'};
-    const uint32_t offset = 14 + 40 + static_cast<uint32_t>(table.size());
+    const uint32_t offset = 14 + static_cast<uint32_t>(headerSize) + static_cast<uint32_t>(table.size());
     Put32(&b, offset + static_cast<uint32_t>(data.size()));
     Put32(&b, 0);
     Put32(&b, offset);
-    Put32(&b, 40);
+    Put32(&b, static_cast<uint32_t>(headerSize));
     Put32(&b, static_cast<uint32_t>(width));
     Put32(&b, static_cast<uint32_t>(height));
     Put16(&b, 1);
@@ -121,6 +122,7 @@ Bytes MakeBmp(int width, int height, int bitCount, uint32_t compression, const B
     Put32(&b, 2835);
     Put32(&b, 0);
     Put32(&b, 0);
+    b.resize(14 + static_cast<size_t>(headerSize), 0);
     b.insert(b.end(), table.begin(), table.end());
     b.insert(b.end(), data.begin(), data.end());
     return b;
@@ -214,6 +216,7 @@ std::vector<SeedFile> MakeSeedFiles() {
         seeds.push_back({"bmp-rle4.bmp", MakeBmp(6, 2, 4, 2, t16, {5, 0x12, 0, 0, 0, 4, 0x34, 0x56, 0, 1})});
         Bytes rgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 0};
         seeds.push_back({"bmp-24-topdown.bmp", MakeBmp(3, -2, 24, 0, {}, rgb)});
+        seeds.push_back({"bmp-8-header124.bmp", MakeBmp(2, 1, 8, 0, table, {7, 200, 0, 0}, 124)});
     }
     seeds.push_back({"tga-rle.tga", MakeTga(10, 2, 2, 24, 0, {}, 0, {0x83, 1, 2, 3})});
     seeds.push_back({"tga-mapped.tga", MakeTga(1, 2, 1, 8, 0x20, {0, 0, 255, 0, 255, 0}, 24, {0, 1})});

@@ -24,8 +24,10 @@ Bytes EncodeJpeg(const uint8_t* pixels, int width, int height, int components, i
 // A 4 x 4 smooth colour picture and its source pixels (r, g, b).
 Bytes SampleJpeg(int width, int height, bool progressive, std::vector<uint8_t>* source);
 
-// BMP: file header + 40-byte info header + table (already 4 bytes per entry) + data.
-Bytes MakeBmp(int width, int height, int bitCount, uint32_t compression, const Bytes& table, const Bytes& data);
+// BMP: file header + info header (40 bytes, or a larger kind whose further fields are 0) + table
+// (already 4 bytes per entry) + data.
+Bytes MakeBmp(int width, int height, int bitCount, uint32_t compression, const Bytes& table, const Bytes& data,
+              int headerSize = 40);
 Bytes MakeTga(int type, int width, int height, int depth, int descriptor, const Bytes& colourMap, int mapEntryBits,
               const Bytes& data, int idLength = 0);
 Bytes MakeBgra(uint32_t widths, int width, int height, const Bytes& data);

@@ -336,9 +336,6 @@ TEST_F(BmpLoader, RefusesWhatItCannotDecodeSafely) {
     Bytes ba = MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0});
     ba[1] = 'A';
     EXPECT_EQ(LoadWith(LoadBmpImage, ba, &img), -1);
-    EXPECT_EQ(LoadWith(LoadBmpImage, MakeBmp(4, 1, 4, 1, GreyTable(16), {2, 2, 0, 1}), &img), -1);  // RLE8 at 4 bits
-    EXPECT_EQ(LoadWith(LoadBmpImage, MakeBmp(4, 1, 8, 4, GreyTable(256), {1, 2}), &img), -1);  // unknown compression
-    EXPECT_EQ(LoadWith(LoadBmpImage, MakeBmp(4, 1, 7, 0, {}, {1, 2, 3, 4}), &img), -1);  // bit count
     EXPECT_EQ(LoadWith(LoadBmpImage, MakeBmp(4, 4, 24, 0, {}, Bytes(20)), &img), -1);  // rows missing
     EXPECT_EQ(LoadWith(LoadBmpImage, MakeBmp(4, 0, 24, 0, {}, Bytes(20)), &img), -1);
     EXPECT_EQ(LoadWith(LoadBmpImage, MakeBmp(0x40000000, 4, 24, 0, {}, Bytes(20)), &img), -1);
@@ -346,6 +343,64 @@ TEST_F(BmpLoader, RefusesWhatItCannotDecodeSafely) {
     offset[10] = 0xF0;  // pixel data offset beyond the file
     EXPECT_EQ(LoadWith(LoadBmpImage, offset, &img), -1);
     EXPECT_EQ(LoadWith(LoadBmpImage, Bytes(10, 0), &img), -1);
+}
+
+// Compression 1 and 2 are run-length coded whatever the bit count says: the palette comes from the
+// table the bit count gives (the rest stays 0); RLE4 takes the first 16 entries of a larger table.
+TEST_F(BmpLoader, RunLengthFollowsTheCompressionWhateverTheBitCount) {
+    GraphImage img = {};
+    ASSERT_EQ(LoadWith(LoadBmpImage, MakeBmp(4, -1, 4, 1, GreyTable(16), {2, 9, 0, 1}), &img), 0);
+    const uint8_t rle8[4] = {9, 9, 0, 0};
+    EXPECT_EQ(std::memcmp(img.Pixels, rle8, 4), 0);
+    EXPECT_EQ(img.Format.Palette[9].Red, 9);
+    EXPECT_EQ(img.Format.Palette[16].Red, 0);
+    DisposeGraphImage(&img);
+    ASSERT_EQ(LoadWith(LoadBmpImage, MakeBmp(4, -1, 8, 2, GreyTable(256), {3, 0x12, 0, 1}), &img), 0);
+    const uint8_t rle4[4] = {1, 2, 1, 0};
+    EXPECT_EQ(std::memcmp(img.Pixels, rle4, 4), 0);
+    EXPECT_EQ(img.Format.Palette[15].Red, 15);
+    EXPECT_EQ(img.Format.Palette[16].Red, 0);
+    DisposeGraphImage(&img);
+    ASSERT_EQ(LoadWith(LoadBmpImage, MakeBmp(2, -1, 24, 1, {}, {2, 5, 0, 1}), &img), 0);  // no table at all
+    EXPECT_EQ(static_cast<const uint8_t*>(img.Pixels)[1], 5);
+    EXPECT_EQ(img.Format.Palette[5].Red, 0);
+    DisposeGraphImage(&img);
+}
+
+// The colour table starts right after the info header, also after the 108- and 124-byte kinds.
+TEST_F(BmpLoader, ColourTableFollowsALargerHeader) {
+    for (int header : {108, 124}) {
+        GraphImage img = {};
+        ASSERT_EQ(LoadWith(LoadBmpImage, MakeBmp(2, 1, 8, 0, GreyTable(256), {7, 200, 0, 0}, header), &img), 0) << header;
+        EXPECT_EQ(PixelAt(img, 1, 0), 200u);
+        EXPECT_EQ(img.Format.Palette[200].Red, 200) << header;
+        EXPECT_EQ(img.Format.Palette[7].Blue, 7) << header;
+        DisposeGraphImage(&img);
+        ASSERT_EQ(LoadWith(LoadBmpImage, MakeBmp(3, 1, 4, 0, GreyTable(16), {0x5F, 0x30, 0, 0}, header), &img), 0);
+        EXPECT_EQ(img.Format.Palette[15].Green, 15) << header;
+        DisposeGraphImage(&img);
+        ASSERT_EQ(LoadWith(LoadBmpImage, MakeBmp(2, 1, 8, 1, GreyTable(256), {2, 99, 0, 1}, header), &img), 0);
+        EXPECT_EQ(img.Format.Palette[99].Red, 99) << header;
+        DisposeGraphImage(&img);
+        // a table cut short by the end of the file
+        EXPECT_EQ(LoadWith(LoadBmpImage, MakeBmp(1, 1, 8, 0, GreyTable(200), {}, header), &img), -1);
+    }
+}
+
+// What the loader does not decode goes to GDI, and what GDI does not draw either is refused: on the
+// host there is no GDI, under Windows GDI refuses these kinds.
+TEST_F(BmpLoader, KindsNobodyDrawsAreRefused) {
+    const struct {
+        int bitCount;
+        uint32_t compression;
+    } kinds[] = {{8, 4}, {0, 5}, {7, 0}, {24, 3}, {16, 9}};
+    for (const auto& k : kinds) {
+        GraphImage img = {};
+        Bytes m;
+        for (uint32_t v : {0xF800u, 0x7E0u, 0x1Fu}) Put32(&m, v);
+        const Bytes file = MakeBmp(2, 1, k.bitCount, k.compression, k.bitCount <= 8 ? GreyTable(1 << k.bitCount) : m, Bytes(64, 0x55));
+        EXPECT_EQ(LoadWith(LoadBmpImage, file, &img), -1) << k.bitCount << " " << k.compression;
+    }
 }
 
 TEST_F(BmpLoader, FourBitUnpacksHighNibbleFirst) {
