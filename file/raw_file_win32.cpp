@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "base/memory.h"
 #include "base/strutil.h"
+#include "file/full_path.h"
 #include "file/raw_file.h"
 
 namespace {
@@ -333,8 +334,10 @@ HANDLE CreateTempFile(char* pathOut) {
     char name[MAX_PATH];
     if (GetTempFileNameA(folder, "tmp", 0, name) == 0) return nullptr;
     char full[MAX_PATH];
-    const DWORD m = GetFullPathNameA(name, sizeof full, full, nullptr);
-    if (m == 0 || m >= sizeof full) return nullptr;
+    if (ResolveFullPath(name, full, nullptr) != 0) {
+        DeleteFileA(name);  // made by GetTempFileNameA, and of no use now
+        return nullptr;
+    }
     DeleteFileA(full);
     HANDLE h = CreateFileA(full, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;

@@ -103,6 +103,9 @@ TEST_F(RawFileWin32Test, TemporaryFilesAndPlainFinds) {
     EXPECT_TRUE(WriteFile(h, "abc", 3, &written, nullptr));
     CloseHandle(h);
     EXPECT_NE(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES);
+    char full[MAX_PATH];
+    ASSERT_NE(GetFullPathNameA(path, MAX_PATH, full, nullptr), 0u);
+    EXPECT_STREQ(path, full);  // already absolute and normalised
     DeleteFileA(path);
 
     char folder[MAX_PATH];
