@@ -198,6 +198,8 @@ void RectFromDoubles(double left, double top, double right, double bottom, RECT*
 
 float SqrtFloat(float value) { return std::sqrt(value); }
 
+float Atan2F(float y, float x) { return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x))); }
+
 U128 MulU64To128(uint64_t a, uint64_t b) {
     const uint64_t aLo = a & 0xFFFFFFFFu, aHi = a >> 32, bLo = b & 0xFFFFFFFFu, bHi = b >> 32;
     const uint64_t ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;

@@ -66,6 +66,8 @@ int FloatToInt(float value);
 int DoubleToInt(double value);
 void RectFromDoubles(double left, double top, double right, double bottom, RECT* out);
 float SqrtFloat(float value);
+// atan2(y, x) worked out in double precision, rounded to float.
+float Atan2F(float y, float x);
 
 struct U128 {
     uint64_t lo, hi;

@@ -36,3 +36,19 @@ int FileGetDir(char* buffer) { return g_FileAccess.Table.GetDir(buffer); }
 FindHandle FileFindFirst(const char* pattern, FindFileInfo* info) { return g_FileAccess.Table.FindFirst(pattern, info); }
 int FileFindNext(FindHandle find, FindFileInfo* info) { return g_FileAccess.Table.FindNext(find, info); }
 int FileFindClose(FindHandle find) { return g_FileAccess.Table.FindClose(find); }
+
+int SkipFileBlanks(FileHandle file, int* endFlag) {
+    for (;;) {
+        unsigned char c = 0;
+        const int got = FileRead(&c, 1, 1, file);
+        while (!FileIdleCheck(file)) RawFileYield(0);
+        if (got <= 0) {
+            if (endFlag) *endFlag = 1;
+            return 0;
+        }
+        if (c != ' ' && c != '\n' && c != '\r') {
+            FileSeek(file, -1, 1);
+            return 0;
+        }
+    }
+}

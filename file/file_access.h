@@ -76,6 +76,12 @@ FindHandle FileFindFirst(const char* pattern, FindFileInfo* info);
 int FileFindNext(FindHandle find, FindFileInfo* info);
 int FileFindClose(FindHandle find);
 
+// Skips blanks, line feeds and carriage returns from the file's position on, one byte at a time
+// (waiting while a read of an asynchronous file is pending), and steps back over the first other
+// byte, so that the next read starts with it. At the end of the file *endFlag (when given) becomes
+// 1. Returns 0. Kept for callers that read text files; none in this program.
+int SkipFileBlanks(FileHandle file, int* endFlag);
+
 // Archive state: zeroed at start-up before the table is installed; at shut-down (after the start
 // directory is restored) every archive no longer referenced is closed.
 int InitFileAccess();

@@ -132,6 +132,10 @@ TEST(Maths, TruncationAndEdges) {
     EXPECT_EQ(s, 0.0f);
     EXPECT_EQ(c, 1.0f);
     EXPECT_EQ(SqrtFloat(16.0f), 4.0f);
+    // quadrants: pi / 4, 3 pi / 4 and -pi / 2 rounded to float
+    EXPECT_EQ(Atan2F(1.0f, 1.0f), 0.785398185f);
+    EXPECT_EQ(Atan2F(1.0f, -1.0f), 2.35619450f);
+    EXPECT_EQ(Atan2F(-2.0f, 0.0f), -1.57079637f);
 }
 
 TEST(Maths, WideArithmetic) {

@@ -82,4 +82,27 @@ TEST_F(RawFileTest, FindAndDirectories) {
     RawFileSetDir(saved);
 }
 
+// Through the file table, synchronously and asynchronously (where each byte arrives only at the
+// idle check): the blanks are skipped, the next read starts at the first other byte, and a file
+// of blanks ends with the end flag set.
+TEST_F(RawFileTest, SkipFileBlanksStopsBeforeTheFirstOtherByte) {
+    SelectFileAccessTable(nullptr);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << " \r\n \nxy \n";
+    for (int async : {0, 1}) {
+        const FileHandle f = FileOpen(path_.string().c_str(), 0, 1, async);
+        ASSERT_NE(f, 0);
+        int end = 0;
+        EXPECT_EQ(SkipFileBlanks(f, &end), 0);
+        EXPECT_EQ(end, 0);
+        char c[2] = {};
+        EXPECT_EQ(FileRead(c, 1, 2, f), 2);
+        while (!FileIdleCheck(f)) RawFileYield(0);
+        EXPECT_EQ(std::string(c, 2), "xy") << async;
+        SkipFileBlanks(f, &end);
+        EXPECT_EQ(end, 1) << async;
+        SkipFileBlanks(f, nullptr);
+        FileClose(f);
+    }
+}
+
 }  // namespace
