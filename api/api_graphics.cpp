@@ -4,6 +4,7 @@
 
 #include "graphics/backends.h"
 #include "graphics/draw_state.h"
+#include "graphics/graph_load.h"
 #include "graphics/present.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
@@ -23,3 +24,8 @@ int Api_ClearDrawTarget() { return ClearDrawTarget(); }
 int Api_SetBlendMode(int mode, int parameter) { return SetBlendMode(mode, parameter); }
 int Api_SetDrawBrightness(int r, int g, int b) { return SetDrawBrightness(r, g, b); }
 int Api_SetDrawTarget(int target) { return SetDrawTarget(target); }
+int Api_LoadGraphFile(const char* fileName, int keep2D) { return LoadGraphFile(fileName, keep2D); }
+int Api_LoadSplitGraphFile(const char* fileName, int count, int columns, int rows, int pieceWidth, int pieceHeight,
+                           int* handles, int keep2D) {
+    return LoadSplitGraphFile(fileName, count, columns, rows, pieceWidth, pieceHeight, handles, keep2D);
+}

@@ -19,3 +19,6 @@ int Api_ClearDrawTarget();
 int Api_SetBlendMode(int mode, int parameter);
 int Api_SetDrawBrightness(int r, int g, int b);
 int Api_SetDrawTarget(int target);
+int Api_LoadGraphFile(const char* fileName, int keep2D);
+int Api_LoadSplitGraphFile(const char* fileName, int count, int columns, int rows, int pieceWidth, int pieceHeight,
+                           int* handles, int keep2D);

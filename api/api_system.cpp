@@ -7,6 +7,7 @@
 #include "base/system_state.h"
 #include "base/winextras.h"
 #include "base/winstate.h"
+#include "input/input.h"
 
 int Api_InitLibrary() {
     if (g_SystemState.InitialisedFlag == 1) return 0;
@@ -40,6 +41,9 @@ int Api_SetDropFileAccept(int flag) { return SetDropFileAccept(flag); }
 int Api_ClearDroppedFiles() { return ClearDroppedFiles(); }
 int Api_PopDroppedFilePath(char* buffer, size_t bufferSize) { return PopDroppedFilePath(buffer, bufferSize); }
 int Api_WaitAnyInput() { return WaitAnyInput(); }
+int Api_IsKeyDown(int dikCode) { return IsKeyDown(dikCode); }
+int Api_GetAnyInput(int flags) { return GetAnyInput(flags); }
+int Api_GetPadInputBits(int input) { return GetPadInputBits(input); }
 uint32_t Api_GetMilliCount(int unused) { return GetMilliCount(unused); }
 int Api_GetLocalDate(DateRecord* out) { return GetLocalDate(out); }
 int Api_GetRandomRange(int max) { return GetRandomRange(max); }

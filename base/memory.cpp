@@ -33,7 +33,10 @@ static void SetCaller(TrackedBlockHeader* h, const char* file, int line) {
 
 static void LogTrackedBlock(TrackedBlockHeader* h) {
     const char* data = DataOf(h);
-    const uint32_t shown = h->data.size < 16 ? h->data.size : 16;
+    // A damaged header may claim more than the block holds: the smaller of the two halves' sizes is
+    // the one that can be trusted not to run past the block.
+    const uint32_t size = h->data.size < h->mirror.size ? h->data.size : h->mirror.size;
+    const uint32_t shown = size < 16 ? size : 16;
     char text[256];
     // The name is read with a bound: a damaged header (the reason this line is written) need not
     // hold its NUL, and the rest of the line must still fit.

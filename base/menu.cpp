@@ -15,6 +15,8 @@ constexpr int kToolbarCommandBase = 0x500;
 
 int SetMenuUse(int flag) {
     MenuState& m = g_SystemState.Menu;
+    // Asking for the state already in force keeps the menu, its item table and the selected ids.
+    if ((flag != 0) == (m.MenuUseFlag != 0)) return 0;
     if (flag) {
         if (m.Menu == nullptr) {
             m.Menu = CreateMenu();

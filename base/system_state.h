@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "image/color_data.h"
+
 constexpr int kMenuItemMax = 128;
 constexpr int kSelectedMenuIdMax = 64;
 constexpr int kToolbarButtonMax = 64;
@@ -118,6 +120,7 @@ struct SystemState {
     int CreatingWindowFlag;
     int DoubleLaunchAllowedFlag;  // kept
     RECT DrawAreaCopy;
+    GraphImage InactiveImage;  // picture shown while inactive; empty while its pixels are null
     int InactiveImageGraph;
     int BackgroundColorFlag;  // kept
     int BackgroundRed, BackgroundGreen, BackgroundBlue;  // kept

@@ -23,7 +23,9 @@
 #include "base/winextras.h"
 #include "base/winstate.h"
 #include "graphics/graphics_pending.h"
-#include "input/input_pending.h"
+#include "input/charinput.h"
+#include "input/input.h"
+#include "input/keyinput.h"
 #include "movie/movie_pending.h"
 #include "net/net_pending.h"
 #include "sound/sound_pending.h"
@@ -249,6 +251,7 @@ int TerminateWindow() {
             UnregisterClassA(s.WindowClassName, s.Instance);
         }
         ReleaseAllKeyInputs();
+        DisposeInactiveImage();
         ClearDroppedFiles();
     }
     ReleaseTimerResolution();
@@ -270,6 +273,7 @@ static void OnActivate(HWND window, WPARAM wParam) {
     if (s.CreatingWindowFlag) return;
     const bool fullScreen = s.WindowModeFlag == 0;
     if (s.ActiveFlag) {
+        ArmImeReopen();
         RestoreAllSurface2D();
         RestoreAllSurface3DData();
         if (fullScreen && s.InitialisedFlag) {
@@ -386,7 +390,7 @@ static void OnDropFiles(HDROP drop) {
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count && s.DroppedFileCount < kDroppedFileMax; ++i) {
         const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-        char* path = static_cast<char*>(TrackedAlloc(static_cast<int>(length + 1), __FILE__, __LINE__));
+        char* path = static_cast<char*>(TrackedAlloc(static_cast<int>(length + 1), "", 0));
         if (path == nullptr) break;
         DragQueryFileA(drop, i, path, length + 1);
         path[length] = '\0';

@@ -17,21 +17,29 @@ int CharMessageCode(int code) {
     }
 }
 
+// Pairs of virtual key and the control code WM_KEYDOWN pushes for it.
+static const int kKeyDownTable[][2] = {
+    {0x2E, 0x10},  // VK_DELETE
+    {0x25, 0x1D},  // VK_LEFT
+    {0x27, 0x1C},  // VK_RIGHT
+    {0x26, 0x1E},  // VK_UP
+    {0x28, 0x1F},  // VK_DOWN
+    {0x24, 0x1A},  // VK_HOME
+    {0x23, 0x19},  // VK_END
+    {0x21, 0x17},  // VK_PRIOR
+    {0x22, 0x15},  // VK_NEXT
+};
+
 int KeyDownControlCode(int virtualKey) {
-    static const int kTable[][2] = {
-        {0x2E, 0x10},  // VK_DELETE
-        {0x25, 0x1D},  // VK_LEFT
-        {0x27, 0x1C},  // VK_RIGHT
-        {0x26, 0x1E},  // VK_UP
-        {0x28, 0x1F},  // VK_DOWN
-        {0x24, 0x1A},  // VK_HOME
-        {0x23, 0x19},  // VK_END
-        {0x21, 0x17},  // VK_PRIOR
-        {0x22, 0x15},  // VK_NEXT
-    };
-    for (const auto& e : kTable)
+    for (const auto& e : kKeyDownTable)
         if (e[0] == virtualKey) return e[1];
     return -1;
+}
+
+int IsKeyDownControlCode(int code) {
+    for (const auto& e : kKeyDownTable)
+        if (e[1] == code) return 1;
+    return 0;
 }
 
 double AdjustSizingRect(int edge, RECT* r, int frameWidth, int frameHeight, int sw, int sh, int clamp, double scale) {

@@ -8,6 +8,8 @@
 int CharMessageCode(int code);
 // The control code WM_KEYDOWN hands to the text-input layer for a virtual key, or -1.
 int KeyDownControlCode(int virtualKey);
+// 1 when code is one of the control codes of the key-down table.
+int IsKeyDownControlCode(int code);
 // WM_SIZING: adjusts the proposed window rectangle for the dragged edge (1..8) so that the client
 // area keeps the screen's aspect ratio, or with clamp stays within the screen size x scale; returns
 // the new window scale (unchanged when clamping).

@@ -1,8 +1,8 @@
 // Clipboard, dropped files, window region, cursor, wait for input and inactive picture. Works on
 // SystemState. The paths dropped on the window are stored by the window procedure and taken here.
 //
-// The inactive picture is drawn through graphs, which do not exist yet: setting one fails (-1) and
-// only its empty form works.
+// The inactive picture is kept with a graph made from it; showing it needs the draw front ends, which
+// do not exist yet, so DrawInactiveImage still reports that it drew nothing (-1).
 #include "base/winextras.h"
 
 #include <shellapi.h>
@@ -13,8 +13,10 @@
 #include "base/strutil.h"
 #include "base/system_state.h"
 #include "base/winstate.h"
+#include "graphics/graph_load.h"
+#include "graphics/graph_manager.h"
 #include "image/dib_image.h"
-#include "input/input_pending.h"
+#include "image/image_read.h"
 
 int GetClipboardText(char* buffer, size_t bufferSize) {
     if (!OpenClipboard(g_SystemState.MainWindow)) return -1;
@@ -194,18 +196,37 @@ int GetMouseClientPoint(int* x, int* y) {
 
 int WaitAnyInput() {
     int r = 0;
-    while (Api_PumpMainMessages() == 0 && GetAnyInput(7) != 0) Sleep(1);
+    while (Api_PumpMainMessages() == 0 && Api_GetAnyInput(7) != 0) Sleep(1);
     while (Api_PumpMainMessages() == 0) {
-        r = GetAnyInput(7);
+        r = Api_GetAnyInput(7);
         if (r != 0) return r;
         Sleep(1);
     }
     return r;
 }
 
-int SetInactiveImage(const char* file, const void* image, int) {
+int SetInactiveImage(const char* file, const void* image, int imageSize) {
     if (file == nullptr && image == nullptr) return 0;
-    return -1;
+    GraphImage picture;
+    MemFill(&picture, 0, sizeof(picture));
+    if (LoadGraphImageWithAlpha(file, image, imageSize, file == nullptr ? 1 : 0, nullptr, 0, 0, &picture, nullptr, 0) ==
+        -1) {
+        return -1;
+    }
+    DisposeInactiveImage();
+    SystemState& s = g_SystemState;
+    s.InactiveImage = picture;
+    s.InactiveImageGraph = MakeGraphFromImage(&s.InactiveImage, nullptr, 1, 0, 0);
+    return 0;
+}
+
+int DisposeInactiveImage() {
+    SystemState& s = g_SystemState;
+    if (s.InactiveImage.Pixels == nullptr) return 0;
+    DisposeGraphImage(&s.InactiveImage);
+    ReleaseGraph(s.InactiveImageGraph, 0);
+    s.InactiveImageGraph = 0;
+    return 0;
 }
 
 int DrawInactiveImage(HDC) {

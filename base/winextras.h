@@ -31,3 +31,5 @@ int WaitAnyInput();
 
 int SetInactiveImage(const char* file, const void* image, int imageSize);
 int DrawInactiveImage(HDC dc);
+// Frees the inactive picture and deletes its graph (window shut-down).
+int DisposeInactiveImage();

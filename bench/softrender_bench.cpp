@@ -3,6 +3,7 @@
 // same size, registered side by side: names end in /ours, /pixman, /sdl or /memcpy, and the part
 // before that names the operation they share.
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <pixman.h>
 #include <SDL.h>
 
@@ -78,6 +79,49 @@ void RegisterPixman() {
     }
 }
 
+// The scaled drawings through pixman: nearest-pixel sampling through a transform that maps target
+// pixels to source pixels (pixman samples at pixel centres, we at pixel corners: the same work).
+void RegisterPixmanScaled() {
+    for (int f = 0; f < 2; f++)
+        for (int alpha = 0; alpha < 2; alpha++)
+            for (int kind = 0; kind < 3; kind++) {  // 0, 1: the stretches of kScaledSize; 2: rotate30
+                const std::string name = std::string(kind < 2 ? kScaledName[kind] : "rotate30") + "/" + kFormatName[f] +
+                                         (alpha ? "/alpha" : "/copy") + "/pixman";
+                benchmark::RegisterBenchmark(name.c_str(), [f, alpha, kind](benchmark::State& state) {
+                    Images& im = *g_Images;
+                    pixman_image_t* dst = PixmanDest(f);
+                    const int w = kind < 2 ? kScaledSize[kind][0] : kW, h = kind < 2 ? kScaledSize[kind][1] : kH;
+                    pixman_image_t* src;
+                    if (!alpha) {
+                        MEMIMG& s = kind < 2 ? im.scaledPlain[kind][f] : im.plain[f];
+                        src = pixman_image_create_bits(f == 0 ? PIXMAN_r5g6b5 : PIXMAN_x8r8g8b8, w, h,
+                                                       reinterpret_cast<uint32_t*>(s.Pixels), s.Body->Pitch);
+                    } else {
+                        std::vector<uint32_t>& v = kind < 2 ? im.scaledPremul[kind][f] : im.argbPremul;
+                        src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, v.data(), w * 4);
+                    }
+                    pixman_transform_t t;
+                    if (kind < 2) {
+                        pixman_transform_init_scale(&t, pixman_double_to_fixed(static_cast<double>(w) / kW),
+                                                    pixman_double_to_fixed(static_cast<double>(h) / kH));
+                    } else {
+                        // target to source: about the centre, turned back by the angle
+                        pixman_transform_init_translate(&t, pixman_int_to_fixed(-kW / 2), pixman_int_to_fixed(-kH / 2));
+                        pixman_transform_rotate(&t, nullptr, pixman_double_to_fixed(std::cos(kRotateAngle)),
+                                                pixman_double_to_fixed(-std::sin(kRotateAngle)));
+                        pixman_transform_translate(&t, nullptr, pixman_int_to_fixed(kW / 2), pixman_int_to_fixed(kH / 2));
+                    }
+                    pixman_image_set_transform(src, &t);
+                    pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+                    for (auto _ : state)
+                        pixman_image_composite32(alpha ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+                    Count(state, kW * kH);
+                    pixman_image_unref(src);
+                    pixman_image_unref(dst);
+                });
+            }
+}
+
 // --- SDL2 ---
 SDL_Surface* SdlSurface(void* pixels, int w, int h, int pitch, int f, bool argb) {
     const Uint32 format = argb ? SDL_PIXELFORMAT_ARGB8888 : (f == 0 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888);
@@ -147,11 +191,57 @@ void RegisterSdl() {
     }
 }
 
+// The stretches through SDL_BlitScaled, the turn through SDL2's software renderer (nearest-pixel
+// scaling, SDL_RenderCopyEx onto a renderer over the target surface).
+void RegisterSdlScaled() {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    for (int f = 0; f < 2; f++)
+        for (int alpha = 0; alpha < 2; alpha++)
+            for (int kind = 0; kind < 3; kind++) {
+                const std::string name = std::string(kind < 2 ? kScaledName[kind] : "rotate30") + "/" + kFormatName[f] +
+                                         (alpha ? "/alpha" : "/copy") + "/sdl";
+                benchmark::RegisterBenchmark(name.c_str(), [f, alpha, kind](benchmark::State& state) {
+                    Images& im = *g_Images;
+                    MEMIMG& d = im.dest[f];
+                    SDL_Surface* dst = SdlSurface(d.Pixels, kW, kH, d.Body->Pitch, f, false);
+                    const int w = kind < 2 ? kScaledSize[kind][0] : kW, h = kind < 2 ? kScaledSize[kind][1] : kH;
+                    SDL_Surface* src;
+                    if (alpha) {
+                        std::vector<uint32_t>& v = kind < 2 ? im.scaledStraight[kind][f] : im.argbStraight;
+                        src = SdlSurface(v.data(), w, h, w * 4, f, true);
+                    } else {
+                        MEMIMG& s = kind < 2 ? im.scaledPlain[kind][f] : im.plain[f];
+                        src = SdlSurface(s.Pixels, w, h, s.Body->Pitch, f, false);
+                    }
+                    SDL_SetSurfaceBlendMode(src, alpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                    SDL_Rect r = {0, 0, kW, kH};
+                    if (kind < 2) {
+                        for (auto _ : state) SDL_BlitScaled(src, nullptr, dst, &r);
+                    } else {
+                        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(dst);
+                        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, src);
+                        SDL_SetTextureBlendMode(texture, alpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                        for (auto _ : state) {
+                            SDL_RenderCopyEx(renderer, texture, nullptr, &r, 30.0, nullptr, SDL_FLIP_NONE);
+                            SDL_RenderFlush(renderer);
+                        }
+                        SDL_DestroyTexture(texture);
+                        SDL_DestroyRenderer(renderer);
+                    }
+                    Count(state, kW * kH);
+                    SDL_FreeSurface(src);
+                    SDL_FreeSurface(dst);
+                });
+            }
+}
+
 const int g_Registered = [] {
     Setup();
     RegisterOurs();
     RegisterPixman();
     RegisterSdl();
+    RegisterPixmanScaled();
+    RegisterSdlScaled();
     return 0;
 }();
 

@@ -2,7 +2,7 @@
 """Runs bench_softrender and writes bench/results/softrender.md: megapixels per second of our
 kernels beside pixman, SDL2 and memcpy for the same operation, with the ratios ours/theirs.
 
-Usage: bench/softrender_report.py BUILD_DIR [--min-time SECONDS] [--win32 EXE] [--out FILE]
+Usage: bench/softrender_report.py BUILD_DIR [--min-time SECONDS] [--repetitions N] [--win32 EXE] [--out FILE]
 With --win32, the plain timing program built for 32-bit Windows is run under Wine too, with the
 fastest instruction set the processor offers and with the baseline one, and its figures are added.
 """
@@ -14,13 +14,19 @@ import subprocess
 import sys
 
 
-def run(binary, min_time):
-    out = subprocess.run([binary, f"--benchmark_min_time={min_time}", "--benchmark_format=json"],
+def run(binary, min_time, repetitions):
+    # Repeated in random order and reduced to the median, so that a machine whose load changes
+    # during the run treats every operation and its partners alike.
+    out = subprocess.run([binary, f"--benchmark_min_time={min_time}", "--benchmark_format=json",
+                          f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true",
+                          "--benchmark_report_aggregates_only=true"],
                          check=True, capture_output=True, text=True).stdout
     data = json.loads(out)
     rates = {}
     for b in data["benchmarks"]:
-        rates[b["name"]] = b["MP/s"]
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        rates[b.get("run_name", b["name"])] = b["MP/s"]
     return data["context"], rates
 
 
@@ -28,10 +34,12 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build_dir")
     ap.add_argument("--min-time", default="0.3")
+    ap.add_argument("--repetitions", default="3")
     ap.add_argument("--win32", help="softrender_timing.exe of the 32-bit Windows build")
     ap.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "results", "softrender.md"))
     args = ap.parse_args()
-    context, rates = run(os.path.join(args.build_dir, "bench", "bench_softrender"), args.min_time)
+    context, rates = run(os.path.join(args.build_dir, "bench", "bench_softrender"), args.min_time,
+                         args.repetitions)
 
     groups = {}
     for name, rate in rates.items():
@@ -57,7 +65,8 @@ def main():
     goals = goal_lines(groups)
     cpu = f"{context.get('num_cpus')} x {context.get('mhz_per_cpu')} MHz"
     with open(args.out, "w") as f:
-        f.write(RESULTS_HEAD.format(cpu=cpu, machine=platform.machine(), min_time=args.min_time))
+        f.write(RESULTS_HEAD.format(cpu=cpu, machine=platform.machine(), min_time=args.min_time,
+                                    repetitions=args.repetitions, load=load_note()))
         f.write("\n".join(goals) + "\n\n## Every operation\n\n")
         f.write("\n".join(lines) + "\n")
         if args.win32:
@@ -67,7 +76,8 @@ def main():
 
 def goal_lines(groups):
     """The goals: copy, colour key, add and fills at least as fast as the best partner (copy also
-    near memcpy); alpha at least twice SDL2 and within 20% of pixman's OVER."""
+    near memcpy); alpha at least twice SDL2 and within 20% of pixman's OVER; stretched drawing at
+    least as fast as the best partner, rotated drawing at least as fast as pixman."""
     rows = ["## Goals", "",
             "| goal | operation | ratio | met |", "|---|---|---:|---|"]
 
@@ -79,6 +89,15 @@ def goal_lines(groups):
             continue
         kind = op.split("/")[-1]
         others = [g[w] for w in ("pixman", "sdl") if w in g]
+        scaled = op.split("/")[0]
+        if scaled.startswith("stretch") and others:
+            best = max(others)
+            add("stretched: at least the best of pixman and SDL2", op, g["ours"] / best, g["ours"] >= 0.97 * best)
+            continue
+        if scaled.startswith("rotate"):
+            if "pixman" in g:
+                add("rotated: at least pixman", op, g["ours"] / g["pixman"], g["ours"] >= 0.97 * g["pixman"])
+            continue
         if kind in ("copy", "key", "add255", "mode0") and others:
             best = max(others)
             add("at least the best of pixman and SDL2", op, g["ours"] / best, g["ours"] >= 0.97 * best)
@@ -93,6 +112,14 @@ def goal_lines(groups):
     rows.append("Ratios are ours / theirs (above 1: ours is faster). 'At least the best' counts as met "
                 "within 3%, the run-to-run spread of these measurements.")
     return rows
+
+
+def load_note():
+    """The machine's load while the run ended (other work on a shared machine slows every figure)."""
+    try:
+        return f"Load average at the end of the run: {os.getloadavg()[0]:.1f}."
+    except OSError:
+        return ""
 
 
 def win32_rates(exe, instruction_set):
@@ -151,14 +178,15 @@ RESULTS_HEAD = """# Software kernels: speed against pixman and SDL2
 Megapixels per second (higher is better) of the software kernels and of the same operation, in the
 same pixel format and on the same pictures, through pixman (SRC, OVER, ADD, fill) and SDL2's
 software blitter (SDL_BlitSurface without blending, with a colour key, with straight alpha, with
-ADD; SDL_FillRect), and a memcpy of the same rows. One run, {cpu}, {machine}.
+ADD; SDL_FillRect), and a memcpy of the same rows. {cpu}, {machine}; the median of {repetitions}
+repetitions run in random order. {load}
 
 Produced by:
 
     cmake -S . -B build/bench -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \\
           -DQV_BENCH=ON -DQV_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release
     cmake --build build/bench --target bench_softrender
-    bench/softrender_report.py build/bench --min-time {min_time}
+    bench/softrender_report.py build/bench --min-time {min_time} --repetitions {repetitions}
 
 Names: blit640 = one 640 x 480 picture drawn onto a 640 x 480 target; sprites32 = 256 pictures of
 32 x 32 at fixed pseudo-random places (some cut by the edges), pixels counted per sprite;
@@ -171,6 +199,12 @@ invert200, mulblend200 = modes 10 and 11 at 200; _graph = with a blend graph; _b
 brightness C0 80 40. pixman's OVER takes premultiplied ARGB8888 (our alpha sources are straight
 alpha, RGB565 + alpha for the RGB565 target); SDL2's alpha blit takes straight ARGB8888. pixman has no
 colour key, and SDL2 has no blending modes 3 to 11, so those rows have no partner.
+stretch2x, stretch_half = a 320 x 240 or 1280 x 960 picture stretched over the whole 640 x 480
+target (pixman: nearest-pixel SRC or OVER through a scale transform; SDL2: SDL_BlitScaled);
+rotate30 = the 640 x 480 picture turned by 30 degrees about the target's centre at scale 1, pixels
+counted over the whole target (pixman: nearest-pixel SRC or OVER through a rotation transform;
+SDL2: SDL_RenderCopyEx on its software renderer with nearest-pixel scaling); their alpha rows draw
+the sprite-like alpha picture with transparency on.
 
 """
 

@@ -16,6 +16,8 @@
 #include "softrender/circle_kernel.h"
 #include "softrender/draw_state.h"
 #include "softrender/memimg.h"
+#include "softrender/rotate_blit_kernel.h"
+#include "softrender/stretch_blit_kernel.h"
 
 // One measured operation: prepare sets the draw state, run draws `pixels` pixels once.
 struct SoftRenderScene {
@@ -36,7 +38,17 @@ struct Images {
     std::vector<uint32_t> argbPremul, argbStraight, argbRandomPremul, argbRandomStraight;
     std::vector<uint32_t> spriteArgbPremul, spriteArgbStraight;
     std::vector<int> spriteX, spriteY;
+    // sources of the scaled drawings: half and twice the target's size (index 0 half, 1 twice)
+    MEMIMG scaledPlain[2][2], scaledKeyed[2][2], scaledAlpha[2][2];
+    std::vector<uint32_t> scaledPremul[2][2], scaledStraight[2][2];  // [size][format]
 };
+
+// The scaled drawings: a source of half or twice the target's size stretched over the whole
+// 640 x 480 target (2x, 0.5x), or the 640 x 480 picture turned by 30 degrees about the target's
+// centre at scale 1.
+constexpr int kScaledSize[2][2] = {{kW / 2, kH / 2}, {kW * 2, kH * 2}};
+inline const char* kScaledName[2] = {"stretch2x", "stretch_half"};
+constexpr float kRotateAngle = 0.5235988f;  // 30 degrees
 inline Images* g_Images;
 
 // Sprite-like alpha: 32 x 32 discs, opaque inside, clear outside, with a soft rim; or any alpha
@@ -99,6 +111,13 @@ inline void Setup() {
         MakeSet(&im.spritePlain[f], &im.spriteKeyed[f], &im.spriteAlpha[f], nullptr, kSprite, kSprite, f, &im.spriteArgbPremul,
                 &im.spriteArgbStraight, nullptr, nullptr, rng);
     }
+    for (int f = 0; f < 2; f++)
+        for (int i = 0; i < 2; i++) {
+            std::vector<uint32_t> premul, straight;
+            MakeSet(&im.scaledPlain[i][f], &im.scaledKeyed[i][f], &im.scaledAlpha[i][f], nullptr, kScaledSize[i][0],
+                    kScaledSize[i][1], f, &premul, &straight, nullptr, nullptr, rng);
+            im.scaledPremul[i][f] = premul, im.scaledStraight[i][f] = straight;
+        }
     CreateMemImg(&im.graph, kW, kH, -1, 0, 2, 0, 0, 0, nullptr);
     for (int i = 0; i < im.graph.Body->Pitch * kH; i++) im.graph.Body->Pixels[i] = static_cast<uint8_t>(rng());
     CreateMemImg(&im.spriteGraph, kSprite, kSprite, -1, 0, 2, 0, 0, 0, nullptr);
@@ -176,6 +195,24 @@ inline std::vector<SoftRenderScene> OurScenes() {
                                       }});
                 }
             }
+        }
+    // scaled drawings: plain copy, and sprite-like alpha with transparency (the partners' OVER)
+    for (int f = 0; f < 2; f++)
+        for (int alpha = 0; alpha < 2; alpha++) {
+            const std::string op = std::string("/") + kFormatName[f] + (alpha ? "/alpha" : "/copy");
+            auto prepare = [] { SetState(0, 0, 0xFFFFFF); };
+            for (int i = 0; i < 2; i++)
+                scenes.push_back({kScaledName[i] + op, kW * kH, prepare, [f, i, alpha] {
+                                      Images& im = *g_Images;
+                                      const RECT r = {0, 0, kW, kH};
+                                      StretchBlitMemImg(&im.dest[f], alpha ? &im.scaledAlpha[i][f] : &im.scaledPlain[i][f], &r,
+                                                        alpha, nullptr);
+                                  }});
+            scenes.push_back({"rotate30" + op, kW * kH, prepare, [f, alpha] {
+                                  Images& im = *g_Images;
+                                  RotateBlitMemImg(&im.dest[f], alpha ? &im.alpha[f] : &im.plain[f], kW / 2, kH / 2, kRotateAngle,
+                                                   1.0f, alpha, 0, nullptr);
+                              }});
         }
     // value kernels
     for (int f = 0; f < 2; f++) {

@@ -155,7 +155,7 @@ static void FreeWorker(RawFile* f) {
 }
 
 FileHandle RawFileOpen(const char* path, int useCache, int, int async) {
-    RawFile* f = static_cast<RawFile*>(TrackedCalloc(sizeof(RawFile), __FILE__, __LINE__));
+    RawFile* f = static_cast<RawFile*>(TrackedCalloc(sizeof(RawFile), "", 0));
     if (!f) return 0;
     f->UseCache = useCache;
     f->Async = async;
@@ -174,7 +174,7 @@ FileHandle RawFileOpen(const char* path, int useCache, int, int async) {
 
     RawFileWorker* w = &f->Worker;
     if (useCache) {
-        w->Cache = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(kCacheSize), __FILE__, __LINE__));
+        w->Cache = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(kCacheSize), "", 0));
         if (!w->Cache) {
             TrackedFree(f);
             AddLogText("ファイル読み込みキャッシュ用メモリの確保に失敗しました\n");

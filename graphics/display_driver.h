@@ -63,7 +63,13 @@ enum SurfaceKind {
     SURFACE_PLAIN_SYSTEM = 3,     // off-screen in system memory (work surfaces)
     SURFACE_ZBUFFER16 = 4,        // 16-bit Z buffer in video memory
     SURFACE_PRIMARY_SYSTEM = 5,   // primary in system memory (software screen without GDI output)
+    SURFACE_PLAIN_VIDEO = 6,      // off-screen in local video memory (surface graphs)
 };
+
+// Texture surfaces of graphs.
+constexpr uint32_t kTextureDrawable = 0x1;      // can be a Direct3D render target
+constexpr uint32_t kTextureManaged = 0x2;       // kept by the system's texture management
+constexpr uint32_t kTextureSystemMemory = 0x4;  // a work texture in system memory
 
 // Software image shown through GDI: the pixels and the top-down DIB description of their format.
 struct DibPicture {
@@ -94,7 +100,8 @@ struct DisplayDriver {
 
     // DirectDraw object.
     long (*CreateObject)(void** object);      // CoCreateInstance of the DirectDraw 7 object
-    long (*InitializeObject)(void* object);   // Initialize with the default display driver
+    // Initialize for the device of a 16-byte GUID; null: the default display driver.
+    long (*InitializeObject)(void* object, const uint8_t* guid);
     void (*ReleaseObject)(void* object);
     long (*SetCooperativeLevel)(void* object, void* window, uint32_t flags);
     long (*SetDisplayMode)(void* object, int width, int height, int bitDepth, int refresh);
@@ -142,6 +149,14 @@ struct DisplayDriver {
     int (*IsInVideoMemory)(void* surface);
     long (*Lock)(void* surface, void** pixels, int* pitch);
     long (*Unlock)(void* surface);
+    // A texture of the given pixel format (kTexture* flags).
+    long (*CreateTextureSurface)(void* object, int width, int height, const PixelFormatDesc* format, uint32_t flags,
+                                 void** surface);
+    // Locks rect (null: the whole surface), waiting; pixels points at the rectangle's first pixel.
+    long (*LockRect)(void* surface, const RECT* rect, int writeOnly, void** pixels, int* pitch);
+    long (*UnlockRect)(void* surface, const RECT* rect);
+    // GDI copy of srcRect of a bitmap (an HBITMAP) to (x, y) of the surface.
+    long (*BitmapToSurface)(void* surface, int x, int y, void* bitmap, const RECT* srcRect);
 
     // GDI and window system.
     long (*ChangeDisplaySettings)(int width, int height, int bitDepth, int refresh, int fullScreen);
@@ -152,6 +167,9 @@ struct DisplayDriver {
     int (*ShiftKeyHeld)();
     // Draws picture's rectangle src to dst of the window's client area (equal sizes: no scaling).
     int (*PresentDib)(void* window, const DibPicture* picture, const RECT* dst, const RECT* src);
+    // Reads the window's client area (picture's width x height from its origin) into pixels in
+    // picture's format, top row first; -1 when nothing could be read.
+    int (*CaptureWindowDib)(void* window, const DibPicture* picture, void* pixels);
 
     // Window timer: proc runs from the message pump every `milliseconds` until the timer is killed
     // (one procedure at a time; the intermediate front screen is its only user).
@@ -165,5 +183,23 @@ struct DisplayDriver {
 };
 
 extern DisplayDriver g_DisplayDriver;
+
+// Waiting for one edge of the vertical blank by polling, the one rule of every blank wait: the start
+// is the beam in the blank or, since the blank is short and a poll may come too late for it, the
+// scan line going back to the top; the end is the beam out of the blank. Bounded to about two
+// refreshes, so a device that reports neither cannot hang the caller.
+constexpr uint32_t kVerticalBlankWaitLimitMs = 34;
+struct BlankProbe {
+    void* Object;
+    long (*Status)(void* object, int* inBlank);
+    long (*ScanLine)(void* object, uint32_t* line);
+    uint32_t (*MilliCount)();
+    int (*BeforePoll)(void* context);  // runs before every poll; non-zero stops the wait (null: none)
+    void* Context;
+};
+constexpr int kBlankEdgeSeen = 1;
+constexpr int kBlankWaitTimedOut = 0;
+constexpr int kBlankWaitStopped = -1;  // BeforePoll asked to stop, or the status could not be read
+int WaitBlankEdge(const BlankProbe& probe, int start);
 // The driver of this build (real calls on Windows, refusing stubs on the host).
 DisplayDriver MakePlatformDisplayDriver();

@@ -9,7 +9,7 @@ DisplayDriver MakePlatformDisplayDriver() {
     DisplayDriver d{};
     d.EnumerateDevices = [](DisplayDeviceCallback, void*) -> long { return kEnumNoLibrary; };
     d.CreateObject = [](void**) -> long { return -1; };
-    d.InitializeObject = [](void*) -> long { return -1; };
+    d.InitializeObject = [](void*, const uint8_t*) -> long { return -1; };
     d.ReleaseObject = [](void*) {};
     d.SetCooperativeLevel = [](void*, void*, uint32_t) -> long { return -1; };
     d.SetDisplayMode = [](void*, int, int, int, int) -> long { return -1; };
@@ -49,12 +49,17 @@ DisplayDriver MakePlatformDisplayDriver() {
     d.IsInVideoMemory = [](void*) { return 0; };
     d.Lock = [](void*, void**, int*) -> long { return -1; };
     d.Unlock = [](void*) -> long { return -1; };
+    d.CreateTextureSurface = [](void*, int, int, const PixelFormatDesc*, uint32_t, void**) -> long { return -1; };
+    d.LockRect = [](void*, const RECT*, int, void**, int*) -> long { return -1; };
+    d.UnlockRect = [](void*, const RECT*) -> long { return -1; };
+    d.BitmapToSurface = [](void*, int, int, void*, const RECT*) -> long { return -1; };
     d.ChangeDisplaySettings = [](int, int, int, int, int) -> long { return -1; };
     d.ResetDisplaySettings = []() -> long { return 0; };
     d.GetDesktopDepth = []() { return 32; };
     d.GetDriverRefreshRate = [](void*) { return 60; };
     d.GetScreenLines = []() { return 768; };
     d.PresentDib = [](void*, const DibPicture*, const RECT*, const RECT*) { return -1; };
+    d.CaptureWindowDib = [](void*, const DibPicture*, void*) { return -1; };
     d.SetWindowTimer = [](void*, uint32_t, uint32_t, void (*)()) -> long { return -1; };
     d.KillWindowTimer = [](void*, uint32_t) -> long { return -1; };
     d.Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };

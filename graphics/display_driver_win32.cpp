@@ -44,6 +44,10 @@ long CreateSurface(void* object, int kind, int width, int height, void** out) {
             desc.dwFlags |= DDSD_WIDTH | DDSD_HEIGHT;
             desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
             break;
+        case SURFACE_PLAIN_VIDEO:
+            desc.dwFlags |= DDSD_WIDTH | DDSD_HEIGHT;
+            desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
+            break;
         case SURFACE_ZBUFFER16:
             desc.dwFlags |= DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
             desc.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY;
@@ -63,33 +67,86 @@ long CreateSurface(void* object, int kind, int width, int height, void** out) {
     return r;
 }
 
-// Waits for the start of the vertical blank by polling (the system's own wait returns at once on
-// some drivers). The blank is short, so a poll that comes too late for it sees the scan line wrap
-// instead, which counts as the blank just begun. Bounded to about two refreshes so that a device
-// that reports neither cannot hang presenting.
-long WaitBlankBounded(void* object) {
-    const uint32_t start = GetMilliCount();
-    DWORD previousLine = 0;
-    bool haveLine = SUCCEEDED(Obj(object)->GetScanLine(&previousLine));
-    BOOL inBlank = FALSE;
-    if (SUCCEEDED(Obj(object)->GetVerticalBlankStatus(&inBlank)) && inBlank) {
-        // Already inside a blank: wait for the next one.
-        while (GetMilliCount() - start < 34) {
-            if (FAILED(Obj(object)->GetVerticalBlankStatus(&inBlank)) || !inBlank) break;
-        }
-        haveLine = SUCCEEDED(Obj(object)->GetScanLine(&previousLine));
-    }
-    while (GetMilliCount() - start < 34) {
-        if (FAILED(Obj(object)->GetVerticalBlankStatus(&inBlank))) return -1;
-        if (inBlank) return 0;
-        DWORD line = 0;
-        if (haveLine && SUCCEEDED(Obj(object)->GetScanLine(&line))) {
-            if (line < previousLine) return 0;
-            previousLine = line;
-        }
-        Sleep(0);
-    }
+long CreateTextureSurface(void* object, int width, int height, const PixelFormatDesc* format, uint32_t flags,
+                          void** out) {
+    DDSURFACEDESC2 desc;
+    MemFill(&desc, 0, sizeof(desc));
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_TEXTURESTAGE;
+    desc.dwWidth = static_cast<DWORD>(width);
+    desc.dwHeight = static_cast<DWORD>(height);
+    desc.dwTextureStage = 0;
+    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+    if (flags & kTextureDrawable) desc.ddsCaps.dwCaps |= DDSCAPS_3DDEVICE;
+    if (flags & kTextureSystemMemory) desc.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
+    if (flags & kTextureManaged) desc.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
+    MemCopy(&desc.ddpfPixelFormat, format, sizeof(DDPIXELFORMAT));
+    desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+    IDirectDrawSurface7* surface = nullptr;
+    const HRESULT r = Obj(object)->CreateSurface(&desc, &surface, nullptr);
+    *out = surface;
+    return r;
+}
+
+long LockRect(void* s, const RECT* rect, int writeOnly, void** pixels, int* pitch) {
+    DDSURFACEDESC2 desc;
+    MemFill(&desc, 0, sizeof(desc));
+    desc.dwSize = sizeof(desc);
+    RECT copy = rect != nullptr ? *rect : RECT{0, 0, 0, 0};
+    const HRESULT r = Surf(s)->Lock(rect != nullptr ? &copy : nullptr, &desc,
+                                    DDLOCK_WAIT | (writeOnly ? DDLOCK_WRITEONLY : 0), nullptr);
+    if (FAILED(r)) return r;
+    *pixels = desc.lpSurface;
+    *pitch = static_cast<int>(desc.lPitch);
     return 0;
+}
+
+long BitmapToSurface(void* s, int x, int y, void* bitmap, const RECT* sr) {
+    HDC memory = CreateCompatibleDC(nullptr);
+    if (memory == nullptr) return -1;
+    HDC dc = nullptr;
+    const HRESULT r = Surf(s)->GetDC(&dc);
+    if (FAILED(r)) {
+        DeleteDC(memory);
+        return r;
+    }
+    HGDIOBJ old = SelectObject(memory, static_cast<HBITMAP>(bitmap));
+    const BOOL ok = BitBlt(dc, x, y, sr->right - sr->left, sr->bottom - sr->top, memory, sr->left, sr->top, SRCCOPY);
+    SelectObject(memory, old);
+    Surf(s)->ReleaseDC(dc);
+    DeleteDC(memory);
+    return ok ? 0 : -1;
+}
+
+long BlankStatus(void* object, int* inBlank) {
+    BOOL b = FALSE;
+    const HRESULT r = Obj(object)->GetVerticalBlankStatus(&b);
+    *inBlank = b ? 1 : 0;
+    return r;
+}
+
+long ScanLine(void* object, uint32_t* line) {
+    DWORD l = 0;
+    const HRESULT r = Obj(object)->GetScanLine(&l);
+    *line = l;
+    return r;
+}
+
+int YieldBeforePoll(void*) {
+    Sleep(0);
+    return 0;
+}
+
+uint32_t MilliNow() { return GetMilliCount(); }
+
+// Waits for the start of the next vertical blank by polling (the system's own wait returns at once
+// on some drivers); a wait that begins inside a blank first lets it end.
+long WaitBlankBounded(void* object) {
+    const BlankProbe probe{object, BlankStatus, ScanLine, MilliNow, YieldBeforePoll, nullptr};
+    int inBlank = 0;
+    if (FAILED(BlankStatus(object, &inBlank))) return -1;
+    if (inBlank && WaitBlankEdge(probe, 0) == kBlankWaitStopped) return -1;
+    return WaitBlankEdge(probe, 1) == kBlankWaitStopped ? -1 : 0;
 }
 
 long ChangeSettings(int width, int height, int bitDepth, int refresh, int fullScreen) {
@@ -107,23 +164,29 @@ long ChangeSettings(int width, int height, int bitDepth, int refresh, int fullSc
     return ChangeDisplaySettingsA(&mode, fullScreen ? CDS_FULLSCREEN : 0) == DISP_CHANGE_SUCCESSFUL ? 0 : -1;
 }
 
+// A top-down DIB description of a picture's format (header and the three channel masks).
+struct DibInfo {
+    BITMAPINFOHEADER header;
+    DWORD masks[3];
+};
+void DescribeDib(const DibPicture* p, DibInfo* info) {
+    MemFill(info, 0, sizeof(*info));
+    info->header.biSize = sizeof(BITMAPINFOHEADER);
+    info->header.biWidth = p->Width;
+    info->header.biHeight = -p->Height;
+    info->header.biPlanes = 1;
+    info->header.biBitCount = static_cast<WORD>(p->BitCount);
+    info->header.biCompression = BI_BITFIELDS;
+    info->masks[0] = p->RMask;
+    info->masks[1] = p->GMask;
+    info->masks[2] = p->BMask;
+}
+
 int PresentDib(void* window, const DibPicture* p, const RECT* dst, const RECT* src) {
     HDC dc = GetDC(static_cast<HWND>(window));
     if (dc == nullptr) return 0;
-    struct {
-        BITMAPINFOHEADER header;
-        DWORD masks[3];
-    } info;
-    MemFill(&info, 0, sizeof(info));
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = p->Width;
-    info.header.biHeight = -p->Height;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = static_cast<WORD>(p->BitCount);
-    info.header.biCompression = BI_BITFIELDS;
-    info.masks[0] = p->RMask;
-    info.masks[1] = p->GMask;
-    info.masks[2] = p->BMask;
+    DibInfo info;
+    DescribeDib(p, &info);
     const int dw = dst->right - dst->left, dh = dst->bottom - dst->top;
     const int sw = src->right - src->left, sh = src->bottom - src->top;
     if (dw == sw && dh == sh && dw == p->Width && dh == p->Height && dst->left == 0 && dst->top == 0) {
@@ -135,6 +198,32 @@ int PresentDib(void* window, const DibPicture* p, const RECT* dst, const RECT* s
     }
     ReleaseDC(static_cast<HWND>(window), dc);
     return 0;
+}
+
+// The window's picture goes through a bitmap of its own: BitBlt from the window, then GetDIBits in
+// the wanted format (the bitmap must not be selected into a DC while it is read).
+int CaptureWindowDib(void* window, const DibPicture* p, void* pixels) {
+    HWND w = static_cast<HWND>(window);
+    HDC windowDc = GetDC(w);
+    if (windowDc == nullptr) return -1;
+    HDC memoryDc = CreateCompatibleDC(windowDc);
+    HBITMAP bitmap = CreateCompatibleBitmap(windowDc, p->Width, p->Height);
+    int result = -1;
+    if (memoryDc != nullptr && bitmap != nullptr) {
+        HGDIOBJ previous = SelectObject(memoryDc, bitmap);
+        BitBlt(memoryDc, 0, 0, p->Width, p->Height, windowDc, 0, 0, SRCCOPY);
+        SelectObject(memoryDc, previous);
+        DibInfo info;
+        DescribeDib(p, &info);
+        if (GetDIBits(memoryDc, bitmap, 0, static_cast<UINT>(p->Height), pixels, reinterpret_cast<BITMAPINFO*>(&info),
+                      DIB_RGB_COLORS) == p->Height) {
+            result = 0;
+        }
+    }
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    if (memoryDc != nullptr) DeleteDC(memoryDc);
+    ReleaseDC(w, windowDc);
+    return result;
 }
 
 // The procedure of the one window timer; the trampoline gives it the system's timer signature.
@@ -209,7 +298,12 @@ DisplayDriver MakePlatformDisplayDriver() {
         *out = object;
         return r;
     };
-    d.InitializeObject = [](void* o) -> long { return Obj(o)->Initialize(nullptr); };
+    d.InitializeObject = [](void* o, const uint8_t* guid) -> long {
+        if (guid == nullptr) return Obj(o)->Initialize(nullptr);
+        GUID g;
+        MemCopy(&g, guid, sizeof(g));
+        return Obj(o)->Initialize(&g);
+    };
     d.ReleaseObject = [](void* o) { Obj(o)->Release(); };
     d.SetCooperativeLevel = [](void* o, void* w, uint32_t f) -> long {
         return Obj(o)->SetCooperativeLevel(static_cast<HWND>(w), f);
@@ -236,18 +330,8 @@ DisplayDriver MakePlatformDisplayDriver() {
         return 0;
     };
     d.ReleaseClipper = [](void* c) { static_cast<IDirectDrawClipper*>(c)->Release(); };
-    d.GetVerticalBlankStatus = [](void* o, int* in) -> long {
-        BOOL b = FALSE;
-        const HRESULT r = Obj(o)->GetVerticalBlankStatus(&b);
-        *in = b ? 1 : 0;
-        return r;
-    };
-    d.GetScanLine = [](void* o, uint32_t* line) -> long {
-        DWORD l = 0;
-        const HRESULT r = Obj(o)->GetScanLine(&l);
-        *line = l;
-        return r;
-    };
+    d.GetVerticalBlankStatus = BlankStatus;
+    d.GetScanLine = ScanLine;
     d.WaitForVerticalBlank = WaitBlankBounded;
     d.FlipToGDISurface = [](void* o) -> long { return Obj(o)->FlipToGDISurface(); };
     d.GetVideoMemory = [](void* o, uint32_t* total, uint32_t* free) -> long {
@@ -396,6 +480,13 @@ DisplayDriver MakePlatformDisplayDriver() {
         return 0;
     };
     d.Unlock = [](void* s) -> long { return Surf(s)->Unlock(nullptr); };
+    d.CreateTextureSurface = CreateTextureSurface;
+    d.LockRect = LockRect;
+    d.UnlockRect = [](void* s, const RECT* rect) -> long {
+        RECT copy = rect != nullptr ? *rect : RECT{0, 0, 0, 0};
+        return Surf(s)->Unlock(rect != nullptr ? &copy : nullptr);
+    };
+    d.BitmapToSurface = BitmapToSurface;
     d.ChangeDisplaySettings = ChangeSettings;
     d.ResetDisplaySettings = []() -> long { return ChangeDisplaySettingsA(nullptr, 0); };
     d.GetDesktopDepth = []() {
@@ -413,6 +504,7 @@ DisplayDriver MakePlatformDisplayDriver() {
     d.GetScreenLines = []() { return GetSystemMetrics(SM_CYSCREEN); };
     d.ShiftKeyHeld = []() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0 ? 1 : 0; };
     d.PresentDib = PresentDib;
+    d.CaptureWindowDib = CaptureWindowDib;
     d.SetWindowTimer = [](void* w, uint32_t id, uint32_t ms, void (*proc)()) -> long {
         // Without a window the system would make a thread timer under a new id that no kill reaches.
         if (w == nullptr) return -1;
@@ -424,7 +516,7 @@ DisplayDriver MakePlatformDisplayDriver() {
         return KillTimer(static_cast<HWND>(w), id) ? 0 : -1;
     };
     d.Sleep = [](int ms) { ::Sleep(static_cast<DWORD>(ms)); };
-    d.MilliCount = []() { return GetMilliCount(); };
+    d.MilliCount = MilliNow;
     d.MicroCount = []() -> int64_t {
         LARGE_INTEGER f, c;
         QueryPerformanceFrequency(&f);

@@ -8,10 +8,12 @@
 #include "graphics/backends.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/gfx_system.h"
+#include "graphics/graph_load.h"
 #include "graphics/graph_manager.h"
 #include "graphics/present.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
+#include "graphics/surface2d.h"
 
 // Before the first reset the kernels already find no blend graph and full brightness.
 DrawState g_DrawState = [] {

@@ -29,7 +29,9 @@ struct GraphicsSystemLink {
     // The on-screen log that presenting draws over the screen while its draw flag is set.
     int (*ScreenLogDrawFlag)();
     void (*DrawScreenLog)();
-    // The video-card part of the system report: driver name, description and video memory.
+    void (*InitScreenLog)();  // started again after every mode change (a started log stays as it is)
+    // The video-card part of the system report: driver name, description (null: left as they are)
+    // and video memory.
     void (*StoreVideoCardInfo)(const char* driver, const char* description, uint32_t total, uint32_t free);
 };
 

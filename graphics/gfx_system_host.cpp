@@ -26,6 +26,7 @@ GraphicsSystemLink MakeDefaultGraphicsSystemLink() {
     link.EndInput = []() {};
     link.ScreenLogDrawFlag = []() { return 0; };
     link.DrawScreenLog = []() {};
+    link.InitScreenLog = []() {};
     link.StoreVideoCardInfo = [](const char*, const char*, uint32_t, uint32_t) {};
     return link;
 }

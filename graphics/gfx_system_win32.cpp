@@ -39,9 +39,10 @@ GraphicsSystemLink MakeDefaultGraphicsSystemLink() {
     link.EndInput = []() { EndInputSystem(); };
     link.ScreenLogDrawFlag = []() { return GetScreenLogDrawFlag(); };
     link.DrawScreenLog = []() { DrawScreenLog(); };
+    link.InitScreenLog = []() { InitScreenLog(); };
     link.StoreVideoCardInfo = [](const char* driver, const char* description, uint32_t total, uint32_t free) {
-        StrCopy(g_SystemState.DisplayDriverName, driver);
-        StrCopy(g_SystemState.DisplayDriverDescription, description);
+        if (driver != nullptr) StrCopy(g_SystemState.DisplayDriverName, driver);
+        if (description != nullptr) StrCopy(g_SystemState.DisplayDriverDescription, description);
         g_SystemState.VideoMemoryTotal = total;
         g_SystemState.VideoMemoryFree = free;
     };

@@ -7,10 +7,6 @@
 static int g_PendingMaskScreen = 0;
 
 int IsIntermediateScreenMode() { return g_ScreenState.IntermediateMode; }
-// Stands in until graphs exist: there is nothing to reload.
-int RestoreAllGraphSurfaces() { return 0; }
-// Stands in until texture pieces exist.
-int RestoreAllSurface3DData() { return 0; }
 // Stands in until the mask screen is built: no mask exists, only the flag is kept.
 int EnableMaskScreen(int flag) {
     g_PendingMaskScreen = flag;
@@ -20,8 +16,16 @@ int IsMaskScreenEnabled() { return g_PendingMaskScreen; }
 
 int CopyBackScreenToWindow(HWND, const RECT* area) { return CopyBackScreenToWindow(area); }
 
-// Stands in until the draw front ends are built: both screens cleared to the background colour.
+// A drawable graph is made, selected as draw target and deleted, which sets up the render-target
+// path of the device once. The picture draws that follow it need the draw front ends, which do not
+// exist yet: until then both screens are cleared to the background colour instead.
 int DrawStartupBlackScreen() {
+    SetCreateGraphDrawValid(1);
+    const HandleValue graph = CreateBlankGraph(256, 256, 0);
+    SetCreateGraphDrawValid(0);
+    SetDrawTarget(graph);
+    SetDrawTarget(-4);
+    ReleaseGraph(graph, 0);
     SetDrawTarget(-2);
     ClearDrawTarget();
     SetDrawTarget(-4);

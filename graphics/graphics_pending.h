@@ -8,14 +8,14 @@
 #include "graphics/backends.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/draw_state.h"
+#include "graphics/d3d/texture_pieces.h"
+#include "graphics/graph_load.h"
 #include "graphics/graph_manager.h"
 #include "graphics/present.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
 
 int IsIntermediateScreenMode();
-int RestoreAllGraphSurfaces();
-int RestoreAllSurface3DData();
 int EnableMaskScreen(int flag);
 int IsMaskScreenEnabled();
 // WM_PAINT: the paint rectangle of the main window's client area.

@@ -9,6 +9,7 @@
 #include "graphics/gfx_system.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
+#include "graphics/surface2d.h"
 #include "softrender/memimg.h"
 
 namespace {
@@ -17,9 +18,6 @@ DisplayDriver& Drv() { return g_DisplayDriver; }
 
 // The software screen images live here; ScreenState points at them while SoftwareImages is 1.
 MEMIMG g_FrontImage, g_BackImage, g_ZBufferImage;
-// 1 while BackSurface was made on its own (window mode); a flip chain's back buffer goes with the
-// primary. Kept here because the window-mode flag may already have changed when surfaces go.
-int g_BackSurfaceOwned;
 
 uint32_t BackgroundValue() {
     const uint32_t rgb = g_GraphicsSystemLink.BackgroundColor();
@@ -67,7 +65,6 @@ void CreateDirectDrawScreens() {
         s.PrimarySurface = MakeSurface(SURFACE_PRIMARY, 0, 0, "プライマリサーフェスの作成に失敗しました");
         s.BackSurface =
             MakeSurface(SURFACE_PLAIN_3D, s.ScreenWidth, s.ScreenHeight, "バックサーフェスの作成に失敗しました");
-        g_BackSurfaceOwned = 1;
         Drv().ColorFill(s.BackSurface, nullptr, background);
         if (s.Clipper != nullptr) Drv().SetSurfaceClipper(s.PrimarySurface, s.Clipper);
     } else {
@@ -75,7 +72,6 @@ void CreateDirectDrawScreens() {
         if (Drv().GetBackBuffer(s.PrimarySurface, &s.BackSurface) != 0 || s.BackSurface == nullptr) {
             FatalErrorExit("バックバッファのポインタ取得に失敗しました");
         }
-        g_BackSurfaceOwned = 0;
         for (int i = 0; i < 3; ++i) {
             Drv().ColorFill(s.BackSurface, nullptr, background);
             Drv().Flip(s.PrimarySurface, kFlipNoVSync);
@@ -148,8 +144,9 @@ int ReleaseMainSurfaces() {
     if (s.PrimarySurface != nullptr) {
         AddLogText("メインサーフェスを破棄をします... 完了しました\n");
         Drv().SetSurfaceClipper(s.PrimarySurface, nullptr);
-        // In full screen the back buffer belongs to the flip chain and goes with the primary.
-        if (s.BackSurface != nullptr && g_BackSurfaceOwned) Drv().ReleaseSurface(s.BackSurface);
+        // In full screen the back buffer belongs to the flip chain, but asking the primary for it
+        // took a reference of its own, which goes before the chain does.
+        if (s.BackSurface != nullptr) Drv().ReleaseSurface(s.BackSurface);
         Drv().ReleaseSurface(s.PrimarySurface);
         s.BackSurface = nullptr;
         s.PrimarySurface = nullptr;
@@ -183,7 +180,7 @@ int RestoreLostSurfaces() {
 int RestoreAllSurface2D() {
     if (!g_ScreenState.GdiOutputMode && g_ScreenState.DirectDrawObject == nullptr) return -1;
     RestoreLostSurfaces();
-    return 0;  // no 2D surfaces exist before the graph components
+    return RestoreAllSurface2DData();
 }
 
 namespace {

@@ -24,12 +24,13 @@ HandleValue AddLightData() {
     LightTable& t = g_LightTable;
     int slot = t.HighWater;
     if (slot >= kLightSlots) {
-        // A full table (no check in the original design) must not index past its end.
+        // A full table must not index past its end: a free slot below the mark is taken, else the light
+        // is refused.
         for (slot = 0; slot < kLightSlots && t.Lights[slot] != nullptr; ++slot) {
         }
         if (slot == kLightSlots) return AddLogText("ライトの数が許容量を越えました\n");
     }
-    auto* light = static_cast<LightData*>(TrackedCalloc(sizeof(LightData), __FILE__, __LINE__));
+    auto* light = static_cast<LightData*>(TrackedCalloc(sizeof(LightData), "", 0));
     if (light == nullptr) FatalErrorExit("ライト用のメモリの確保に失敗しました");
     for (int i = 0; i < 4; ++i) {
         light->Diffuse[i] = 1.0f;

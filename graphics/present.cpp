@@ -7,6 +7,7 @@
 #include "graphics/draw_state.h"
 #include "graphics/gfx_system.h"
 #include "graphics/screen.h"
+#include "image/convert_blit.h"
 #include "softrender/clip_rect.h"
 #include "softrender/memimg.h"
 
@@ -15,6 +16,11 @@ namespace {
 DisplayDriver& Drv() { return g_DisplayDriver; }
 
 bool VSyncWait() { return g_DrawState.NoVSync == 0; }
+
+// A mode change whose re-creation failed leaves the object without screens; nothing is shown then.
+bool HasDirectDrawScreens() {
+    return g_ScreenState.PrimarySurface != nullptr && g_ScreenState.BackSurface != nullptr;
+}
 
 DibPicture PictureOf(const MEMIMG* image) {
     DibPicture p{};
@@ -29,17 +35,13 @@ DibPicture PictureOf(const MEMIMG* image) {
     return p;
 }
 
-// Polls the blank status until it equals `wanted`, pumping before each poll; false when the pump
-// reports quitting. Bounded in time.
-bool PollBlank(int wanted) {
-    const uint32_t start = Drv().MilliCount();
-    for (;;) {
-        if (g_GraphicsSystemLink.PumpMessages() != 0) return false;
-        int inBlank = 0;
-        if (Drv().GetVerticalBlankStatus(g_ScreenState.DirectDrawObject, &inBlank) != 0) return true;
-        if ((inBlank != 0) == (wanted != 0)) return true;
-        if (Drv().MilliCount() - start >= kVerticalBlankWaitLimitMs) return true;
-    }
+int PumpBeforePoll(void*) { return g_GraphicsSystemLink.PumpMessages(); }
+
+// The blank waits of presenting pump the window's messages before every poll.
+int WaitBlankEdgePumping(int start) {
+    const BlankProbe probe{g_ScreenState.DirectDrawObject, Drv().GetVerticalBlankStatus, Drv().GetScanLine,
+                           Drv().MilliCount, PumpBeforePoll, nullptr};
+    return WaitBlankEdge(probe, start);
 }
 
 // Draws the on-screen log over the whole screen, unblended and at full brightness, then puts the
@@ -108,12 +110,11 @@ int WaitVerticalBlank(int count) {
     if (g_DrawState.GraphicsOff) return 0;
     g_GraphicsSystemLink.WaitWhileInactive();
     if (count == 0) {
-        PollBlank(1);
+        WaitBlankEdgePumping(1);
         return 0;
     }
     for (int i = 0; i < count; ++i) {
-        if (!PollBlank(0)) break;
-        if (!PollBlank(1)) break;
+        if (WaitBlankEdgePumping(0) == kBlankWaitStopped || WaitBlankEdgePumping(1) == kBlankWaitStopped) break;
     }
     return g_GraphicsSystemLink.PumpMessages() < 0 ? -1 : 0;
 }
@@ -131,6 +132,7 @@ int FlipBackScreen() {
         CountScreenFlip();
         return WaitVerticalBlank(1);
     }
+    if (!HasDirectDrawScreens()) return -1;
     FlushCurrentVertexBatch();
     EndCurrentScene3D();
     uint32_t flags = kFlipWait;
@@ -188,6 +190,7 @@ int CopyBackScreenToWindow(const RECT* paintRect) {
         }
         s.FrontImageStale = 1;
     } else {
+        if (!HasDirectDrawScreens()) return -1;
         FlushCurrentVertexBatch();
         EndCurrentScene3D();
         if (windowed) {
@@ -244,15 +247,30 @@ int CopySoftScreenToDisplay(const RECT* rect) {
 int ReadBackFrontScreen() {
     ScreenState& s = g_ScreenState;
     if (!(s.GdiOutputMode || IsSoftwareScreenInEffect()) || s.FrontImageStale != 1) return 0;
-    // The window shows the back image (the last present), so that is what the front image becomes.
-    if (s.FrontImage != nullptr && s.BackImage != nullptr && s.FrontImage->Pixels != nullptr &&
-        s.BackImage->Pixels != nullptr) {
-        const int rowBytes = s.BackImage->Width * MemImgPixelByte(s.BackImage);
-        for (int y = 0; y < s.BackImage->Height && y < s.FrontImage->Height; ++y) {
-            const uint8_t* from = s.BackImage->Pixels + y * MemImgPitch(s.BackImage);
-            uint8_t* to = s.FrontImage->Pixels + y * MemImgPitch(s.FrontImage);
-            for (int i = 0; i < rowBytes; ++i) to[i] = from[i];
+    if (s.FrontImage == nullptr || s.FrontImage->Pixels == nullptr) return 0;
+    if (s.GdiOutputMode) {
+        // The window may show more than the last present (other windows, a repaint): its own pixels
+        // are what front-screen drawing continues on.
+        const DibPicture picture = PictureOf(s.FrontImage);
+        Drv().CaptureWindowDib(GetGraphicsWindow(), &picture, s.FrontImage->Pixels);
+    } else {
+        void* front = GetFrontSurface();
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (front == nullptr || Drv().Lock(front, &pixels, &pitch) != 0) return -1;
+        RECT area{0, 0, 0, 0};
+        GetScreenClientRect(&area);
+        int desktopWidth = 0, desktopHeight = 0;
+        g_GraphicsSystemLink.DesktopSize(&desktopWidth, &desktopHeight);
+        const RECT desktop{0, 0, desktopWidth, desktopHeight};
+        RECT read = area;
+        ClipRectToRect(&read, &desktop);
+        if (read.left < read.right && read.top < read.bottom) {
+            ConvertGraphImageBlt(s.FrontImage->Pixels, MemImgPitch(s.FrontImage), s.FrontImage->Body->Format, pixels,
+                                 pitch, &s.ScreenColorData, nullptr, 0, nullptr, read.left - area.left,
+                                 read.top - area.top, &read, 0, 0, 0, 0, 0, 0, 0, 0);
         }
+        Drv().Unlock(front);
     }
     s.FrontImageStale = 0;
     return 0;

@@ -17,6 +17,3 @@ int GetScreenClientRect(RECT* out);
 int CopySoftScreenToDisplay(const RECT* rect);
 int ReadBackFrontScreen();
 
-// Longest single wait for a vertical-blank edge: a device that never reports one slows presenting
-// down by this much per wait instead of hanging it.
-constexpr uint32_t kVerticalBlankWaitLimitMs = 50;

@@ -10,6 +10,7 @@
 #include "graphics/gfx_system.h"
 #include "graphics/graph_manager.h"
 #include "graphics/queries.h"
+#include "graphics/surface2d.h"
 #include "softrender/blend_tables.h"
 
 ScreenState g_ScreenState;
@@ -158,33 +159,12 @@ int FirstApplication(int prevWidth, int prevHeight, int prevDepth, int prevRefre
     return -2;
 }
 
-// Polls until the beam is in the vertical blank or the scan line wrapped below `from`; bounded so
-// that a device that never reports a blank only slows the measurement down.
-void WaitBlankOrWrap(uint32_t from) {
-    const uint32_t start = Drv().MilliCount();
-    for (;;) {
-        int inBlank = 0;
-        uint32_t line = 0;
-        Drv().GetVerticalBlankStatus(g_ScreenState.DirectDrawObject, &inBlank);
-        if (inBlank) return;
-        if (Drv().GetScanLine(g_ScreenState.DirectDrawObject, &line) == 0 && line < from) return;
-        if (Drv().MilliCount() - start > 100) return;
-    }
-}
-
-void WaitBlankEnd() {
-    const uint32_t start = Drv().MilliCount();
-    for (;;) {
-        int inBlank = 0;
-        if (Drv().GetVerticalBlankStatus(g_ScreenState.DirectDrawObject, &inBlank) != 0 || !inBlank) return;
-        if (Drv().MilliCount() - start > 100) return;
-    }
-}
-
-uint32_t CurrentScanLine() {
-    uint32_t line = 0;
-    Drv().GetScanLine(g_ScreenState.DirectDrawObject, &line);
-    return line;
+// One edge of the blank for the measurement; false when the device did not show it in time, so
+// that a device without a blank yields no period rather than samples of the wait's bound.
+bool BlankEdge(int start) {
+    const BlankProbe probe{g_ScreenState.DirectDrawObject, Drv().GetVerticalBlankStatus, Drv().GetScanLine,
+                           Drv().MilliCount, nullptr, nullptr};
+    return WaitBlankEdge(probe, start) == kBlankEdgeSeen;
 }
 
 }  // namespace
@@ -224,20 +204,20 @@ int MeasureRefreshRate() {
     const int n = s.DriverRefreshRate == -1 ? 20 : 4;
     s.ScanLineCount = Drv().GetScreenLines();
     AddLogTextF("スキャンラインの数:%d\n", s.ScanLineCount);
-    for (int i = 0; i < 3; ++i) {
-        WaitBlankOrWrap(CurrentScanLine());
-        WaitBlankEnd();
-    }
-    WaitBlankOrWrap(CurrentScanLine());
-    for (int series = 1; s.VerticalBlankPeriod == -1; ++series) {
-        for (int i = 0; i < n; ++i) {
-            WaitBlankEnd();
+    bool seen = true;
+    for (int i = 0; i < 3 && seen; ++i) seen = BlankEdge(1) && BlankEdge(0);
+    seen = seen && BlankEdge(1);
+    for (int series = 1; seen && s.VerticalBlankPeriod == -1; ++series) {
+        int taken = 0;
+        for (; taken < n; ++taken) {
+            if (!BlankEdge(0)) break;
             const uint32_t begin = Drv().MilliCount();
-            WaitBlankOrWrap(CurrentScanLine());
-            s.RefreshSamples[i] = static_cast<int>(Drv().MilliCount() - begin);
+            if (!BlankEdge(1)) break;
+            s.RefreshSamples[taken] = static_cast<int>(Drv().MilliCount() - begin);
         }
-        s.RefreshSampleCount = n;
-        if (series == 5) break;
+        s.RefreshSampleCount = taken;
+        seen = taken == n;
+        if (!seen || series == 5) break;
         s.VerticalBlankPeriod = FindRepeatedSample(s.RefreshSamples, n);
     }
     if (s.VerticalBlankPeriod == -1) {
@@ -270,22 +250,14 @@ int MeasureCopyMethod() {
     return 0;
 }
 
-int CreateDirectDrawObject(void** objectOut) {
-    AddLogText("DirectDraw オブジェクトの取得を行います....  ");
-    void* object = nullptr;
-    if (Drv().CreateObject(&object) < 0 || object == nullptr) return AddLogText("オブジェクトの取得に失敗しました\n");
-    AddLogText("成功\n");
-    AddLogText("引き続き初期化処理... ");
-    if (Drv().InitializeObject(object) < 0) {
-        AddLogText("DirectDrawオブジェクトの初期化に失敗しました\n");
-        Drv().ReleaseObject(object);
-        return -1;
-    }
-    AddLogText("初期化に成功しました\n");
+namespace {
+
+// The video-card part of the system report for the default display driver. The driver details are
+// asked for only while Shift is held; otherwise the report keeps empty strings and 16 MB of video
+// memory.
+void ReportVideoCard(void* object) {
     AddLogText("ビデオカードの情報\n");
     PushLogIndent();
-    // The driver details are asked for only while Shift is held; otherwise the report keeps empty
-    // strings and 16 MB of video memory.
     if (Drv().ShiftKeyHeld()) {
         char driver[kDeviceTextSize] = {};
         char description[kDeviceTextSize] = {};
@@ -305,6 +277,43 @@ int CreateDirectDrawObject(void** objectOut) {
         g_GraphicsSystemLink.StoreVideoCardInfo("", "", 0x1000000, 0);
     }
     PopLogIndent();
+}
+
+// The chosen device's report: what the selection recorded of it.
+void ReportSelectedDevice() {
+    const ScreenState& s = g_ScreenState;
+    PushLogIndent();
+    AddLogTextF("ビデオカードドライバ:%s ", s.DeviceDriverName);
+    AddLogTextF("ドライバ記述:%s ", s.DeviceDescription);
+    AddLogTextF("３Ｄ機能の有無:%s ", s.DeviceHas3D ? "あり" : "なし");
+    AddLogTextF("ビデオメモリ総量:%.2fMB ", s.DeviceVideoMemory / 1048576.0);
+    PopLogIndent();
+    g_GraphicsSystemLink.StoreVideoCardInfo(nullptr, nullptr, s.DeviceVideoMemory, 0);
+}
+
+}  // namespace
+
+int CreateDirectDrawObject(void** objectOut) {
+    AddLogText("DirectDraw オブジェクトの取得を行います....  ");
+    void* object = nullptr;
+    if (Drv().CreateObject(&object) < 0 || object == nullptr) return AddLogText("オブジェクトの取得に失敗しました\n");
+    AddLogText("成功\n");
+    AddLogText("引き続き初期化処理... ");
+    const ScreenState& s = g_ScreenState;
+    const uint8_t* guid = s.DeviceGuidOverride != nullptr ? s.DeviceGuidOverride
+                          : s.DeviceSelected == 1        ? s.DeviceGuid
+                                                         : nullptr;
+    if (Drv().InitializeObject(object, guid) < 0) {
+        AddLogText("DirectDrawオブジェクトの初期化に失敗しました\n");
+        Drv().ReleaseObject(object);
+        return -1;
+    }
+    AddLogText("初期化に成功しました\n");
+    if (s.DeviceSelected == 1) {
+        ReportSelectedDevice();
+    } else {
+        ReportVideoCard(object);
+    }
     Drv().SetCooperativeLevel(object, GetGraphicsWindow(), kCoopNormal | LevelExtras(true));
     *objectOut = object;
     return 0;
@@ -568,6 +577,7 @@ int ChangeScreenMode(int width, int height, int bitDepth, int force, int refresh
     s.LastModeChangeTime = Drv().MilliCount();
     if (s.LastModeChangeTime == 0) s.LastModeChangeTime = 1;  // 0 means "never"
 
+    KeepGraphsForModeChange();
     ReleaseAllGraphs(0);
     EndGraphManager();
     TerminateDirect3D();
@@ -575,8 +585,8 @@ int ChangeScreenMode(int width, int height, int bitDepth, int force, int refresh
     ReleaseMainSurfaces();
 
     int result = 0;
+    const uint32_t transColor = g_DrawState.TransColor;
     if (s.Initialised) {
-        const uint32_t transColor = g_DrawState.TransColor;
         DeleteAllSurface2D();
         if (!s.GdiOutputMode) {
             AddLogText("ＤｉｒｅｃｔＤｒａｗオブジェクトを解放します\n");
@@ -592,7 +602,6 @@ int ChangeScreenMode(int width, int height, int bitDepth, int force, int refresh
             RecreateWindowClipper();
         }
         result = ReapplyMode(prevWidth, prevHeight, prevDepth, prevRefresh);
-        g_DrawState.TransColor = transColor;
     } else {
         result = FirstApplication(prevWidth, prevHeight, prevDepth, prevRefresh);
     }
@@ -611,10 +620,15 @@ int ChangeScreenMode(int width, int height, int bitDepth, int force, int refresh
         }
     }
     StartGraphManager();
+    RemakeKeptGraphs();
+    g_GraphicsSystemLink.InitScreenLog();
     CreateScreenPalette();
     if (!IsSoftwareScreenInEffect()) MeasureCopyMethod();
     MeasureRefreshRate();
     s.FrameInterval = FrameIntervalFromPeriod(s.VerticalBlankPeriod);
+    // The graph manager's start reset the draw state; a re-application keeps the transparent colour
+    // that new surfaces get.
+    if (s.Initialised) g_DrawState.TransColor = transColor;
     PopLogIndent();
     AddLogText("画面モード変更処理は正常に終了しました\n");
     g_GraphicsSystemLink.PumpMessages();
@@ -858,6 +872,7 @@ int SetSoftwareRenderMode(int flag) {
     s.SoftwareScreen = flag == 0 ? 1 : 0;
     if (s.DirectDrawObject != nullptr) {
         const int target = g_DrawState.DrawTarget;
+        KeepGraphsForModeChange();
         ReleaseAllGraphs(0);
         ChangeScreenMode(-1, -1, -1, 1, -1);
         if (target == -4 || target == -2) SetDrawTarget(target);

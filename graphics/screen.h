@@ -15,7 +15,14 @@
 struct MEMIMG;
 
 struct ScreenState {
-    int DeviceSelected;  // nothing selects a device: always 0
+    // A chosen display device: nothing in the program chooses one, so DeviceSelected stays 0 and the
+    // default display driver is used.
+    uint8_t DeviceGuid[16];
+    char DeviceDriverName[512];
+    char DeviceDescription[512];
+    uint32_t DeviceVideoMemory;  // bytes
+    int DeviceHas3D;
+    int DeviceSelected;  // 1: DeviceGuid is used; InitDirectDraw clears it
     void* DirectDrawObject;
     void* Clipper;
     ColorData ScreenColorData;
@@ -35,6 +42,7 @@ struct ScreenState {
         int Used;
     } DeviceList[10];  // filled by the device enumeration
     int DeviceCount;   // leading used entries of DeviceList
+    const uint8_t* DeviceGuidOverride;  // a device GUID that wins over any choice; nothing sets it
     int OverlayFormat;  // index into OverlayFormatTable, -1 none
     uint8_t DeviceCaps[kDriverCapsSize];  // driver capabilities read by the overlay probe
 
@@ -53,8 +61,12 @@ struct ScreenState {
     void* WorkSurface1;
     void* WorkSurface2;
 
-    // Draw target of the 2D backend.
+    // Draw target of the 2D backend: the target's surface (null for a software image) with the
+    // position of its pixels in it, or its software image, and its software Z buffer.
     void* TargetSurface;
+    int TargetOffsetX, TargetOffsetY;
+    MEMIMG* TargetImage;
+    MEMIMG* TargetZImage;
 
     void* Palette;                   // palette of an 8-bit screen, else null
     uint8_t PaletteEntries[256][4];  // red, green, blue, flags

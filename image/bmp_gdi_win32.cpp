@@ -37,7 +37,7 @@ int ConvertBmpThroughGdi(const void* info, const void* data, int width, int heig
     SelectObject(dc, old);
     DeleteDC(dc);
     int bytes = 0;
-    void* pixels = ImageBlockSize(pitch, outRows, &bytes) ? TrackedAlloc(bytes, __FILE__, __LINE__) : nullptr;
+    void* pixels = ImageBlockSize(pitch, outRows, &bytes) ? TrackedAlloc(bytes, "", 0) : nullptr;
     if (pixels == nullptr) {
         DeleteObject(bitmap);
         return AddLogText("２４ビットカラー化したグラフィックを格納するメモリ領域の確保に失敗しました\n");

@@ -19,7 +19,7 @@ HBITMAP CreateDIBGraph(const BITMAPINFO* info, const void* bits, int mirror, Col
     // A wanted 16-bit format treated as none makes no bit fields, so an 8-bit source still needs
     // the room of its whole colour table here (12 bytes would not hold it).
     const int table = bitFields ? 12 : (src.biBitCount <= 8 ? 4 << src.biBitCount : 0);
-    BITMAPINFO* header = static_cast<BITMAPINFO*>(TrackedCalloc(40 + table, __FILE__, __LINE__));
+    BITMAPINFO* header = static_cast<BITMAPINFO*>(TrackedCalloc(40 + table, "", 0));
     if (header == nullptr) {
         DeleteDC(dc);
         AddLogText("メモリの確保に失敗しました in CreateDIBGraph \n");

@@ -59,7 +59,7 @@ int ReadGraphImage(const char* path, const void* fileImage, int fileImageSize, i
 
     if (mirror == 1) {
         int bytes = 0;
-        void* block = ImageBlockSize(local.Pitch, local.Height, &bytes) ? TrackedAlloc(bytes, __FILE__, __LINE__) : nullptr;
+        void* block = ImageBlockSize(local.Pitch, local.Height, &bytes) ? TrackedAlloc(bytes, "", 0) : nullptr;
         if (block == nullptr) {
             DisposeGraphImage(&local);
             closeStream();
@@ -73,7 +73,7 @@ int ReadGraphImage(const char* path, const void* fileImage, int fileImageSize, i
     }
 
     if (toDib) {
-        BITMAPINFO* info = static_cast<BITMAPINFO*>(TrackedCalloc(kDibInfoBytes, __FILE__, __LINE__));
+        BITMAPINFO* info = static_cast<BITMAPINFO*>(TrackedCalloc(kDibInfoBytes, "", 0));
         void* bits = nullptr;
         const int rc = info ? ConvertGraphImageToDIB(&local, info, &bits, 0, 0) : -1;
         if (rc < 0) {

@@ -2,8 +2,9 @@
 // (transparent colour, alpha), brightness, blend-graph and alpha factors, the mode arithmetic, the
 // packed add and subtract, the special forms of the plain case, and the one-value rules of the box,
 // line and circle kernels. The kernels instantiate these templates into loops that test nothing per
-// pixel but the data; the unscaled blit, box, line and circle kernels use them today, and the
-// scaled, triangle and polygon kernels are meant to use the same rules. Stateless.
+// pixel but the data; the unscaled blit, box, line, circle and triangle kernels use them (the
+// triangle kernel through the texel stages of texel_pixel.h), and the scaled and polygon kernels
+// are meant to use the same rules. Stateless.
 //
 // The arithmetic is exact to the lookup tables (blend_tables.h): products divided by 255 or 63 are
 // computed with the division's exact integer equivalents rather than the tables, so that loops can
@@ -35,6 +36,21 @@ struct PixelXrgb8888 {
 
 // Which factors weigh a source pixel: the blend graph's, the source alpha, both, or none.
 enum class BlendFactors { None, Graph, Alpha, Both };
+
+// What a source pixel holds: a colour word, a palette index, or a colour word with its alpha.
+enum class SourceKind { Plain, Palette, Alpha };
+
+template <bool Graph, bool AlphaFactor>
+constexpr BlendFactors FactorsOf() {
+    if constexpr (Graph && AlphaFactor) return BlendFactors::Both;
+    else if constexpr (Graph) return BlendFactors::Graph;
+    else if constexpr (AlphaFactor) return BlendFactors::Alpha;
+    else return BlendFactors::None;
+}
+
+// How a pixel value is brightened: the value kernels take (c * b) >> 8, the triangle kernel
+// MemImgMulTable[b][c] (so that a brightness byte of 255 keeps 255).
+enum class BrightScale { Shift8, Div255 };
 
 // The forms that only the plain case (no blend graph, source without alpha, white brightness) has.
 enum class PlainForm {
@@ -268,11 +284,12 @@ struct ValueContext {
     uint32_t Channel[3];  // channels of Value; mode 10: their complements
 };
 
-// Brightens the value once ((c * b) >> 8 per channel) and precomputes what the modes need.
+// Brightens the value once (per channel, by the scale given) and precomputes what the modes need.
 // Returns 0 when the mode draws nothing (modes 5 to 9 and above 11, p = 0 in modes 1 to 3);
 // mode 1 with p = 255 comes back as mode 0.
 template <class F>
-QV_PIXEL_INLINE int PrepareValue(uint32_t value, uint32_t bright, int mode, int param, ValueContext* vc, int* drawMode) {
+QV_PIXEL_INLINE int PrepareValue(uint32_t value, uint32_t bright, int mode, int param, ValueContext* vc, int* drawMode,
+                                 BrightScale scale = BrightScale::Shift8) {
     if (mode < 0 || mode > 11 || (mode >= 5 && mode <= 9)) return 0;
     if ((mode >= 1 && mode <= 3) && param == 0) return 0;
     if (mode == 1 && param == 255) mode = 0;
@@ -281,7 +298,8 @@ QV_PIXEL_INLINE int PrepareValue(uint32_t value, uint32_t bright, int mode, int 
         uint32_t v = value & ~((F::kMax[0] << F::kShift[0]) | (F::kMax[1] << F::kShift[1]) | (F::kMax[2] << F::kShift[2]));
         for (int ch = 0; ch < 3; ch++) {
             const uint32_t b = (bright >> (8 * ch)) & 0xFF;
-            v |= ((Channel<F>(value, ch) * b) >> 8) << F::kShift[ch];
+            const uint32_t c = Channel<F>(value, ch);
+            v |= (scale == BrightScale::Div255 ? MulDiv255(b, c) : (c * b) >> 8) << F::kShift[ch];
         }
         value = v;
     }

@@ -51,9 +51,7 @@ void BlitMemImg(MEMIMG* dest, const MEMIMG* source, int x, int y, int transparen
     job.Palette = sb->Palette;
     job.Blend = MakeBlendContext();
 
-    const SourceKind kind = sb->PaletteFlag ? SourceKind::Palette : (sb->AlphaFlag ? SourceKind::Alpha : SourceKind::Plain);
-
-    const BlitChoice choice = {format, kind, mode, blendGraph != nullptr, !IsWhiteBright(g_DrawState.DrawBright),
+    const BlitChoice choice = {format, SourceKindOf(sb), mode, blendGraph != nullptr, !IsWhiteBright(g_DrawState.DrawBright),
                                transparent != 0, param, SoftRenderMmxFlag()};
     CurrentKernelLoops().BlitRows(job, choice);
 }

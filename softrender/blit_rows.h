@@ -11,8 +11,6 @@
 #include "softrender/blend_tables.h"
 #include "softrender/kernel_frame.h"
 
-enum class SourceKind { Plain, Palette, Alpha };
-
 // One clipped blit, ready for its loop.
 struct BlitJob {
     uint8_t* Dest;
@@ -28,6 +26,11 @@ struct BlitJob {
     BlendContext Blend;
 };
 
+// Which special forms of the plain case a kernel draws with: the unscaled blit has all of them (the
+// p = 128 average, the 64-level RGB565 blend, the p = 255 packed and per-byte add and subtract);
+// the stretched blit only the per-byte full-strength subtract of XRGB8888; the rotated blit none.
+enum class PlainForms { Unscaled, ByteSubtractOnly, None };
+
 // The run-time choices that select the loop.
 struct BlitChoice {
     int Format;
@@ -38,6 +41,7 @@ struct BlitChoice {
     bool Trans;
     int Param;
     int Mmx;
+    PlainForms Forms = PlainForms::Unscaled;
 };
 
 using BlitRowsFunc = void (*)(const BlitJob& job, const BlitChoice& choice);
@@ -48,14 +52,6 @@ void BlitRowsAvx2(const BlitJob& job, const BlitChoice& choice);
 
 #ifdef QV_KERNEL_ROWS_IMPL
 namespace {
-
-template <bool Graph, bool AlphaFactor>
-constexpr BlendFactors FactorsOf() {
-    if constexpr (Graph && AlphaFactor) return BlendFactors::Both;
-    else if constexpr (Graph) return BlendFactors::Graph;
-    else if constexpr (AlphaFactor) return BlendFactors::Alpha;
-    else return BlendFactors::None;
-}
 
 template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans, PlainForm Form>
 void BlitRows(const BlitJob& job) {
@@ -161,8 +157,14 @@ void BlitRows(const BlitJob& job) {
 }
 
 template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans>
-void DispatchPlainForm(const BlitJob& job, int param, int mmx) {
+void DispatchPlainForm(const BlitJob& job, int param, int mmx, PlainForms forms) {
     if constexpr (!Graph && !Bright && Kind != SourceKind::Alpha) {
+        if (forms == PlainForms::None) return BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::General>(job);
+        if constexpr (F::kFormat == 1 && Mode == 3) {
+            if (forms == PlainForms::ByteSubtractOnly && param == 255 && mmx)
+                return BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::Packed255Mmx>(job);
+        }
+        if (forms != PlainForms::Unscaled) return BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::General>(job);
         if constexpr (Mode == 1) {
             if (param == 128) return BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::Average>(job);
             if constexpr (F::kFormat == 0) return BlitRows<F, Kind, Mode, Graph, Bright, Trans, PlainForm::Lerp6>(job);
@@ -181,27 +183,10 @@ void DispatchPlainForm(const BlitJob& job, int param, int mmx) {
 
 void RunBlitRows(const BlitJob& job, const BlitChoice& c) {
     const int param = c.Param, mmx = c.Mmx;
-    WithFormat(c.Format, [&](auto fmt) {
-        using F = decltype(fmt);
-        auto withKind = [&](auto fn) {
-            switch (c.Kind) {
-                case SourceKind::Plain: fn(std::integral_constant<SourceKind, SourceKind::Plain>{}); break;
-                case SourceKind::Palette: fn(std::integral_constant<SourceKind, SourceKind::Palette>{}); break;
-                case SourceKind::Alpha: fn(std::integral_constant<SourceKind, SourceKind::Alpha>{}); break;
-            }
-        };
-        withKind([&](auto k) {
-            WithDrawnMode(c.Mode, [&](auto m) {
-                WithBool(c.Graph, [&](auto g) {
-                    WithBool(c.Bright, [&](auto b) {
-                        WithBool(c.Trans, [&](auto t) {
-                            DispatchPlainForm<F, decltype(k)::value, decltype(m)::value, decltype(g)::value,
-                                              decltype(b)::value, decltype(t)::value>(job, param, mmx);
-                        });
-                    });
-                });
-            });
-        });
+    const PlainForms forms = c.Forms;
+    WithImageChoice(c.Format, c.Kind, c.Mode, c.Graph, c.Bright, c.Trans, [&](auto fmt, auto k, auto m, auto g, auto b, auto t) {
+        DispatchPlainForm<decltype(fmt), decltype(k)::value, decltype(m)::value, decltype(g)::value, decltype(b)::value,
+                          decltype(t)::value>(job, param, mmx, forms);
     });
 }
 

@@ -54,18 +54,64 @@ inline void WithDrawnMode(int mode, Fn&& fn) {
 }
 
 template <class Fn>
+inline void WithSourceKind(SourceKind kind, Fn&& fn) {
+    switch (kind) {
+        case SourceKind::Plain: fn(std::integral_constant<SourceKind, SourceKind::Plain>{}); break;
+        case SourceKind::Palette: fn(std::integral_constant<SourceKind, SourceKind::Palette>{}); break;
+        case SourceKind::Alpha: fn(std::integral_constant<SourceKind, SourceKind::Alpha>{}); break;
+    }
+}
+
+inline SourceKind SourceKindOf(const MemImgBody* body) {
+    return body->PaletteFlag ? SourceKind::Palette : (body->AlphaFlag ? SourceKind::Alpha : SourceKind::Plain);
+}
+
+template <class Fn>
 inline void WithFormat(int format, Fn&& fn) {
     if (format == 0) fn(PixelRgb565{});
     else if (format == 1) fn(PixelXrgb8888{});
 }
 
+// The choices every image kernel makes once per call, turned into template arguments:
+// fn(format, kind, mode, graph, bright, trans) with the last five as integral constants.
+template <class Fn>
+inline void WithImageChoice(int format, SourceKind kind, int mode, bool graph, bool bright, bool trans, Fn&& fn) {
+    WithFormat(format, [&](auto fmt) {
+        WithSourceKind(kind, [&](auto k) {
+            WithDrawnMode(mode, [&](auto m) {
+                WithBool(graph, [&](auto g) {
+                    WithBool(bright, [&](auto b) { WithBool(trans, [&](auto t) { fn(fmt, k, m, g, b, t); }); });
+                });
+            });
+        });
+    });
+}
+
 // The blend mode the kernels draw with for (mode, p), or -1 for nothing: modes 5 to 9 and outside
-// 0..11, p = 0 in modes 1 to 3; mode 1 with p = 255 is mode 0 in every respect.
-inline int EffectiveBlendMode(int mode, int param) {
+// 0..11, p = 0 in modes 1 to 3; mode 1 with p = 255 is mode 0 in every respect. The scaled kernels
+// run the subtract at p = 0 for palette sources (subtractAtZero): it leaves the colour but still
+// sets the low bits the packed subtract sets.
+inline int EffectiveBlendMode(int mode, int param, bool subtractAtZero = false) {
     if (mode < 0 || mode > 11 || (mode >= 5 && mode <= 9)) return -1;
-    if (mode >= 1 && mode <= 3 && param == 0) return -1;
+    if (mode >= 1 && mode <= 3 && param == 0 && !(mode == 3 && subtractAtZero)) return -1;
     if (mode == 1 && param == 255) return 0;
     return mode;
+}
+
+// A destination an image kernel can draw source into: the source's format, neither palette nor alpha.
+inline bool IsImageDestinationFor(const MEMIMG* dest, const MEMIMG* source) {
+    const MemImgBody* db = dest->Body;
+    return source->Body->MemImgFormat == db->MemImgFormat && !db->PaletteFlag && !db->AlphaFlag;
+}
+
+// The blend mode a scaled image kernel draws source with, or -1 for nothing: formats other than 0
+// and 1, a blend graph smaller than the source (it is read at source positions), and the modes
+// that draw nothing. Palette sources subtract at p = 0.
+inline int ScaledKernelMode(const MEMIMG* source, const MEMIMG* blendGraph) {
+    const MemImgBody* sb = source->Body;
+    if (sb->MemImgFormat != 0 && sb->MemImgFormat != 1) return -1;
+    if (blendGraph && (blendGraph->Width < source->Width || blendGraph->Height < source->Height)) return -1;
+    return EffectiveBlendMode(g_DrawState.BlendMode, g_DrawState.BlendParam & 0xFF, sb->PaletteFlag != 0);
 }
 
 // A value kernel refuses destinations it cannot hold a pixel value in.

@@ -20,6 +20,8 @@ PACKAGES=(
   g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev nasm
   # running them: Wine on a virtual X server, Japanese fonts and locale
   wine wine64 xvfb xauth libgl1-mesa-dri libglx-mesa0
+  # window tests send real key and mouse events to the library's window
+  xdotool
   fonts-ipafont-gothic fonts-ipafont-mincho locales
   # build tools
   cmake ninja-build ccache pkg-config dpkg-dev autotools-dev

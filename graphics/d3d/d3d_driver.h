@@ -25,6 +25,21 @@ constexpr uint32_t kDdbd32 = 0x100;
 constexpr uint32_t kTexCapsPow2 = 0x2;
 constexpr uint32_t kTexCapsSquareOnly = 0x20;
 
+// A light as the device takes it (type, colours, position, direction, range, falloff, attenuation,
+// cone angles) and a material (diffuse, ambient, specular and emissive colours, specular power).
+struct Light3DRecord {
+    int Type;
+    float Diffuse[4], Specular[4], Ambient[4];
+    float Position[3], Direction[3];
+    float Range, Falloff;
+    float Attenuation[3];
+    float Theta, Phi;
+};
+struct Material3DRecord {
+    float Diffuse[4], Ambient[4], Specular[4], Emissive[4];
+    float Power;
+};
+
 // Enumeration callbacks return 1 to go on, 0 to stop.
 typedef int (*Device3DEnumCallback)(const Device3DInfo* info, void* context);
 typedef int (*PixelFormatEnumCallback)(const PixelFormatDesc* format, void* context);
@@ -46,6 +61,11 @@ struct D3DDriver {
     long (*SetViewport)(void* device, int x, int y, int width, int height, float minZ, float maxZ);
     long (*SetTransform)(void* device, int type, const Matrix4* m);
     long (*ClearTarget)(void* device, uint32_t argb);
+    long (*SetLight)(void* device, int index, const Light3DRecord* light);
+    long (*LightEnable)(void* device, int index, int enable);
+    long (*SetMaterial)(void* device, const Material3DRecord* material);
+    // Copies srcRect of the texture src to (x, y) of the texture dst through the device.
+    long (*LoadTexture)(void* device, void* dst, int x, int y, void* src, const RECT* srcRect);
 };
 
 extern D3DDriver g_D3DDriver;
@@ -57,7 +77,7 @@ enum {
     RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_CULLMODE = 22, RS_ZFUNC = 23, RS_ALPHAREF = 24, RS_ALPHAFUNC = 25,
     RS_DITHERENABLE = 26, RS_ALPHABLENDENABLE = 27, RS_FOGENABLE = 28, RS_SPECULARENABLE = 29, RS_FOGCOLOR = 34,
     RS_FOGSTART = 36, RS_FOGEND = 37, RS_FOGDENSITY = 38, RS_COLORKEYENABLE = 41, RS_ZBIAS = 47,
-    RS_TEXTUREFACTOR = 60, RS_LIGHTING = 137, RS_AMBIENT = 139, RS_FOGVERTEXMODE = 140,
+    RS_TEXTUREFACTOR = 60, RS_LIGHTING = 137, RS_AMBIENT = 139, RS_FOGVERTEXMODE = 140, RS_NORMALIZENORMALS = 143,
     RS_COLORKEYBLENDENABLE = 144, RS_DIFFUSEMATERIALSOURCE = 145, RS_SPECULARMATERIALSOURCE = 146,
 };
 // Texture-stage states.

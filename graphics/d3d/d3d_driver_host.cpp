@@ -19,5 +19,9 @@ D3DDriver MakePlatformD3DDriver() {
     d.SetViewport = [](void*, int, int, int, int, float, float) -> long { return -1; };
     d.SetTransform = [](void*, int, const Matrix4*) -> long { return -1; };
     d.ClearTarget = [](void*, uint32_t) -> long { return -1; };
+    d.SetLight = [](void*, int, const Light3DRecord*) -> long { return -1; };
+    d.LightEnable = [](void*, int, int) -> long { return -1; };
+    d.SetMaterial = [](void*, const Material3DRecord*) -> long { return -1; };
+    d.LoadTexture = [](void*, void*, int, int, void*, const RECT*) -> long { return -1; };
     return d;
 }

@@ -11,6 +11,12 @@ static_assert(N(RS_ZENABLE) == N(D3DRENDERSTATE_ZENABLE) && N(RS_TEXTUREFACTOR) 
                   N(RS_DIFFUSEMATERIALSOURCE) == N(D3DRENDERSTATE_DIFFUSEMATERIALSOURCE) &&
                   N(RS_COLORKEYBLENDENABLE) == N(D3DRENDERSTATE_COLORKEYBLENDENABLE) && N(RS_ZBIAS) == N(D3DRENDERSTATE_ZBIAS),
               "render state numbers agree");
+static_assert(N(RS_FOGVERTEXMODE) == N(D3DRENDERSTATE_FOGVERTEXMODE) &&
+                  N(RS_NORMALIZENORMALS) == N(D3DRENDERSTATE_NORMALIZENORMALS) &&
+                  N(RS_AMBIENT) == N(D3DRENDERSTATE_AMBIENT) && N(RS_FOGDENSITY) == N(D3DRENDERSTATE_FOGDENSITY),
+              "render state numbers agree");
+static_assert(sizeof(Light3DRecord) == sizeof(D3DLIGHT7) && sizeof(Material3DRecord) == sizeof(D3DMATERIAL7),
+              "light and material layouts agree");
 static_assert(N(TSS_ADDRESS) == N(D3DTSS_ADDRESS) && N(TSS_MIPFILTER) == N(D3DTSS_MIPFILTER) &&
                   N(TSS_TEXCOORDINDEX) == N(D3DTSS_TEXCOORDINDEX),
               "stage state numbers agree");
@@ -109,5 +115,24 @@ D3DDriver MakePlatformD3DDriver() {
         return Dev(p)->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(type), &matrix);
     };
     d.ClearTarget = [](void* p, uint32_t argb) -> long { return Dev(p)->Clear(0, nullptr, D3DCLEAR_TARGET, argb, 1.0f, 0); };
+    d.SetLight = [](void* p, int index, const Light3DRecord* light) -> long {
+        D3DLIGHT7 l;
+        MemCopy(&l, light, sizeof(l));
+        return Dev(p)->SetLight(static_cast<DWORD>(index), &l);
+    };
+    d.LightEnable = [](void* p, int index, int enable) -> long {
+        return Dev(p)->LightEnable(static_cast<DWORD>(index), enable ? TRUE : FALSE);
+    };
+    d.SetMaterial = [](void* p, const Material3DRecord* material) -> long {
+        D3DMATERIAL7 m;
+        MemCopy(&m, material, sizeof(m));
+        return Dev(p)->SetMaterial(&m);
+    };
+    d.LoadTexture = [](void* p, void* dst, int x, int y, void* src, const RECT* sr) -> long {
+        POINT point{x, y};
+        RECT rect = *sr;
+        return Dev(p)->Load(static_cast<IDirectDrawSurface7*>(dst), &point, static_cast<IDirectDrawSurface7*>(src),
+                            &rect, 0);
+    };
     return d;
 }

@@ -6,6 +6,7 @@
 #include "graphics/d3d/d3d_driver.h"
 #include "graphics/backends.h"
 #include "graphics/d3d/direct3d.h"
+#include "graphics/d3d/texture_pieces.h"
 #include "graphics/draw_state.h"
 
 Device3D g_Device3D[kDevice3DSlots];
@@ -226,6 +227,7 @@ int ReleaseDevice3D(int slot) {
     if (slot < 0 || slot >= kDevice3DSlots || !g_Device3D[slot].InUse) return -1;
     Device3D* d = &g_Device3D[slot];
     if (d->Device == nullptr) return 0;
+    ReleaseAllSurface3DDataSurfaces();
     Drv().ReleaseDevice(d->Device);
     d->Device = nullptr;
     d->InScene = 0;
@@ -235,6 +237,7 @@ int ReleaseDevice3D(int slot) {
 }
 
 int RecreateDevice3D(int slot) {
+    if (g_Direct3DState.Direct3DObject == nullptr) return -1;
     if (slot < 0 || slot >= kDevice3DSlots || !g_Device3D[slot].InUse) return -1;
     Device3D* d = &g_Device3D[slot];
     if (d->Device != nullptr) return 0;
@@ -260,6 +263,7 @@ int RecreateDevice3D(int slot) {
     SetViewportFromDrawArea();
     ReapplyDevice3DState(slot);
     ApplyBlendStageState(slot);
+    RecreateAllSurface3DDataSurfaces();
     d->ForceApply = 0;
     AddLogText("３Ｄデバイスの作成に成功しました\n");
     return 0;
@@ -629,6 +633,96 @@ int SetTexturePerspective3D(int flag, int slot) {
 int SetLighting3D(int flag, int slot) {
     Device3D* d = Usable(slot);
     return d == nullptr ? -1 : CachedRs(slot, &d->Lighting, RS_LIGHTING, flag, false);
+}
+
+int SetFogEnable3D(int flag, int slot) {
+    Device3D* d = Usable(slot);
+    return d == nullptr ? -1 : CachedRs(slot, &d->FogEnable, RS_FOGENABLE, flag, true);
+}
+int SetFogVertexMode3D(int mode, int slot) {
+    Device3D* d = Usable(slot);
+    return d == nullptr ? -1 : CachedRs(slot, &d->FogVertexMode, RS_FOGVERTEXMODE, mode, true);
+}
+int SetFogColor3D(uint32_t color, int slot) {
+    Device3D* d = Usable(slot);
+    return d == nullptr ? -1 : CachedRs(slot, &d->FogColor, RS_FOGCOLOR, static_cast<int>(color), true);
+}
+
+namespace {
+
+// A float render state travels as its bit pattern.
+void SetFloatRs(Device3D* d, int state, float value) {
+    uint32_t bits = 0;
+    MemCopy(&bits, &value, sizeof(bits));
+    Drv().SetRenderState(d->Device, state, bits);
+}
+
+}  // namespace
+
+int SetFogDensity3D(float density, int slot) {
+    Device3D* d = Usable(slot);
+    if (d == nullptr) return -1;
+    if (density == d->FogDensity && !d->ForceApply) return 0;
+    FlushVertexBatch(slot);
+    d->FogDensity = density;
+    SetFloatRs(d, RS_FOGDENSITY, density);
+    return 0;
+}
+int SetFogRange3D(float start, float end, int slot) {
+    Device3D* d = Usable(slot);
+    if (d == nullptr) return -1;
+    const bool startChanged = start != d->FogStart || d->ForceApply;
+    const bool endChanged = end != d->FogEnd || d->ForceApply;
+    if (!startChanged && !endChanged) return 0;
+    FlushVertexBatch(slot);
+    if (startChanged) {
+        d->FogStart = start;
+        SetFloatRs(d, RS_FOGSTART, start);
+    }
+    if (endChanged) {
+        d->FogEnd = end;
+        SetFloatRs(d, RS_FOGEND, end);
+    }
+    return 0;
+}
+
+int SetLight3D(int index, const LightData* light, int slot) {
+    Device3D* d = Usable(slot);
+    if (d == nullptr || light == nullptr) return -1;
+    Light3DRecord r;
+    r.Type = light->Type;
+    MemCopy(r.Diffuse, light->Diffuse, sizeof(r.Diffuse));
+    MemCopy(r.Specular, light->Specular, sizeof(r.Specular));
+    MemCopy(r.Ambient, light->Ambient, sizeof(r.Ambient));
+    MemCopy(r.Position, light->Position, sizeof(r.Position));
+    MemCopy(r.Direction, light->Direction, sizeof(r.Direction));
+    r.Range = light->Range;
+    r.Falloff = light->Falloff;
+    MemCopy(r.Attenuation, light->Attenuation, sizeof(r.Attenuation));
+    r.Theta = light->Theta;
+    r.Phi = light->Phi;
+    return Drv().SetLight(d->Device, index, &r) != 0 ? -1 : 0;
+}
+int EnableLight3D(int index, int flag, int slot) {
+    Device3D* d = Usable(slot);
+    if (d == nullptr) return -1;
+    return Drv().LightEnable(d->Device, index, flag) != 0 ? -1 : 0;
+}
+int SetMaterial3D(const Material3DRecord* material, int slot) {
+    Device3D* d = Usable(slot);
+    if (d == nullptr || material == nullptr) return -1;
+    return Drv().SetMaterial(d->Device, material) != 0 ? -1 : 0;
+}
+int SetAmbient3D(uint32_t color, int slot) {
+    Device3D* d = Usable(slot);
+    if (d == nullptr) return -1;
+    return Drv().SetRenderState(d->Device, RS_AMBIENT, color) != 0 ? -1 : 0;
+}
+int SetNormalizeNormals3D(int flag, int slot) {
+    Device3D* d = Usable(slot);
+    if (d == nullptr) return -1;
+    FlushVertexBatch(slot);
+    return Drv().SetRenderState(d->Device, RS_NORMALIZENORMALS, static_cast<uint32_t>(flag)) != 0 ? -1 : 0;
 }
 
 int BeginScene3D(int slot) {

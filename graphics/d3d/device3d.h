@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "graphics/d3d/d3d_driver.h"
 #include "graphics/matrix.h"
 
 struct StageStateEntry {
@@ -93,6 +94,11 @@ int SetShadeMode3D(int mode, int slot);
 int SetTextureAddress3D(int mode, int slot);
 int SetTexturePerspective3D(int flag, int slot);
 int SetLighting3D(int flag, int slot);
+int SetFogEnable3D(int flag, int slot);
+int SetFogVertexMode3D(int mode, int slot);
+int SetFogColor3D(uint32_t color, int slot);
+int SetFogDensity3D(float density, int slot);
+int SetFogRange3D(float start, float end, int slot);
 // Texture of the next draw and of the blend graph (the drawing backends call these).
 int SetDrawTexture3D(void* texture, void* blendTexture, int slot);
 int SetBlendGraphParam3D(int param, int range, int slot);
@@ -102,6 +108,13 @@ int EndScene3D(int slot);
 int SetWorldTransform3D(const Matrix4* m, int slot, int index);
 int SetViewTransform3D(const Matrix4* m, int slot);
 int SetProjectionTransform3D(const Matrix4* m, int slot);
+// Lights (index on the device), material and the ambient colour (0xAARRGGBB) go to the device
+// uncached; normalising draws the batch first. -1 also when the device refuses the call.
+int SetLight3D(int index, const LightData* light, int slot);
+int EnableLight3D(int index, int flag, int slot);
+int SetMaterial3D(const Material3DRecord* material, int slot);
+int SetAmbient3D(uint32_t color, int slot);
+int SetNormalizeNormals3D(int flag, int slot);
 int SetRenderTarget3D(void* surface, int slot);
 int SetViewport3D(int slot, int x, int y, int width, int height);
 // Draws what is batched on the record (the vertex batch comes with the drawing backends; until then

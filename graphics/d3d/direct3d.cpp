@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/strutil.h"
 #include "graphics/d3d/device3d.h"
+#include "graphics/d3d/texture_pieces.h"
 #include "graphics/draw_state.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
@@ -184,6 +185,7 @@ int TerminateDirect3D() {
     EndScene3D(d.CurrentDevice3D);
     d.DrawToFront3D = 0;
     SetDrawTexture3D(nullptr, nullptr, d.CurrentDevice3D);
+    DeleteAllSurface3DData();
     DeleteAllDevice3D();
     ReleaseObject();
     AddLogText("Direct3D 関連の終了処理は正常に終了しました\n");
@@ -227,7 +229,8 @@ int ReacquireDirect3DObject() {
 
 int ProbeDirect3D() {
     if (g_Direct3DState.Direct3DObject == nullptr) return -1;
-    return 0;  // no texture pieces exist before the graph components
+    DeleteAllSurface3DData();
+    return 0;
 }
 
 int TextureFormatIndex(int alphaChannel, int alphaTest, int is32, int drawable) {
@@ -240,6 +243,10 @@ int TextureFormatIndex(int alphaChannel, int alphaTest, int is32, int drawable) 
 
 const ColorData* GetTextureColorDataByFlags(int alphaChannel, int alphaTest, int is32, int drawable) {
     return &g_Direct3DState.TextureFormats[TextureFormatIndex(alphaChannel, alphaTest, is32, drawable)].Color;
+}
+const ColorData* SelectTextureColorData(const uint8_t* flagBytes) {
+    return GetTextureColorDataByFlags(flagBytes[FLAGBYTE_ALPHACH], flagBytes[FLAGBYTE_ALPHATEST],
+                                      flagBytes[FLAGBYTE_COLORBITDEPTH] != 16 ? 1 : 0, flagBytes[FLAGBYTE_DRAWVALID]);
 }
 const PixelFormatDesc* GetTexturePixelFormat(int index) { return &g_Direct3DState.TextureFormats[index].Format; }
 const ColorData* GetTextureColorData(int index) { return &g_Direct3DState.TextureFormats[index].Color; }

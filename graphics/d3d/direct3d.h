@@ -10,6 +10,9 @@
 #include "graphics/display_driver.h"
 #include "image/color_data.h"
 
+struct Surface3DData;
+constexpr int kSurface3DDataSlots = 65536;
+
 struct TextureFormatRecord {
     PixelFormatDesc Format;
     ColorData Color;  // ColorBitDepth 0: empty
@@ -23,6 +26,10 @@ struct Direct3DState {
     uint32_t MinTextureSize;
     uint32_t MaxTextureSize;
     int FixedPieceSize;
+    Surface3DData* Surface3DDataTable[kSurface3DDataSlots];  // texture pieces (texture_pieces.h)
+    int Surface3DDataCount;
+    int Surface3DDataNextCheck;  // 0..2047
+    int Surface3DDataBound;      // one past the highest slot in use
     TextureFormatRecord TextureFormats[9];
     int DrawToFront3D;
     int DrawTargetUnusable3D;
@@ -38,6 +45,13 @@ int ReleaseDirect3DObject();
 int ReacquireDirect3DObject();
 int ProbeDirect3D();
 const ColorData* GetTextureColorDataByFlags(int alphaChannel, int alphaTest, int is32, int drawable);
+// The nine creation flag bytes a graph hands to its pieces, by position.
+enum {
+    FLAGBYTE_TEXTURE, FLAGBYTE_ALPHACH, FLAGBYTE_DRAWVALID, FLAGBYTE_SYSTEMMEM, FLAGBYTE_NOMANAGE,
+    FLAGBYTE_ALPHATEST, FLAGBYTE_COLORBITDEPTH, FLAGBYTE_SINGLECHANNEL, FLAGBYTE_PALETTE, FLAGBYTE_COUNT
+};
+// The texture format those flag bytes choose (as GetTextureColorDataByFlags).
+const ColorData* SelectTextureColorData(const uint8_t* flagBytes);
 int TextureFormatIndex(int alphaChannel, int alphaTest, int is32, int drawable);
 const PixelFormatDesc* GetTexturePixelFormat(int index);
 const ColorData* GetTextureColorData(int index);

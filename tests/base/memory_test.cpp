@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/memory.h"
 #include "base/strutil.h"
+#include "file/stream.h"
 #include "log_capture.h"
 
 namespace {
@@ -130,6 +131,32 @@ TEST(TrackedMemory, WhollyOverwrittenHeaderIsReportedWithoutReadingPastIt) {
     EXPECT_NE(log.find("file:AAAAAAAAAAAAAAA  line:"), std::string::npos);  // the name shows 15 characters
     EXPECT_NE(log.find("data:<BBBBBBBBBBBBBBBB> [42 42"), std::string::npos);
     TrackedFree(p);
+}
+
+// A small block whose size field alone was overwritten: the line shows only the bytes that the
+// undamaged half says the block holds (reading 16 would run past a 3-byte block).
+TEST(TrackedMemory, DamagedSizeShowsNoMoreThanTheBlockHolds) {
+    StartTestLog();
+    g_Log.LogNoTimeFlag = 1;
+    char* p = static_cast<char*>(TrackedAlloc(3, "s.cpp", 2));
+    memcpy(p, "xyz", 3);
+    auto* h = reinterpret_cast<TrackedBlockHeader*>(p - kTrackedHeaderSize);
+    h->data.size = 4000;
+    EXPECT_EQ(CheckAllTrackedBlocks(), -1);
+    EXPECT_NE(ReadLogBytes().find("data:<xyz> [78 79 7a]\r\n"), std::string::npos);
+    h->data.size = 3;
+    TrackedFree(p);
+}
+
+// The library's own blocks name no caller: the leak dump lines are part of the log.
+TEST(TrackedMemory, LibraryBlocksCarryNoCallerName) {
+    char data[4] = {};
+    const StreamHandle s = OpenMemStream(data, 4);
+    ASSERT_NE(s, 0);
+    const auto* h = reinterpret_cast<const TrackedBlockHeader*>(reinterpret_cast<const char*>(s) - kTrackedHeaderSize);
+    EXPECT_STREQ(h->data.name, "");
+    EXPECT_EQ(h->data.line, 0);
+    CloseMemStream(s);
 }
 
 TEST(TrackedMemory, ImpossibleSizesAreRefused) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/log.h"
 #include "base/platform.h"
 #include "base/strutil.h"
 #include "graphics/d3d/device3d.h"
 #include "graphics/d3d/direct3d.h"
+#include "graphics/matrix.h"
 #include "graphics/screen.h"
 #include "graphics_fakes.h"
 
@@ -203,9 +205,78 @@ TEST_F(DeviceStateTest, ReleaseKeepsTheMirrorAndRecreationReappliesIt) {
     EXPECT_EQ(SetZWriteEnable3D(0, slot), -1);  // no device: no call, no change
     EXPECT_EQ(ReleaseDirect3DObject(), 0);      // twice is harmless
     g_FakeD3D.calls.clear();
+    EXPECT_EQ(RecreateDevice3D(slot), -1);  // no Direct3D object to make the device with
+    EXPECT_EQ(CountD3DCalls("CreateDevice"), 0);
+    g_FakeD3D.calls.clear();
     EXPECT_EQ(ReacquireDirect3DObject(), 0);
     EXPECT_EQ(CountD3DCalls("CreateDevice"), 1);
     EXPECT_GE(CountD3DCalls("RS 14 1"), 1);  // the mirrored Z write went to the new device
+}
+
+// The fog states are cached like the others: a change draws the batch and goes to the device once,
+// floats as their bit patterns; a range sends only the end that changed.
+TEST_F(DeviceStateTest, FogStatesGoToTheDeviceOnChangeOnly) {
+    Device3D& d = g_Device3D[slot];
+    g_FakeD3D.calls.clear();
+    d.BatchCount = 3;
+    EXPECT_EQ(SetFogEnable3D(1, slot), 0);
+    EXPECT_EQ(d.BatchCount, 0);
+    EXPECT_EQ(SetFogEnable3D(1, slot), 0);
+    EXPECT_EQ(SetFogVertexMode3D(3, slot), 0);
+    EXPECT_EQ(SetFogColor3D(0xFF102030u, slot), 0);
+    EXPECT_EQ(SetFogDensity3D(0.5f, slot), 0);  // 0x3F000000
+    EXPECT_EQ(SetFogDensity3D(0.5f, slot), 0);
+    EXPECT_EQ(SetFogRange3D(1.0f, 2.0f, slot), 0);  // 0x3F800000, 0x40000000
+    EXPECT_EQ(SetFogRange3D(1.0f, 4.0f, slot), 0);  // only the end: 0x40800000
+    const std::vector<std::string> expected = {"RS 28 1", "RS 140 3", "RS 34 ff102030", "RS 38 3f000000",
+                                               "RS 36 3f800000", "RS 37 40000000", "RS 37 40800000"};
+    EXPECT_EQ(g_FakeD3D.calls, expected);
+    d.BatchCount = 3;
+    EXPECT_EQ(SetLighting3D(1, slot), 0);  // lighting leaves the batch alone
+    EXPECT_EQ(d.BatchCount, 3);
+    EXPECT_EQ(SetFogEnable3D(0, 3), -1);  // slot not in use
+}
+
+TEST_F(DeviceStateTest, LightMaterialAmbientAndNormalisingPassTheDeviceResultBack) {
+    ClearLightTable();
+    const HandleValue light = AddDirectionalLight(1, -1, 1);
+    Material3DRecord material{};
+    material.Diffuse[0] = 0.5f;
+    material.Power = 8.0f;
+    g_FakeD3D.calls.clear();
+    EXPECT_EQ(SetLight3D(2, GetLightData(light), slot), 0);
+    EXPECT_EQ(EnableLight3D(2, 1, slot), 0);
+    EXPECT_EQ(SetMaterial3D(&material, slot), 0);
+    EXPECT_EQ(SetAmbient3D(0xFF404040u, slot), 0);
+    g_Device3D[slot].BatchCount = 2;
+    EXPECT_EQ(SetNormalizeNormals3D(1, slot), 0);
+    EXPECT_EQ(g_Device3D[slot].BatchCount, 0);
+    const std::vector<std::string> expected = {"LIGHT 2 type 3 dir 0.577,-0.577,0.577", "LIGHTENABLE 2 1",
+                                               "MATERIAL 0.50 8.00", "RS 139 ff404040", "RS 143 1"};
+    EXPECT_EQ(g_FakeD3D.calls, expected);
+    g_FakeD3D.refuseCalls = 1;
+    EXPECT_EQ(SetLight3D(2, GetLightData(light), slot), -1);
+    EXPECT_EQ(EnableLight3D(2, 0, slot), -1);
+    EXPECT_EQ(SetMaterial3D(&material, slot), -1);
+    EXPECT_EQ(SetAmbient3D(0, slot), -1);
+    EXPECT_EQ(SetNormalizeNormals3D(0, slot), -1);
+    g_FakeD3D.refuseCalls = 0;
+    RemoveLight(light);
+}
+
+TEST_F(DeviceStateTest, CreationFlagBytesChooseTheTextureFormat) {
+    struct Case {
+        int drawValid, alphaChannel, alphaTest, depth, index;
+    } cases[] = {{0, 0, 0, 16, 0}, {0, 0, 0, 32, 1}, {0, 1, 1, 16, 2}, {0, 0, 1, 24, 5},
+                 {1, 0, 0, 16, 6}, {1, 0, 1, 16, 8}, {1, 1, 0, 32, 8}};
+    for (const Case& c : cases) {
+        uint8_t flags[FLAGBYTE_COUNT] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+        flags[FLAGBYTE_DRAWVALID] = static_cast<uint8_t>(c.drawValid);
+        flags[FLAGBYTE_ALPHACH] = static_cast<uint8_t>(c.alphaChannel);
+        flags[FLAGBYTE_ALPHATEST] = static_cast<uint8_t>(c.alphaTest);
+        flags[FLAGBYTE_COLORBITDEPTH] = static_cast<uint8_t>(c.depth);
+        EXPECT_EQ(SelectTextureColorData(flags), &g_Direct3DState.TextureFormats[c.index].Color) << c.index;
+    }
 }
 
 std::string g_Debug;
@@ -218,7 +289,7 @@ TEST_F(DeviceStateTest, ReacquiringAnObjectThatIsThereEndsItsLogLine) {
     EXPECT_EQ(ReacquireDirect3DObject(), 0);
     SetDebugOutputSink(nullptr);
     g_Log.UserWindowFlag = userWindow;
-    // The line ends in a line feed (CR LF in the Windows log), not in a stray letter.
+    // The line ends in a line feed (CR LF in the Windows log), so the next log line starts on its own.
     const std::string text = "Ｄｉｒｅｃｔ３Ｄオブジェクトは既に取得されています";
     const size_t at = g_Debug.find(text);
     ASSERT_NE(at, std::string::npos) << g_Debug;

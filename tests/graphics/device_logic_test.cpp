@@ -8,6 +8,7 @@
 #include "graphics/present.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
+#include "softrender/memimg.h"
 #include "graphics_fakes.h"
 
 namespace {
@@ -60,15 +61,32 @@ TEST_F(ScreenModeTest, MeasurementFindsThePeriodOfTheBlank) {
     g_ScreenState.DirectDrawObject = nullptr;
 }
 
-TEST_F(ScreenModeTest, DeviceWithoutBlankEndsTheMeasurementInBoundedTime) {
+// A device that shows no blank gives no measurement: the first wait that runs out ends it, and
+// presenting falls back to its 5 ms pacing instead of the length of a timed-out wait.
+TEST_F(ScreenModeTest, DeviceWithoutBlankLeavesThePeriodUnknown) {
     g_ScreenState.DirectDrawObject = reinterpret_cast<void*>(1);
     g_Fake.blankPeriodMs = 0;
     const uint32_t start = g_Fake.now;
+    const std::string log = CaptureLog([] { MeasureRefreshRate(); });
+    EXPECT_LE(g_Fake.now - start, kVerticalBlankWaitLimitMs + 1);
+    EXPECT_EQ(g_ScreenState.VerticalBlankPeriod, -1);
+    EXPECT_EQ(FrameIntervalFromPeriod(g_ScreenState.VerticalBlankPeriod), -1);
+    EXPECT_NE(log.find("１フレームの時間を正常に取得できませんでした"), std::string::npos) << log;
+    g_ScreenState.DirectDrawObject = nullptr;
+}
+
+// Without a blank status the scan line going back to the top marks the blank: the measurement finds
+// the refresh period and a wait ends at the wrap, not at the bound.
+TEST_F(ScreenModeTest, ScanLineWrapMarksTheBlankOfADeviceWithoutBlankStatus) {
+    g_ScreenState.DirectDrawObject = reinterpret_cast<void*>(1);
+    g_Fake.blankPeriodMs = 0;
+    g_Fake.scanPeriodMs = 16;
     MeasureRefreshRate();
-    // Every sample waits at most its bound; five series of four samples plus the synchronisation.
-    EXPECT_LT(g_Fake.now - start, 40000u);
-    // All samples equal the bound, so a period is still found; presenting is paced by it.
-    EXPECT_NE(g_ScreenState.VerticalBlankPeriod, 0);
+    EXPECT_GE(g_ScreenState.VerticalBlankPeriod, 15);
+    EXPECT_LE(g_ScreenState.VerticalBlankPeriod, 17);
+    const uint32_t start = g_Fake.now;
+    EXPECT_EQ(WaitVerticalBlank(1), 0);
+    EXPECT_LE(g_Fake.now - start, 17u);
     g_ScreenState.DirectDrawObject = nullptr;
 }
 
@@ -124,6 +142,18 @@ TEST_F(ScreenModeTest, SecondModeChangeWaitsFor2060MsAfterTheFirst) {
     const uint32_t last = g_ScreenState.LastModeChangeTime;
     EXPECT_EQ(ChangeScreenMode(-1, -1, -1, 1, -1), 0);
     EXPECT_EQ(CountCalls("Sleep " + std::to_string(2060 - (before - last))), 1);
+}
+
+// The graph manager's start inside a mode change resets the draw state; the transparent colour of new
+// surfaces survives it, and the on-screen log is started again each time.
+TEST_F(ScreenModeTest, ModeChangeKeepsTheTransparentColourAndStartsTheScreenLog) {
+    StartSoftware();
+    EXPECT_EQ(CountCalls("InitScreenLog"), 1);
+    g_DrawState.TransColor = 0x123456;
+    g_Fake.calls.clear();
+    ASSERT_EQ(ChangeScreenMode(-1, -1, -1, 1, -1), 0);
+    EXPECT_EQ(g_DrawState.TransColor, 0x123456u);
+    EXPECT_EQ(CountCalls("InitScreenLog"), 1);
 }
 
 TEST_F(ScreenModeTest, FullScreenFallsBackToThePreviousModeThenTo640x480x16) {
@@ -183,7 +213,7 @@ std::vector<std::string> RefusedFullScreenChange(const std::string& prefix) {
 
 // DirectDraw: the request with and without its refresh rate, the previous mode at the default
 // rate, then 640 x 480 x 16.
-TEST_F(ScreenModeTest, ReappliedFullScreenFallsBackInTheDocumentedOrder) {
+TEST_F(ScreenModeTest, ReappliedFullScreenFallsBackFromTheRequestToThePreviousModeTo640x480x16) {
     g_ScreenState.SoftwareRenderRequested = 1;  // no Direct3D in this test
     void* object = nullptr;
     ASSERT_EQ(CreateDirectDrawObject(&object), 0);
@@ -195,7 +225,7 @@ TEST_F(ScreenModeTest, ReappliedFullScreenFallsBackInTheDocumentedOrder) {
 
 // GDI output: only the first try asks for a full-screen-only change, and the previous mode keeps its
 // refresh rate.
-TEST_F(ScreenModeTest, ReappliedGdiFullScreenFallsBackInTheDocumentedOrder) {
+TEST_F(ScreenModeTest, ReappliedGdiFullScreenFallsBackFromTheRequestToThePreviousModeTo640x480x16) {
     StartSoftware();
     const std::vector<std::string> expected = {"1024x768x32@75 f1", "1024x768x32@0 f0", "800x600x32@60 f0",
                                                "640x480x16@0 f0"};
@@ -233,6 +263,27 @@ TEST_F(ScreenModeTest, PresentDrawsTheOnScreenLogWithNeutralSettings) {
     EXPECT_EQ(g_DrawState.DrawBright, 0x0A141Eu);
 }
 
+// After a software present the front image is read back from what the window shows, not copied
+// from the back image; once read it stays until the next present.
+TEST_F(ScreenModeTest, FrontImageIsReadBackFromTheWindow) {
+    StartSoftware();  // 16-bit images
+    MEMIMG* front = g_ScreenState.FrontImage;
+    FillMemImg(g_ScreenState.BackImage, nullptr, 0x1234);
+    FillMemImg(front, nullptr, 0);
+    g_DrawState.DrawTarget = -2;
+    ASSERT_EQ(FlipBackScreen(), 0);
+    ASSERT_EQ(g_ScreenState.FrontImageStale, 1);
+    g_Fake.calls.clear();
+    EXPECT_EQ(ReadBackFrontScreen(), 0);
+    EXPECT_EQ(g_Fake.calls, std::vector<std::string>{"CaptureWindowDib 640x480 16 bit"});
+    const uint16_t* pixels = reinterpret_cast<const uint16_t*>(front->Pixels);
+    EXPECT_EQ(pixels[0], 0x5A5A);
+    EXPECT_EQ(pixels[640 * 480 - 1], 0x5A5A);
+    EXPECT_EQ(g_ScreenState.FrontImageStale, 0);
+    EXPECT_EQ(ReadBackFrontScreen(), 0);
+    EXPECT_EQ(CountCalls("CaptureWindowDib"), 1);
+}
+
 TEST_F(ScreenModeTest, CopyMethodTieChoosesBitBlt) {
     g_ScreenState.DirectDrawObject = reinterpret_cast<void*>(1);
     g_ScreenState.ScreenWidth = 640;
@@ -250,10 +301,20 @@ TEST_F(ScreenModeTest, DeviceLossRecreatesTheScreensAndRunsTheRestoreCallback) {
         ++restored;
         return 0;
     });
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    g_Fake.calls.clear();
     ASSERT_EQ(RestoreGraphicsSystem(), 0);
     EXPECT_EQ(restored, 1);
     EXPECT_NE(g_ScreenState.BackImage, nullptr);
-    EXPECT_EQ(CountCalls("PresentDib"), 0);  // the fake window has no DC; the present still counts
+    // The cleared back screen is shown once, whole, through GDI.
+    EXPECT_EQ(CountCalls("PresentDib"), 1);
+    EXPECT_EQ(CountCalls("PresentDib (0,0,640,480) < (0,0,640,480)"), 1);
+    // With the front screen as the target there is nothing to copy: the present waits for a blank.
+    ASSERT_EQ(SetDrawTarget(-4), 0);
+    g_Fake.calls.clear();
+    ASSERT_EQ(RestoreGraphicsSystem(), 0);
+    EXPECT_EQ(restored, 2);
+    EXPECT_EQ(CountCalls("PresentDib"), 0);
     SetGraphRestoreCallback(nullptr);
 }
 

@@ -1,6 +1,7 @@
 // Draw-state setters: clamping, the draw area, and a refused draw target.
 #include <gtest/gtest.h>
 
+#include "base/strutil.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_manager.h"
 #include "graphics/screen.h"
@@ -20,7 +21,7 @@ protected:
     }
     void TearDown() override {
         RemoveAllLights();
-        g_GraphManager = GraphManagerState{};
+        MemFill(&g_GraphManager, 0, sizeof(g_GraphManager));
         g_DisplayDriver = MakePlatformDisplayDriver();
         g_D3DDriver = MakePlatformD3DDriver();
         g_GraphicsSystemLink = MakeDefaultGraphicsSystemLink();

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 
 #include "base/log.h"
 #include "base/platform.h"
@@ -11,6 +12,7 @@
 #include "graphics/draw_state.h"
 #include "graphics/graph_manager.h"
 #include "graphics/screen.h"
+#include "graphics/surface2d.h"
 
 FakeDisplay g_Fake;
 FakeD3D g_FakeD3D;
@@ -20,6 +22,18 @@ namespace {
 char g_Object, g_Clipper, g_Direct3D, g_Device, g_Palette;
 char g_Surfaces[64];
 int g_NextSurface;
+std::vector<std::unique_ptr<FakeSurfaceMemory>> g_MemorySurfaces;
+
+void* NewMemorySurface(int width, int height, int bytes, int inVideoMemory) {
+    auto m = std::make_unique<FakeSurfaceMemory>();
+    m->width = width;
+    m->height = height;
+    m->bytes = bytes;
+    m->inVideoMemory = inVideoMemory;
+    m->pixels.assign(static_cast<size_t>(width) * height * bytes, 0xCD);
+    g_MemorySurfaces.push_back(std::move(m));
+    return g_MemorySurfaces.back().get();
+}
 
 void RecordTo(std::vector<std::string>* log, const char* format, va_list args) {
     char buffer[256];
@@ -69,6 +83,14 @@ bool InBlank() {
 
 }  // namespace
 
+FakeSurfaceMemory* FakeSurfacePixels(void* surface) {
+    for (auto& m : g_MemorySurfaces) {
+        if (m.get() == surface) return m.get();
+    }
+    return nullptr;
+}
+int LiveFakeSurfaces() { return static_cast<int>(g_MemorySurfaces.size()); }
+
 PixelFormatDesc RgbFormat(int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     PixelFormatDesc f{};
     f.Size = 32;
@@ -97,10 +119,12 @@ void InstallGraphicsFakes() {
     g_Fake.displayFormat = RgbFormat(16, 0xF800, 0x7E0, 0x1F, 0);
     g_FakeD3D = FakeD3D{};
     g_NextSurface = 0;
+    g_MemorySurfaces.clear();
     MemFill(&g_ScreenState, 0, sizeof(g_ScreenState));
     MemFill(&g_Direct3DState, 0, sizeof(g_Direct3DState));
     MemFill(g_Device3D, 0, sizeof(g_Device3D));
-    g_GraphManager = GraphManagerState{};
+    MemFill(&g_GraphManager, 0, sizeof(g_GraphManager));
+    MemFill(&g_Surface2DTable, 0, sizeof(g_Surface2DTable));
     g_DrawState.RestoreCallback = nullptr;
     g_DrawState.DrawTarget = -4;
 
@@ -115,7 +139,14 @@ void InstallGraphicsFakes() {
         *o = &g_Object;
         return 0;
     };
-    d.InitializeObject = [](void*) -> long { return 0; };
+    d.InitializeObject = [](void*, const uint8_t* guid) -> long {
+        if (guid == nullptr) {
+            Rec("InitializeObject default");
+        } else {
+            Rec("InitializeObject %02x%02x", guid[0], guid[15]);
+        }
+        return 0;
+    };
     d.ReleaseObject = [](void*) { Rec("ReleaseObject"); };
     d.SetCooperativeLevel = [](void*, void*, uint32_t f) -> long {
         Rec("SetCooperativeLevel %x", f);
@@ -150,7 +181,8 @@ void InstallGraphicsFakes() {
         return 0;
     };
     d.GetScanLine = [](void*, uint32_t* line) -> long {
-        *line = 100;
+        const uint32_t period = static_cast<uint32_t>(g_Fake.scanPeriodMs);
+        *line = period == 0 ? 100 : (g_Fake.now % period) * 48;
         return 0;
     };
     d.WaitForVerticalBlank = [](void*) -> long {
@@ -219,16 +251,45 @@ void InstallGraphicsFakes() {
     };
     d.CreateSurface = [](void*, int kind, int w, int h, void** s) -> long {
         Rec("CreateSurface %d %dx%d", kind, w, h);
-        *s = &g_Surfaces[g_NextSurface++ % 64];
+        if (kind == SURFACE_PLAIN_VIDEO || kind == SURFACE_PLAIN_SYSTEM) {
+            *s = NewMemorySurface(w, h, static_cast<int>(g_Fake.displayFormat.BitCount / 8),
+                                  kind == SURFACE_PLAIN_VIDEO ? 1 : 0);
+        } else {
+            *s = &g_Surfaces[g_NextSurface++ % 64];
+        }
         return 0;
     };
+    d.CreateTextureSurface = [](void*, int w, int h, const PixelFormatDesc* f, uint32_t flags, void** s) -> long {
+        Rec("CreateTexture %dx%d %u %x", w, h, f->BitCount, flags);
+        *s = NewMemorySurface(w, h, static_cast<int>(f->BitCount / 8), (flags & kTextureSystemMemory) ? 0 : 1);
+        return 0;
+    };
+    d.LockRect = [](void* s, const RECT* r, int, void** pixels, int* pitch) -> long {
+        FakeSurfaceMemory* m = FakeSurfacePixels(s);
+        if (m == nullptr) return -1;
+        *pitch = m->width * m->bytes;
+        const int x = r != nullptr ? r->left : 0, y = r != nullptr ? r->top : 0;
+        *pixels = m->pixels.data() + static_cast<size_t>(y) * *pitch + static_cast<size_t>(x) * m->bytes;
+        return 0;
+    };
+    d.UnlockRect = [](void*, const RECT*) -> long { return 0; };
+    d.BitmapToSurface = [](void*, int, int, void*, const RECT*) -> long { return -1; };
     d.GetBackBuffer = [](void*, void** b) -> long {
+        Rec("GetBackBuffer");
         *b = &g_Surfaces[g_NextSurface++ % 64];
         return 0;
     };
     d.AttachSurface = [](void*, void*) -> long { return 0; };
     d.DetachSurface = [](void*, void*) -> long { return 0; };
-    d.ReleaseSurface = [](void*) { Rec("ReleaseSurface"); };
+    d.ReleaseSurface = [](void* s) {
+        Rec("ReleaseSurface");
+        for (auto it = g_MemorySurfaces.begin(); it != g_MemorySurfaces.end(); ++it) {
+            if (it->get() == s) {
+                g_MemorySurfaces.erase(it);
+                break;
+            }
+        }
+    };
     d.SetSurfaceClipper = [](void*, void*) -> long { return 0; };
     d.SetSourceColorKey = [](void*, uint32_t) -> long { return 0; };
     d.ColorFill = [](void*, const RECT*, uint32_t v) -> long {
@@ -255,7 +316,10 @@ void InstallGraphicsFakes() {
     };
     d.IsLost = [](void*) -> long { return 0; };
     d.Restore = [](void*) -> long { return 0; };
-    d.IsInVideoMemory = [](void*) { return 1; };
+    d.IsInVideoMemory = [](void* s) {
+        const FakeSurfaceMemory* m = FakeSurfacePixels(s);
+        return m != nullptr ? m->inVideoMemory : 1;
+    };
     d.Lock = [](void*, void**, int*) -> long { return -1; };
     d.Unlock = [](void*) -> long { return 0; };
     d.ChangeDisplaySettings = [](int w, int h, int b, int r, int fullScreen) -> long {
@@ -274,6 +338,12 @@ void InstallGraphicsFakes() {
     d.GetScreenLines = []() { return 768; };
     d.PresentDib = [](void*, const DibPicture*, const RECT* dst, const RECT* src) {
         Rec("PresentDib (%s) < (%s)", RectText(dst).c_str(), RectText(src).c_str());
+        return 0;
+    };
+    d.CaptureWindowDib = [](void*, const DibPicture* p, void* pixels) {
+        Rec("CaptureWindowDib %dx%d %d bit", p->Width, p->Height, p->BitCount);
+        // The window shows 0x5A in every byte.
+        MemFill(pixels, 0x5A, static_cast<size_t>(p->Width) * p->Height * (p->BitCount / 8));
         return 0;
     };
     d.SetWindowTimer = [](void*, uint32_t id, uint32_t ms, void (*proc)()) -> long {
@@ -316,9 +386,10 @@ void InstallGraphicsFakes() {
     s.EndInput = []() {};
     s.ScreenLogDrawFlag = []() { return 0; };
     s.DrawScreenLog = []() {};
+    s.InitScreenLog = []() { Rec("InitScreenLog"); };
     s.StoreVideoCardInfo = [](const char* driver, const char* description, uint32_t total, uint32_t free) {
-        g_Fake.storedDriver = driver;
-        g_Fake.storedDescription = description;
+        g_Fake.storedDriver = driver != nullptr ? driver : "(kept)";
+        g_Fake.storedDescription = description != nullptr ? description : "(kept)";
         g_Fake.storedTotal = total;
         g_Fake.storedFree = free;
     };
@@ -356,7 +427,7 @@ void InstallGraphicsFakes() {
     t.SetRenderTarget = [](void*, void*) -> long { return 0; };
     t.SetRenderState = [](void*, int state, uint32_t v) -> long {
         RecD3D("RS %d %x", state, v);
-        return 0;
+        return g_FakeD3D.refuseCalls ? -1 : 0;
     };
     t.SetTextureStageState = [](void*, int stage, int type, uint32_t v) -> long {
         RecD3D("TSS %d %d %d", stage, type, static_cast<int>(v));
@@ -371,6 +442,19 @@ void InstallGraphicsFakes() {
     t.SetViewport = [](void*, int, int, int, int, float, float) -> long { return 0; };
     t.SetTransform = [](void*, int, const Matrix4*) -> long { return 0; };
     t.ClearTarget = [](void*, uint32_t) -> long { return 0; };
+    t.SetLight = [](void*, int index, const Light3DRecord* l) -> long {
+        RecD3D("LIGHT %d type %d dir %.3f,%.3f,%.3f", index, l->Type, l->Direction[0], l->Direction[1], l->Direction[2]);
+        return g_FakeD3D.refuseCalls ? -1 : 0;
+    };
+    t.LightEnable = [](void*, int index, int enable) -> long {
+        RecD3D("LIGHTENABLE %d %d", index, enable);
+        return g_FakeD3D.refuseCalls ? -1 : 0;
+    };
+    t.SetMaterial = [](void*, const Material3DRecord* m) -> long {
+        RecD3D("MATERIAL %.2f %.2f", m->Diffuse[0], m->Power);
+        return g_FakeD3D.refuseCalls ? -1 : 0;
+    };
+    t.LoadTexture = [](void*, void*, int, int, void*, const RECT*) -> long { return -1; };
 }
 
 namespace {

@@ -17,6 +17,7 @@ struct FakeDisplay {
     // Display modes SetDisplayMode accepts ("w x h x d @ r"); empty: all.
     std::vector<std::string> acceptedModes;
     int blankPeriodMs = 0;        // 0: the device never reports a blank
+    int scanPeriodMs = 0;         // the scan line wraps this often (0: it stands still at line 100)
     PixelFormatDesc displayFormat{};
     int osVersionCode = 0x106;
     int menuInUse = 0;
@@ -37,6 +38,17 @@ struct FakeDisplay {
 };
 extern FakeDisplay g_Fake;
 
+// Textures and the plain off-screen surfaces of graphs hold real pixels, so that what is written into
+// them can be read back.
+struct FakeSurfaceMemory {
+    int width = 0, height = 0, bytes = 0;
+    int inVideoMemory = 0;
+    std::vector<uint8_t> pixels;
+};
+// The memory behind a fake surface, or null for a surface without any.
+FakeSurfaceMemory* FakeSurfacePixels(void* surface);
+int LiveFakeSurfaces();
+
 // Installs the fakes and clears every graphics state record.
 void InstallGraphicsFakes();
 int CountCalls(const std::string& prefix);
@@ -48,6 +60,7 @@ struct FakeD3D {
     std::vector<Device3DInfo> devices;
     std::vector<PixelFormatDesc> textureFormats;
     std::vector<PixelFormatDesc> zFormats;
+    int refuseCalls = 0;  // render-state, light and material calls fail
 };
 extern FakeD3D g_FakeD3D;
 int CountD3DCalls(const std::string& prefix);

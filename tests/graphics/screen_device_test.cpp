@@ -119,6 +119,50 @@ TEST_F(IntermediateTest, EveryTickCopiesAndRearmsUntilThePrimaryIsGone) {
     EXPECT_EQ(g_Fake.calls.front(), "KillTimer 7fff");
 }
 
+// Every surface taken goes again: the ones made (the overlay probe's too) and the back buffer asked
+// of a flip chain.
+TEST_F(IntermediateTest, EverySurfaceTakenIsReleasedInEachMode) {
+    struct Case {
+        int windowMode, os;
+    } cases[] = {{1, 0x106}, {0, 0x106}, {1, 0x108}, {0, 0x108}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowMode * 0x1000 + c.os);
+        g_Fake.windowMode = c.windowMode;
+        g_Fake.osVersionCode = c.os;
+        SetIntermediateScreenMode(c.os == 0x108 ? 1 : 0);
+        g_Fake.calls.clear();
+        Start();
+        ASSERT_EQ(ChangeScreenMode(-1, -1, -1, 1, -1), 0);
+        ASSERT_EQ(TerminateDirectDraw(), 0);
+        EXPECT_EQ(CountCalls("GetBackBuffer"), c.windowMode ? 0 : 2);
+        EXPECT_EQ(CountCalls("CreateSurface") + CountCalls("CreateOverlaySurface") + CountCalls("GetBackBuffer"),
+                  CountCalls("ReleaseSurface"));
+        g_ScreenState = ScreenState{};
+    }
+}
+
+// A mode change whose Direct3D start fails leaves the object without screens: presents and repaints
+// then touch no surface and say so.
+TEST_F(IntermediateTest, PresentsWithoutScreensCopyNothing) {
+    g_Fake.osVersionCode = 0x106;
+    Start();
+    g_ScreenState.SoftwareRenderRequested = 0;  // Direct3D is wanted, and no device can be found
+    ASSERT_EQ(ChangeScreenMode(-1, -1, -1, 1, -1), -1);
+    ASSERT_NE(g_ScreenState.DirectDrawObject, nullptr);
+    ASSERT_EQ(g_ScreenState.PrimarySurface, nullptr);
+    ASSERT_EQ(g_ScreenState.BackSurface, nullptr);
+    g_DrawState.DrawTarget = -2;
+    g_Fake.calls.clear();
+    EXPECT_EQ(FlipBackScreen(), -1);
+    const RECT paint{0, 0, 100, 100};
+    EXPECT_EQ(CopyBackScreenToWindow(&paint), -1);
+    g_Fake.windowMode = 0;
+    EXPECT_EQ(FlipBackScreen(), -1);
+    EXPECT_EQ(CopyBackScreenToWindow(nullptr), -1);
+    EXPECT_EQ(CopyCalls(), Calls{});
+    EXPECT_EQ(CountCalls("WaitForVerticalBlank"), 0);
+}
+
 // Full-screen presentation on the intermediate system, set up directly on named fake surfaces.
 class FullScreenPresentTest : public IntermediateTest {
 protected:
@@ -377,6 +421,39 @@ TEST_F(OverlayProbeTest, ShiftKeyAsksTheDriverForTheVideoCardReport) {
     EXPECT_NE(log.find("バージョン:4.6.10.2828 "), std::string::npos) << log;
     EXPECT_NE(log.find("ドライバ記述:Fake adapter "), std::string::npos) << log;
     EXPECT_NE(log.find("ビデオメモリ総量:64.00MB ビデオメモリ空き容量:48.00MB"), std::string::npos) << log;
+}
+
+// A chosen device: its GUID goes to the object (an override GUID wins over it) and the report comes
+// from the choice's own record; starting DirectDraw forgets the choice.
+TEST_F(IntermediateTest, ChosenDeviceIsInitialisedAndReportedFromItsRecord) {
+    ScreenState& s = g_ScreenState;
+    s.DeviceSelected = 1;
+    s.DeviceGuid[0] = 0xAB;
+    s.DeviceGuid[15] = 0xCD;
+    StrCopy(s.DeviceDriverName, "chosen.drv");
+    StrCopy(s.DeviceDescription, "Chosen adapter");
+    s.DeviceHas3D = 1;
+    s.DeviceVideoMemory = 32u << 20;
+    static void* made;
+    std::string log = CaptureLog([] { ASSERT_EQ(CreateDirectDrawObject(&made), 0); });
+    EXPECT_EQ(CountCalls("InitializeObject abcd"), 1);
+    EXPECT_NE(log.find("ビデオカードドライバ:chosen.drv "), std::string::npos) << log;
+    EXPECT_NE(log.find("ドライバ記述:Chosen adapter "), std::string::npos) << log;
+    EXPECT_NE(log.find("３Ｄ機能の有無:あり "), std::string::npos) << log;
+    EXPECT_NE(log.find("ビデオメモリ総量:32.00MB "), std::string::npos) << log;
+    EXPECT_EQ(log.find("ビデオカードの情報"), std::string::npos) << log;
+    EXPECT_EQ(g_Fake.storedDriver, "(kept)");
+    EXPECT_EQ(g_Fake.storedTotal, 32u << 20);
+    EXPECT_EQ(g_Fake.storedFree, 0u);
+    const uint8_t other[16] = {0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x22};
+    s.DeviceGuidOverride = other;
+    ASSERT_EQ(CreateDirectDrawObject(&made), 0);
+    EXPECT_EQ(CountCalls("InitializeObject 1122"), 1);
+    s.DeviceGuidOverride = nullptr;
+    g_Fake.calls.clear();
+    Start();
+    EXPECT_EQ(s.DeviceSelected, 0);
+    EXPECT_EQ(CountCalls("InitializeObject default"), 1);
 }
 
 }  // namespace

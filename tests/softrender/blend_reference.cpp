@@ -45,10 +45,23 @@ uint32_t Sub(int format, uint32_t s, uint32_t d, uint32_t mask1) {
 }
 
 // The mode drawn for (mode, p), -1 for nothing.
-int DrawnMode(int mode, int p) {
+int DrawnMode(int mode, int p, bool paletteSubtractsAtZero = false) {
     if (mode < 0 || mode > 11 || (mode >= 5 && mode <= 9)) return -1;
+    if (mode == 3 && p == 0 && paletteSubtractsAtZero) return 3;
     if ((mode == 1 || mode == 2 || mode == 3) && p == 0) return -1;
     return mode == 1 && p == 255 ? 0 : mode;
+}
+
+// Each of the four bytes added (mode 2) or subtracted (mode 3) with saturation.
+uint32_t ByteSaturated(int mode, uint32_t s, uint32_t d) {
+    uint32_t r = 0;
+    for (int i = 0; i < 4; i++) {
+        const int sv = static_cast<int>((s >> (8 * i)) & 0xFF), dv = static_cast<int>((d >> (8 * i)) & 0xFF);
+        int v = mode == 2 ? sv + dv : dv - sv;
+        v = v > 255 ? 255 : (v < 0 ? 0 : v);
+        r |= static_cast<uint32_t>(v) << (8 * i);
+    }
+    return r;
 }
 
 bool IsWhite(uint32_t bright) { return (bright & 0xFFFFFF) == 0xFFFFFF; }
@@ -59,7 +72,7 @@ uint32_t RefImagePixel(const RefBlend& b, const RefSource& src, uint32_t raw, ui
     const int fmt = b.Format;
     const Layout& l = kLayouts[fmt];
     const int p = b.Param;
-    const int mode = DrawnMode(b.Mode, p);
+    const int mode = DrawnMode(b.Mode, p, (b.Kernel == kRefStretched || b.Kernel == kRefRotated) && src.Kind == kRefPalette);
     if (mode < 0) return d;
 
     // gate
@@ -77,7 +90,7 @@ uint32_t RefImagePixel(const RefBlend& b, const RefSource& src, uint32_t raw, ui
         }
     } else {
         if (src.Trans) {
-            const uint32_t key = src.Kind == kRefPalette ? src.Key : (fmt == 0 ? (src.Key & 0xFFFF) : src.Key);
+            const uint32_t key = src.Kind == kRefPalette || b.Kernel == kRefTriangle ? src.Key : (fmt == 0 ? (src.Key & 0xFFFF) : src.Key);
             if (raw == key) return d;
         }
         if (src.Kind == kRefPalette) colour = src.Palette[raw];
@@ -87,7 +100,10 @@ uint32_t RefImagePixel(const RefBlend& b, const RefSource& src, uint32_t raw, ui
                        static_cast<int>((b.Bright >> 16) & 0xFF)};
 
     // special forms of the plain case
-    if (!src.HasGraph && src.Kind != kRefAlpha && white) {
+    if (!src.HasGraph && src.Kind != kRefAlpha && white && b.Kernel == kRefStretched) {
+        if (mode == 3 && p == 255 && fmt == 1 && b.Mmx) return ByteSaturated(3, colour, d);
+    }
+    if (!src.HasGraph && src.Kind != kRefAlpha && white && b.Kernel == kRefUnscaled) {
         if (mode == 1 && p == 128) {
             if (fmt == 1) return ((colour >> 1) & 0x7F7F7F) + ((d >> 1) & 0x7F7F7F);
             return ((colour >> 1) & 0x7BEF) + ((d >> 1) & 0x7BEF);
@@ -100,16 +116,7 @@ uint32_t RefImagePixel(const RefBlend& b, const RefSource& src, uint32_t raw, ui
             return Join(l, r);
         }
         if ((mode == 2 || mode == 3) && p == 255) {
-            if (fmt == 1 && b.Mmx) {
-                uint32_t r = 0;
-                for (int i = 0; i < 4; i++) {
-                    const int sv = static_cast<int>((colour >> (8 * i)) & 0xFF), dv = static_cast<int>((d >> (8 * i)) & 0xFF);
-                    int v = mode == 2 ? sv + dv : dv - sv;
-                    v = v > 255 ? 255 : (v < 0 ? 0 : v);
-                    r |= static_cast<uint32_t>(v) << (8 * i);
-                }
-                return r;
-            }
+            if (fmt == 1 && b.Mmx) return ByteSaturated(mode, colour, d);
             return mode == 2 ? Add(fmt, colour, d, false) : Sub(fmt, colour, d, 0xFEFEFF);
         }
     }
@@ -177,7 +184,10 @@ uint32_t RefValuePixel(const RefBlend& b, uint32_t v, uint32_t d) {
     int c[3], dc[3], r[3];
     Split(l, v, c);
     if (!IsWhite(b.Bright)) {
-        for (int i = 0; i < 3; i++) c[i] = (c[i] * static_cast<int>((b.Bright >> (8 * i)) & 0xFF)) >> 8;
+        for (int i = 0; i < 3; i++) {
+            const int bb = static_cast<int>((b.Bright >> (8 * i)) & 0xFF);
+            c[i] = b.Kernel == kRefTriangle ? Mul(bb, c[i]) : (c[i] * bb) >> 8;
+        }
         const uint32_t others = v & ~Join(l, l.max);
         v = others | Join(l, c);
     }

@@ -4,12 +4,19 @@
 
 #include <cstdint>
 
+// Which image kernel's rules: the unscaled blit has special forms of the plain case; the stretched
+// blit only its full-strength byte subtract; the rotated blit none. Both scaled kernels subtract at
+// p = 0 for palette sources. The triangle kernel has no special forms, brightens values through
+// MemImgMulTable and compares RGB565 texels with the whole 32-bit transparent colour.
+enum RefKernel { kRefUnscaled, kRefStretched, kRefRotated, kRefTriangle };
+
 struct RefBlend {
     int Format;         // 0 RGB565, 1 XRGB8888
     int Mode;           // BlendMode as set (0..11 and beyond)
     int Param;          // BlendParam
     uint32_t Bright;    // DrawBright
     int Mmx;            // MmxFlag
+    int Kernel = kRefUnscaled;
 };
 
 enum RefSourceKind { kRefPlain, kRefPalette, kRefAlpha };

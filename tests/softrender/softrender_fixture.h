@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "softrender/blend_tables.h"
@@ -29,6 +30,8 @@ struct ScopedMemImg {
     ScopedMemImg() = default;
     ScopedMemImg(int w, int h, int format, int palette = 0, int alpha = 0, uint32_t key = 0) {
         EXPECT_EQ(CreateMemImg(&img, w, h, -1, key, format, palette, alpha, 0, nullptr), 0);
+        // Known padding, so that comparing whole blocks shows a write past a row's end.
+        if (img.Body) std::memset(img.Body->Pixels, 0, static_cast<size_t>(img.Body->Pitch) * img.Body->Height);
     }
     ~ScopedMemImg() { ReleaseMemImg(&img); }
     ScopedMemImg(const ScopedMemImg&) = delete;
@@ -53,3 +56,14 @@ struct ScopedMemImg {
         return std::vector<uint8_t>(img.Body->Pixels, img.Body->Pixels + img.Body->Pitch * img.Body->Height);
     }
 };
+
+// The first differing pixels of two images of one size ("in the padding" when the pixels agree).
+inline std::string DescribeDifferences(const ScopedMemImg& got, const ScopedMemImg& want) {
+    std::string diff;
+    for (int y = 0; y < got.img.Height; y++)
+        for (int x = 0; x < got.img.Width; x++)
+            if (got.Get(x, y) != want.Get(x, y) && diff.size() < 300)
+                diff += " (" + std::to_string(x) + "," + std::to_string(y) + ") got " + std::to_string(got.Get(x, y)) +
+                        " want " + std::to_string(want.Get(x, y));
+    return diff.empty() ? " in the padding" : diff;
+}

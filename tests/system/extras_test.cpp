@@ -127,25 +127,32 @@ TEST_F(WithWindow, MousePointIsInScreenPixels) {
     s.WindowScale = 1.0;
 }
 
-TEST(Menu, FullScreenBarFollowsTheMouseNearTheTop) {
+TEST_F(WithWindow, FullScreenBarFollowsTheMouseNearTheTop) {
     SystemState& s = g_SystemState;
-    const HWND savedWindow = s.MainWindow;
-    s.MainWindow = GetDesktopWindow();
-    s.WindowModeFlag = 0;
-    s.Menu = MenuState{};
-    s.Menu.MenuUseFlag = 1;
-    s.Menu.MouseNearTopFlag = 1;
-    EXPECT_EQ(IsMenuBarVisible(), 1);
-    s.Menu.MouseNearTopFlag = 0;
-    EXPECT_EQ(IsMenuBarVisible(), 0);
-    s.Menu.AlwaysShowFlag = 1;
-    EXPECT_EQ(IsMenuBarVisible(), 1);
-    s.Menu.HiddenRequestFlag = 1;
-    EXPECT_EQ(IsMenuBarVisible(), 0);
+    s.WindowModeFlag = 0;  // full screen as far as the menu bar goes (no display device in these tests)
+    ASSERT_EQ(SetMenuUse(1), 0);
+    const HMENU menu = s.Menu.Menu;
+    struct Case {
+        int mouseY, alwaysShow, shown;
+    };
+    const Case cases[] = {{0, 0, 1}, {59, 0, 1}, {60, 0, 0}, {300, 0, 0}, {300, 1, 1}, {10, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mouseY);
+        s.Menu.AlwaysShowFlag = c.alwaysShow;
+        ASSERT_TRUE(SetCursorPos(200, c.mouseY));
+        EXPECT_EQ(UpdateFullScreenMenu(), 0);
+        EXPECT_EQ(s.Menu.MouseNearTopFlag, c.mouseY < 60 ? 1 : 0);
+        EXPECT_EQ(IsMenuBarVisible(), c.shown);
+        EXPECT_EQ(GetMenu(s.MainWindow) == menu, c.shown == 1);
+    }
+    // A hidden request keeps the bar away even with the mouse at the top.
+    EXPECT_EQ(UpdateMenuBar(0), 0);
     EXPECT_EQ(IsMenuBarRequested(), 0);
-    s.Menu = MenuState{};
+    EXPECT_EQ(UpdateFullScreenMenu(), 0);
+    EXPECT_EQ(GetMenu(s.MainWindow), nullptr);
+    s.Menu.HiddenRequestFlag = 0;
+    SetMenuUse(0);
     s.WindowModeFlag = 1;
-    s.MainWindow = savedWindow;
 }
 
 TEST(Clipboard, TextIsBoundedAndTerminated) {
@@ -207,6 +214,13 @@ TEST(Menu, CommandsAreRecordedOnceAndNamesFound) {
     EXPECT_EQ(ids[0], 10);
     EXPECT_EQ(ids[1], 100);
     EXPECT_EQ(ids[kSelectedMenuIdMax - 1], 100 + kSelectedMenuIdMax - 2);
+
+    // Asking again for the menu already in use keeps the menu, its item table and the ids received.
+    const HMENU menu = s.Menu.Menu;
+    EXPECT_EQ(SetMenuUse(1), 0);
+    EXPECT_EQ(s.Menu.Menu, menu);
+    EXPECT_EQ(s.Menu.ItemCount, 3);
+    EXPECT_EQ(GetSelectedMenuIds(&ids), kSelectedMenuIdMax);
 
     EXPECT_EQ(RemoveMenuItemEntry("Open", 0), 0);
     EXPECT_EQ(FindMenuItemEntry("Open", 0), nullptr);

@@ -71,6 +71,7 @@ const Expected kStartAndEnd[] = {
     {"\t セカンダリ MONO = {}  STEREO = {} ", false},
     {"", false},
     {"DirectSound の初期化は正常に終了しました", false},
+    {"文字コードバッファの初期化を行います... 完了しました", false},
     // The program's frame loop, ended by the close box.
     {"ウインドウを閉じようとしています", false},
     {"ウインドウが破棄されようとしています", false},
@@ -233,19 +234,12 @@ TEST(Startup, DefaultClassNameAndTitle) {
     s.WindowClassName[0] = '\0';
 }
 
-TEST(Startup, InputStartFailureEndsStartUpWithoutLaterSteps) {
+TEST(Startup, InputStartsAndStartUpGoesOn) {
     SystemState& s = g_SystemState;
-    ChangeWindowMode(1);
-    SetWindowTitle(TestTitle());
-    s.NoGraphicsFlag = 1;
-    s.RunWhileInactiveFlag = 1;
-    s.NoInputFlag = 0;  // the input subsystem is not built: its start fails
-    EXPECT_EQ(Api_InitLibrary(), -1);
-    EXPECT_EQ(s.InitialisedFlag, 0);
-    EXPECT_EQ(s.InitialisingFlag, 0);
-    // The window and COM stay (nothing already started is shut down); the caller ends the process.
-    EXPECT_NE(s.MainWindow, nullptr);
-    EXPECT_EQ(s.ComStartedFlag, 1);
-    CleanUpFailedStart();
+    ASSERT_EQ(StartLibraryForTest(1), 0);
+    EXPECT_EQ(s.InitialisedFlag, 1);
+    EXPECT_TRUE(LogContains("{}DirectInput関係初期化処理"));
+    EXPECT_TRUE(LogContains("{}文字コードバッファの初期化を行います... 完了しました"));
+    EndLibraryForTest();
     s.NoInputFlag = 1;
 }

@@ -31,13 +31,13 @@ void CleanUpFailedStart() {
     ReleaseTimerResolution();
 }
 
-int StartLibraryForTest() {
+int StartLibraryForTest(int withInput) {
     SystemState& s = g_SystemState;
     ChangeWindowMode(1);
     SetWindowTitle(TestTitle());
     StrCopy(s.WindowClassName, TestTitle());
     s.NoGraphicsFlag = 1;
-    s.NoInputFlag = 1;
+    s.NoInputFlag = withInput ? 0 : 1;
     // As the game does; the tests share the display with other programs that may take the focus.
     s.RunWhileInactiveFlag = 1;
     const int result = Api_InitLibrary();

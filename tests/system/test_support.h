@@ -13,10 +13,10 @@
 // a display do not take each other for a second instance.
 const char* TestTitle();
 
-// Window mode, the test title, running while inactive, no graphics and no input device; returns
-// Api_InitLibrary's result. A failed start is cleaned up (COM, timer resolution, window) so that
+// Window mode, the test title, running while inactive, no graphics and, unless withInput, no input
+// device; returns Api_InitLibrary's result. A failed start is cleaned up (COM, timer resolution, window) so that
 // the next test can start again.
-int StartLibraryForTest();
+int StartLibraryForTest(int withInput = 0);
 // Ends the library (Api_EndLibrary) and makes sure no window of the class is left behind.
 void EndLibraryForTest();
 // After a start-up that failed: removes the window and ends COM and the timer resolution.

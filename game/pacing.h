@@ -1,0 +1,28 @@
+// Frame pacing at 60 frames per second and the measured frame rate. Owns g_FramePacing. The
+// decisions live here and take the millisecond count as an argument; WaitFrame (pacing_win32.cpp)
+// reads the clock and sleeps. Every loop of the game ends its frame with WaitFrame; the start of a
+// play calls ResetFramePacing.
+#pragma once
+
+constexpr int kPacingWindow = 60;  // frames per measuring window, one second when the game keeps up
+
+struct FramePacing {
+    int FramePosition;      // position of the next frame in the window, 0 to 59
+    int WindowStart;        // when the window's first frame ended its wait (ms)
+    int PreviousFrameTime;  // when the previous call ended its wait (ms); 0 before the first call
+    int FrameTimes[kPacingWindow];
+    double MeanFrameMs;  // of the last completed window; 0.0 when none completed since the reset
+};
+extern FramePacing g_FramePacing;
+
+void ResetFramePacing();
+// Milliseconds to sleep before the next frame, given the clock now; 0 or less means no wait.
+int FrameWaitMs(int now);
+// Records the end of a frame's wait at time t: window start, frame time, and at the end of a
+// window the mean, which a play's frame loop (InGameFrame 1) adds into g_CurrentRecord's mean rate.
+void EndFrameWait(int t);
+// The frame-rate text "%.1fFPS" into out; 0, or -1 when nothing is to be shown (no window measured
+// yet, or the display is off).
+int FormatFpsText(char* out, int outSize);
+// The whole wait of a frame: sleeps until the frame's slot and measures. Windows build only.
+int WaitFrame();

@@ -1,0 +1,67 @@
+// The per-pixel stages of the textured kernels, from a texel position to the stored pixel: the
+// texel's address, the blend-graph factor, the transparency or alpha gate, the colour fetch, and the
+// brightness and combine of the blend mode (blend_pixel.h). A walker finds each pixel's texel (the
+// triangle kernel's affine spans; a perspective span walker with a Z buffer would run its depth test
+// first and then call the same stages) and calls DrawTexel with every option fixed as a template
+// argument, so that the loop it sits in tests nothing per pixel but the data. Stateless.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "softrender/blend_pixel.h"
+#include "softrender/blend_tables.h"
+
+// What the stages read of the source, the blend graph and the draw state, fixed for one call.
+struct TexelSource {
+    const uint8_t* Pixels;
+    int Pitch;
+    const uint8_t* Graph;  // read at the texel's own position, with its own pitch
+    int GraphPitch;
+    uint32_t Key;          // transparent colour: a palette index or a whole texel word
+    const void* Palette;   // entries in the destination's format
+    BlendContext Blend;
+};
+
+// Bytes of one texel: palette indices are single bytes; alpha sources hold four bytes per texel in
+// both formats (RGB565 in bytes 0-1, alpha in byte 2).
+template <class F, SourceKind Kind>
+constexpr int TexelBytes() {
+    return Kind == SourceKind::Palette ? 1 : (Kind == SourceKind::Alpha ? 4 : static_cast<int>(sizeof(typename F::Pixel)));
+}
+
+// Draws the texel at column tx, row ty (inside the source) onto *d, or leaves *d alone when the gate
+// skips it: a transparent index or word, or alpha 0 with the transparency flag on (in every mode).
+// A whole-word compare: an RGB565 texel never equals a key above 0xFFFF.
+template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans>
+QV_PIXEL_INLINE void DrawTexel(const TexelSource& ts, uint32_t tx, uint32_t ty, typename F::Pixel* d) {
+    using Pixel = typename F::Pixel;
+    const uint8_t* texel = ts.Pixels + static_cast<std::ptrdiff_t>(ty) * ts.Pitch + static_cast<std::ptrdiff_t>(tx) * TexelBytes<F, Kind>();
+    auto factor = [&]() -> uint32_t {
+        if constexpr (Graph) return BlendGraphBorderTable[ts.Graph[static_cast<std::ptrdiff_t>(ty) * ts.GraphPitch + tx]];
+        else return 0;
+    };
+    if constexpr (Kind == SourceKind::Palette) {
+        const uint32_t index = *texel;
+        if (Trans && index == ts.Key) return;
+        const uint32_t s = static_cast<const Pixel*>(ts.Palette)[index];
+        *d = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, false>()>(ts.Blend, s, factor(), 0, *d);
+    } else if constexpr (Kind == SourceKind::Plain) {
+        const uint32_t s = *reinterpret_cast<const Pixel*>(texel);
+        if (Trans && s == ts.Key) return;
+        *d = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, false>()>(ts.Blend, s, factor(), 0, *d);
+    } else {
+        const uint32_t word = *reinterpret_cast<const uint32_t*>(texel);
+        const uint32_t a = F::kFormat == 0 ? (word >> 16) & 0xFF : word >> 24;
+        // An opaque XRGB8888 texel keeps its alpha byte: the plain copy stores the whole word.
+        const uint32_t s = F::kFormat == 0 ? (word & 0xFFFF) : word;
+        if constexpr (Trans) {
+            if (a == 0) return;
+            if (a == 255) {
+                *d = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, false>()>(ts.Blend, s, factor(), 0, *d);
+                return;
+            }
+        }
+        *d = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, true>()>(ts.Blend, s, factor(), a, *d);
+    }
+}

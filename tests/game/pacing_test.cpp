@@ -1,0 +1,148 @@
+// Frame pacing against a simulated millisecond clock: slot times, waits, the measured rate of
+// games that keep up or fall behind, the record's mean rate, and the counter's wrap.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+
+#include "game/game_state.h"
+#include "game/pacing.h"
+#include "game/records.h"
+
+namespace {
+
+// The clock and the sleep of WaitFrame, simulated: every frame does `work` milliseconds of work
+// before its wait.
+struct SimulatedClock {
+    int now;
+    int sleeps = 0;
+    void Frame(int work) {
+        now = static_cast<int>(static_cast<uint32_t>(now) + static_cast<uint32_t>(work));
+        const int wait = FrameWaitMs(now);
+        if (wait > 0) {
+            ++sleeps;
+            now = static_cast<int>(static_cast<uint32_t>(now) + static_cast<uint32_t>(wait));
+        }
+        EndFrameWait(now);
+    }
+};
+
+class PacingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_FramePacing = FramePacing{};
+        g_PlayState.InGameFrame = 0;
+        g_PlayState.ShowFps = 1;
+        g_CurrentRecord = ReplayRecord{};
+    }
+    // A play as the game loop runs it: the reset, 360 frames of READY, 7200 frames in the game.
+    void PlayGame(SimulatedClock& clock, int work) {
+        ResetFramePacing();
+        for (int k = 0; k < 360; ++k) clock.Frame(work);
+        g_CurrentRecord.MeanFrameRate = 0.0;
+        for (int k = 0; k < 7200; ++k) {
+            g_PlayState.InGameFrame = 1;
+            clock.Frame(work);
+            g_PlayState.InGameFrame = 0;
+        }
+    }
+};
+
+TEST_F(PacingTest, SlotsOfAWindowLieAtWholeSixtiethsOfASecond) {
+    g_FramePacing.PreviousFrameTime = 1;
+    g_FramePacing.WindowStart = 50000;
+    const int slots[][2] = {{1, 16}, {2, 33}, {3, 50}, {4, 66}, {5, 83}, {6, 100}, {30, 500}, {59, 983}, {0, 1000}};
+    for (const auto& s : slots) {
+        g_FramePacing.FramePosition = s[0];
+        EXPECT_EQ(FrameWaitMs(50000), s[1]) << s[0];
+        EXPECT_EQ(FrameWaitMs(50000 + s[1] + 7), -7) << s[0];
+    }
+}
+
+TEST_F(PacingTest, FirstCallOfTheProgramAndOfAPlayDoNotWait) {
+    EXPECT_EQ(FrameWaitMs(123456), 0);
+    EndFrameWait(123456);
+    EXPECT_EQ(g_FramePacing.WindowStart, 123456);
+    EXPECT_EQ(g_FramePacing.FramePosition, 1);
+    ResetFramePacing();
+    EXPECT_LT(FrameWaitMs(200000), 0);
+    EXPECT_EQ(g_FramePacing.MeanFrameMs, 0.0);
+}
+
+TEST_F(PacingTest, GameThatKeepsUpShowsAndStoresSixty) {
+    SimulatedClock clock{1000000};
+    for (int k = 0; k < 100; ++k) clock.Frame(3);  // title frames before the play
+    PlayGame(clock, 5);
+    EXPECT_DOUBLE_EQ(g_FramePacing.MeanFrameMs, 1000.0 / 60.0);
+    EXPECT_NEAR(g_CurrentRecord.MeanFrameRate, 60.0, 1e-9);
+    char text[32];
+    ASSERT_EQ(FormatFpsText(text, sizeof text), 0);
+    EXPECT_STREQ(text, "60.0FPS");
+}
+
+TEST_F(PacingTest, TwentyMillisecondFramesNeverSleepAndMeasureFifty) {
+    SimulatedClock clock{5000000};
+    for (int k = 0; k < 60; ++k) clock.Frame(20);
+    clock.sleeps = 0;
+    PlayGame(clock, 20);
+    EXPECT_EQ(clock.sleeps, 0);
+    EXPECT_DOUBLE_EQ(g_FramePacing.MeanFrameMs, 20.0);
+    EXPECT_NEAR(g_CurrentRecord.MeanFrameRate, 50.0, 1e-9);
+    char text[32];
+    ASSERT_EQ(FormatFpsText(text, sizeof text), 0);
+    EXPECT_STREQ(text, "50.0FPS");
+}
+
+TEST_F(PacingTest, NothingShownUntilAWindowCompletesOrWhenTheDisplayIsOff) {
+    SimulatedClock clock{77777};
+    clock.Frame(1);
+    ResetFramePacing();
+    char text[32];
+    for (int k = 0; k < 59; ++k) {
+        clock.Frame(4);
+        EXPECT_EQ(FormatFpsText(text, sizeof text), -1) << k;
+    }
+    clock.Frame(4);
+    EXPECT_EQ(FormatFpsText(text, sizeof text), 0);
+    g_PlayState.ShowFps = 0;
+    EXPECT_EQ(FormatFpsText(text, sizeof text), -1);
+    // Measuring and the record's rate go on without the display.
+    g_PlayState.InGameFrame = 1;
+    for (int k = 0; k < 60; ++k) clock.Frame(4);
+    EXPECT_NEAR(g_CurrentRecord.MeanFrameRate, 0.5, 1e-9);  // one window of 60 fps, over 120
+}
+
+TEST_F(PacingTest, LateFrameIsNotMadeUpAndTheWindowKeepsItsSlots) {
+    SimulatedClock clock{10000};
+    clock.Frame(0);
+    ResetFramePacing();
+    clock.Frame(0);  // frame 0 starts the window
+    const int start = g_FramePacing.WindowStart;
+    for (int k = 1; k < 10; ++k) clock.Frame(2);
+    EXPECT_EQ(clock.now, start + 150);
+    clock.Frame(100);  // frame 10 runs late: no wait
+    EXPECT_EQ(clock.now, start + 250);
+    clock.Frame(2);  // frame 11's slot (183) is past too
+    EXPECT_EQ(clock.now, start + 252);
+    for (int k = 12; k < 17; ++k) clock.Frame(2);
+    EXPECT_EQ(clock.now, start + 266);  // frame 16's slot: caught up
+    while (g_FramePacing.FramePosition != 0) clock.Frame(2);
+    clock.Frame(2);
+    EXPECT_EQ(g_FramePacing.WindowStart, start + 1000);  // the next window starts one second on
+}
+
+TEST_F(PacingTest, SlotsAcrossTheCounterWrap) {
+    g_FramePacing.PreviousFrameTime = INT_MAX - 10;
+    g_FramePacing.WindowStart = INT_MAX - 5;
+    g_FramePacing.FramePosition = 59;
+    EXPECT_EQ(FrameWaitMs(INT_MAX - 5), 983);
+    g_FramePacing.FramePosition = 0;
+    EXPECT_EQ(FrameWaitMs(INT_MIN + 500), 1000 - 6 - 500);
+    g_FramePacing.WindowStart = -10;  // the counter above 2^31
+    EXPECT_EQ(FrameWaitMs(980), 10);
+    g_FramePacing.FramePosition = 1;
+    EndFrameWait(INT_MIN + 3);
+    EXPECT_EQ(g_FramePacing.FrameTimes[1], 14);
+}
+
+}  // namespace
