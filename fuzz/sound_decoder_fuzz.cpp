@@ -21,7 +21,7 @@ void Exercise(const uint8_t* data, size_t size, SoundDecoderOpener opener) {
         void* block = nullptr;
         int bytes = 0;
         if (DecodeSoundToMemory(&d, &format, &block, &bytes) == 0) TrackedFree(block);
-        std::vector<uint8_t> buffer(3000);
+        std::vector<uint8_t> buffer(1000 + 3 * 65536);  // reads grow by whole blocks
         const int align = d.OutFormat.nBlockAlign;
         const int seeks[] = {0, 7, 100000, 3, 0, 1 << 30, 50};
         for (int sample : seeks) {

@@ -317,3 +317,5 @@ int SoundBufferSetPosition(SoundBuffer* b, DWORD bytes) {
     g_SoundDriver.SetPosition(b->Buffer, bytes);
     return 0;
 }
+
+int MixSoftwareSoundBuffer(SoundBuffer*, int, int16_t*) { return 0; }

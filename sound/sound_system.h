@@ -5,6 +5,8 @@
 // device is its gate, and every sound operation returns -1 while DirectSoundObject is null.
 #pragma once
 
+#include <cstdint>
+
 #include "base/handlelist.h"
 #include "sound/sound_format.h"
 
@@ -77,3 +79,6 @@ int SoundBufferSetVolume(SoundBuffer* b, int volume);  // hundredths of a dB, -1
 int SoundBufferGetVolume(SoundBuffer* b, int* volume);
 int SoundBufferGetPosition(SoundBuffer* b, DWORD* play, DWORD* write);
 int SoundBufferSetPosition(SoundBuffer* b, DWORD bytes);
+// Mixing by the library itself belongs to the software sound mode, which stays off: DirectSound
+// mixes every buffer, and this adds nothing to the target. 0.
+int MixSoftwareSoundBuffer(SoundBuffer* b, int frames, int16_t* stereoTarget);

@@ -191,7 +191,24 @@ TEST_F(SoundBuffersTest, WrapperRefusesEmptyAndFullWrappers) {
     ASSERT_EQ(SoundBufferCreate(&b, 0x80E2, 100, &format_), 0);
     EXPECT_EQ(SoundBufferCreate(&b, 0x80E2, 100, &format_), -1);
     EXPECT_EQ(SoundBufferDuplicate(&b, &b), -1);
+    // Levels, pans and frequencies reach the device as given: hundredths of a decibel and Hz.
+    const struct {
+        int volume, pan, hz;
+    } settings[] = {{0, -10000, 100}, {-804, 0, 22050}, {-10000, 10000, 44100}, {-2406, -1, 200000}};
+    for (const auto& c : settings) {
+        SoundBufferSetVolume(&b, c.volume);
+        SoundBufferSetPan(&b, c.pan);
+        SoundBufferSetFrequency(&b, c.hz);
+        const FakeSoundBuffer* f = FakeBufferOf(b.Buffer);
+        EXPECT_EQ(f->Volume, c.volume);
+        EXPECT_EQ(f->Pan, c.pan);
+        EXPECT_EQ(static_cast<int>(f->Frequency), c.hz);
+        int level = 1;
+        EXPECT_EQ(SoundBufferGetVolume(&b, &level), 0);
+        EXPECT_EQ(level, c.volume);
+    }
     EXPECT_EQ(SoundBufferRelease(&b), 0);
+    EXPECT_EQ(SoundBufferSetPan(&b, 0), -1);
     EXPECT_EQ(b.Created, 0);
     EXPECT_EQ(b.Buffer, nullptr);
 }

@@ -106,8 +106,14 @@ static SoundDriver MakeFakeSoundDriver() {
     d.GetStatus = GetStatus;
     d.Lock = Lock;
     d.Unlock = [](void*, void*, DWORD, void*, DWORD) -> long { return 0; };
-    d.SetFrequency = [](void*, DWORD) -> long { return 0; };
-    d.SetPan = [](void*, long) -> long { return 0; };
+    d.SetFrequency = [](void* buffer, DWORD hz) -> long {
+        FakeBufferOf(buffer)->Frequency = hz;
+        return 0;
+    };
+    d.SetPan = [](void* buffer, long pan) -> long {
+        FakeBufferOf(buffer)->Pan = pan;
+        return 0;
+    };
     d.SetVolume = [](void* buffer, long volume) -> long {
         FakeBufferOf(buffer)->Volume = volume;
         return 0;

@@ -19,6 +19,8 @@ struct FakeSoundBuffer {
     bool Looping = false;
     DWORD Position = 0;
     long Volume = 0;
+    long Pan = 0;
+    DWORD Frequency = 0;
     int Stops = 0;
     int StatusPolls = 0;  // GetStatus calls since the last play
 };

@@ -242,12 +242,7 @@ TEST_F(SoundHandleTest, GeneratedFilesLoadFromFilesMemoryAndAnArchive) {
         }
     }
     DeleteAllSounds();
-    fs::current_path(saved);
-    TermFileAccess();  // closes the archive, so that it can be removed
-    InitFileAccess();
-    SelectFileAccessTable(nullptr);
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    LeaveArchiveFolder(saved.string(), root.string());
 }
 
 TEST(SoundPath, SplitAtTheLastSeparator) {

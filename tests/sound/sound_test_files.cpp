@@ -3,11 +3,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "base/log.h"
 #include "base/platform.h"
+#include "file/file_access.h"
 #include "file/stream.h"
 
 static std::string g_soundLog;
@@ -107,4 +109,13 @@ double SignalToNoise(const Bytes& got, const Bytes& want, int offset) {
         noise += static_cast<double>(g - w) * (g - w);
     }
     return noise == 0 ? 1000.0 : 10.0 * std::log10(signal / noise);
+}
+
+void LeaveArchiveFolder(const std::string& saved, const std::string& root) {
+    std::filesystem::current_path(saved);
+    TermFileAccess();
+    InitFileAccess();
+    SelectFileAccessTable(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
 }

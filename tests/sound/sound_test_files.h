@@ -16,6 +16,10 @@ void StopSoundLogCapture();
 const std::string& SoundLog();
 bool SoundLogged(const std::string& text);
 
+// Leaves a scratch folder that archives were read from: back to `saved`, the archives closed (the
+// file access restarted) and the folder removed.
+void LeaveArchiveFolder(const std::string& saved, const std::string& root);
+
 // A generated file, e.g. "pcm16s.wav"; empty when missing.
 Bytes ReadSoundFile(const std::string& name);
 std::string SoundFilePath(const std::string& name);

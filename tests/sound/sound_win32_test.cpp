@@ -105,12 +105,7 @@ TEST_F(SoundWin32Test, GeneratedFilesLoadFromFilesMemoryAndAnArchive) {
         EXPECT_EQ(GetSoundSampleCount(fromFile), GetSoundSampleCount(fromMemory));
         for (int h : {fromFile, fromArchive, fromMemory}) EXPECT_EQ(DeleteSound(h), 0);
     }
-    fs::current_path(saved);
-    TermFileAccess();  // closes the archive, so that it can be removed
-    InitFileAccess();
-    SelectFileAccessTable(nullptr);
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    LeaveArchiveFolder(saved.string(), root.string());
 }
 
 Bytes Decode(const char* file) {
