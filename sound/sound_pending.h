@@ -3,15 +3,7 @@
 // and no music handle ever exists.
 #pragma once
 
-// Stream sounds.
-int AddStreamSoundFile(const char* path, int repeatCount, int handle, int source, int ringSource);
-int AddStreamSoundImage(const void* image, int size, int repeatCount, int handle, int source, int ringSource);
-int PrimeStreamSound(int handle);
-int StartStreamSound(int handle, int playType, int fromTop);
-int HaltStreamSound(int handle);
-int IsStreamSoundPlaying(int handle);
-int GetStreamSoundPlayTime(int handle);
-int RefillAllStreamSounds();
+#include "sound/stream_sound.h"
 
 // Music.
 int DeleteAllMusic();
