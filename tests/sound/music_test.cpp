@@ -138,7 +138,9 @@ TEST_F(MusicTest, FailedStartsLogCloseAndLeaveTheFileAsTheyShould) {
         std::vector<std::string> want = {"temp tmp9.mid", "open tmp9.mid"};
         want.insert(want.end(), c.tail.begin(), c.tail.end());
         EXPECT_EQ(g_Seq.calls, want);
-        if (c.log != nullptr) EXPECT_TRUE(SoundLogged(c.log)) << c.log;
+        if (c.log != nullptr) {
+            EXPECT_TRUE(SoundLogged(c.log)) << c.log;
+        }
         EXPECT_EQ(IsMusicPlaying(m), 0);
     }
     g_Seq.refuseTemp = true;
