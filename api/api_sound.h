@@ -5,4 +5,5 @@
 int Api_LoadSound(const char* path, int bufferCount, int ringSource);
 int Api_StartSound(int handle, int playType, int fromTop);
 int Api_SetSoundVolume(int volume, int handle);
+int Api_StartBgmFile(const char* path, int playType);
 int Api_HaltBgmFile();

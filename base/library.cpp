@@ -24,7 +24,7 @@
 #include "movie/movie_pending.h"
 #include "net/net_pending.h"
 #include "softrender/draw_state.h"
-#include "sound/sound_pending.h"
+#include "sound/music.h"
 #include "sound/sound_system.h"
 
 int InitCom() {

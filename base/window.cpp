@@ -28,7 +28,7 @@
 #include "input/keyinput.h"
 #include "movie/movie_pending.h"
 #include "net/net_pending.h"
-#include "sound/sound_pending.h"
+#include "sound/music.h"
 
 static HIMC g_SavedImeContext = nullptr;
 static int g_ImeDisabled = 0;
@@ -505,7 +505,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case MM_MCINOTIFY:
-        OnMciNotify();
+        OnMciNotifyMessage(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
         break;
     case kMsgF10KeyNotify:
         if (wParam == 1) SetF10KeyFlag(); else ClearF10KeyFlag();

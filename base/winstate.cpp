@@ -14,7 +14,7 @@
 #include "input/keyinput.h"
 #include "movie/movie_pending.h"
 #include "net/net_pending.h"
-#include "sound/sound_pending.h"
+#include "sound/music.h"
 
 static int g_PumpGuard = 0;
 static PumpPollerHook g_PollerHook = nullptr;

@@ -9,7 +9,7 @@
 #include "base/strutil.h"
 #include "file/stream.h"
 #include "sound/sound_driver.h"
-#include "sound/sound_pending.h"
+#include "sound/music.h"
 
 SoundData* GetSoundData(int handle) {
     SoundSystemState& s = g_SoundSystem;

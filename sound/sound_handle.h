@@ -39,7 +39,23 @@ struct SoundData {
     StreamSoundPiece Pieces[kStreamPieceSlots];
     uint8_t PieceOwnsStream[kStreamPieceSlots];  // deleting the sound closes the piece's stream
     int PieceCount;
+    int WritePos;     // ring offset of the next write; kRingUnwritten after a prime
+    int Boundary;     // WritePos less 4 seconds, wrapped; -1 after a prime
+    int CurPiece;     // piece being decoded
+    int PiecePlays;   // ends of the current piece's data since it became current
+    int PiecePos;     // PCM bytes read from the current piece
     int TotalSamples;  // length of all pieces in samples
+    uint32_t PlayedBytes;  // data bytes the play cursor has passed
+    uint32_t LastCursor;   // play cursor at the last update of PlayedBytes
+    uint8_t Primed;          // the first fill is in the ring
+    uint8_t Draining;        // the end of the data is in the ring: only silence follows
+    uint8_t RestartPending;  // a loop restart lies ahead of the play cursor at RestartRingPos
+    uint8_t EndReached;      // the last piece ran out since the last reset
+    int RestartBase;         // data position the latest restart continues from
+    uint32_t EndRingPos;     // ring offset just after the last data byte
+    uint32_t EndCursor;      // play cursor when the end of the data was written
+    uint32_t RestartRingPos;
+    int RingFiller;  // owner only: the stream whose data the ring holds; -1 none
     HandleListNode StreamNode;  // in the StreamSoundList while Kind is 1
 
     // Static sounds.

@@ -7,7 +7,7 @@
 #include "base/strutil.h"
 #include "sound/sound_driver.h"
 #include "sound/sound_handle.h"
-#include "sound/sound_pending.h"
+#include "sound/music.h"
 
 SoundSystemState g_SoundSystem = {};
 

@@ -180,13 +180,13 @@ TEST_F(SoundHandleTest, TableLimitAndCheckNumbers) {
     EXPECT_EQ(g_SoundSystem.SoundCheckCounter, 4097 % 2048);
 }
 
-TEST_F(SoundHandleTest, LoadModeAndStreamLoadsThatCannotBeMadeYet) {
+TEST_F(SoundHandleTest, LoadModeAndTheModeWithoutALoader) {
     EXPECT_EQ(GetSoundLoadMode(), 0);
     EXPECT_EQ(SetSoundLoadMode(4), -1);
     EXPECT_EQ(SetSoundLoadMode(-1), -1);
     EXPECT_EQ(GetSoundLoadMode(), 0);
-    EXPECT_EQ(SetSoundLoadMode(2), 0);
-    EXPECT_EQ(GetSoundLoadMode(), 2);
+    EXPECT_EQ(SetSoundLoadMode(1), 0);
+    EXPECT_EQ(GetSoundLoadMode(), 1);
     EXPECT_EQ(Load(1), -1);
     EXPECT_EQ(g_SoundSystem.SoundCount, 0);
     SetSoundLoadMode(0);

@@ -20,6 +20,7 @@
 #include "file/stream.h"
 #include "qva_writer.h"
 #include "sound/sound_handle.h"
+#include "sound/stream_sound.h"
 #include "sound_test_files.h"
 
 namespace fs = std::filesystem;
@@ -161,6 +162,31 @@ TEST_F(SoundWin32Test, PlaysWithAMovingPositionStopsAndIsDeleted) {
     EXPECT_EQ(DeleteSound(h), 0);
     EXPECT_EQ(IsSoundPlaying(h), -1);
     EXPECT_EQ(StartSound(h, 1, 1), -1);
+}
+
+
+TEST_F(SoundWin32Test, StreamTopsUpARealRingWhileItsPositionMoves) {
+    // Ten seconds, numbered samples, streamed from a copy in memory through a looping ring.
+    std::vector<uint8_t> pcm(10 * 16000);
+    for (size_t i = 0; i < pcm.size(); i += 2) pcm[i] = static_cast<uint8_t>(i / 2), pcm[i + 1] = static_cast<uint8_t>(i / 512);
+    const Bytes wave = RiffImage({{"fmt ", FormatBody(1, 1, 8000, 16000, 2, 16)}, {"data", pcm}});
+    SetSoundLoadMode(2);
+    const int h = LoadSoundImage(wave.data(), static_cast<int>(wave.size()), 1, -1);
+    SetSoundLoadMode(0);
+    ASSERT_NE(h, -1) << SoundLog();
+    ASSERT_EQ(StartSound(h, 3, 1), 0);
+    const DWORD start = GetTickCount();
+    int last = 0;
+    while (GetTickCount() - start < 1500) {
+        RefillAllStreamSounds();
+        const int now = GetSoundPlayTime(h);
+        EXPECT_GE(now, last);
+        last = now;
+        Sleep(20);
+    }
+    EXPECT_EQ(IsSoundPlaying(h), 1);
+    EXPECT_GT(last, 500);
+    EXPECT_EQ(DeleteSound(h), 0);
 }
 
 }  // namespace

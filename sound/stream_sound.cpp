@@ -1,0 +1,589 @@
+// Stream sounds (see stream_sound.h): adding pieces, priming and starting the ring, the pump's
+// refill, the move between pieces and loop restarts, and the played-bytes count that play times
+// are read from. Works on the stream fields of SoundData and on g_SoundSystem's StreamSoundList.
+#include "sound/stream_sound.h"
+
+#include "base/log.h"
+#include "base/memory.h"
+#include "base/strutil.h"
+#include "sound/sound_decoder.h"
+#include "sound/sound_driver.h"
+#include "sound/sound_handle.h"
+
+static SoundData* StreamRecord(int handle) {
+    if (g_SoundSystem.DirectSoundObject == nullptr) return nullptr;
+    return GetSoundData(handle);
+}
+
+static uint32_t ForwardDistance(uint32_t from, uint32_t to, uint32_t ringSize) {
+    return to >= from ? to - from : ringSize - from + to;
+}
+
+// Whether the play cursor lies in the written stretch that may not be overwritten yet.
+static bool CursorWithin(uint32_t cursor, int boundary, int write) {
+    const uint32_t b = static_cast<uint32_t>(boundary), w = static_cast<uint32_t>(write);
+    if (b < w) return b <= cursor && cursor <= w;
+    if (b > w) return cursor >= b || cursor <= w;
+    return true;
+}
+
+static void ReleasePieceSlot(StreamSoundPiece* p) {
+    if (p->PieceStream.Handle != 0) p->PieceStream.Funcs.Close(p->PieceStream.Handle);
+    p->PieceStream.Handle = 0;
+    if (p->PieceImage != nullptr) TrackedFree(p->PieceImage);
+    p->PieceImage = nullptr;
+}
+
+// Source 0: the whole stream decoded to PCM and kept as a WAVE image.
+static int MakeWaveImagePiece(DataStream* stream, StreamSoundPiece* p) {
+    void* coded = nullptr;
+    int codedSize = 0;
+    if (LoadStreamToMemory(stream, &coded, &codedSize) != 0) {
+        AddLogTextF("音声データの読み込みに失敗しました");
+        return -1;
+    }
+    DataStream temp = {g_MemStreamFuncs, OpenMemStream(coded, codedSize)};
+    SoundDecoder decoder;
+    MemFill(&decoder, 0, sizeof(decoder));
+    WAVEFORMATEX format{};
+    void* pcm = nullptr;
+    int pcmSize = 0;
+    int result = -1;
+    if (temp.Handle != 0 && OpenSoundDecoder(&temp, &decoder) == 0) {
+        result = DecodeSoundToMemory(&decoder, &format, &pcm, &pcmSize);
+        CloseSoundDecoder(&decoder);
+    }
+    if (temp.Handle != 0) CloseMemStream(temp.Handle);
+    TrackedFree(coded);
+    if (result != 0) {
+        AddLogTextF("音声データの変換に失敗しました");
+        return -1;
+    }
+    void* image = nullptr;
+    int imageSize = 0;
+    result = BuildWaveImage(&image, &imageSize, &format, kWaveFormatBytes, pcm, pcmSize);
+    TrackedFree(pcm);
+    if (result != 0) return -1;
+    p->PieceImage = image;
+    p->PieceImageSize = imageSize;
+    p->PieceStream = {g_MemStreamFuncs, OpenMemStream(image, imageSize)};
+    if (p->PieceStream.Handle == 0 || OpenSoundDecoder(&p->PieceStream, &p->PieceDecoder) != 0) {
+        ReleasePieceSlot(p);
+        return -1;
+    }
+    return 0;
+}
+
+static int MakeCopyPiece(DataStream* stream, StreamSoundPiece* p) {
+    if (LoadStreamToMemory(stream, &p->PieceImage, &p->PieceImageSize) != 0) {
+        p->PieceImage = nullptr;
+        AddLogTextF("音声データの読み込みに失敗しました");
+        return -1;
+    }
+    p->PieceStream = {g_MemStreamFuncs, OpenMemStream(p->PieceImage, p->PieceImageSize)};
+    if (p->PieceStream.Handle == 0 || OpenSoundDecoder(&p->PieceStream, &p->PieceDecoder) != 0) {
+        ReleasePieceSlot(p);
+        AddLogTextF("音声データのオープンに失敗しました");
+        return -1;
+    }
+    return 0;
+}
+
+static void CountTotalSamples(SoundData* sound) {
+    int total = 0;
+    for (int i = 0; i < sound->PieceCount; ++i)
+        total += GetSoundDecoderPcmSize(&sound->Pieces[i].PieceDecoder) / sound->Format.nBlockAlign;
+    sound->TotalSamples = total;
+}
+
+// The first piece fixes the format and gives the stream a ring: a usable ring source's, else its own.
+static int SetUpRing(SoundData* sound, int handle, int ringSource) {
+    const int ringBytes = static_cast<int>(sound->Format.nAvgBytesPerSec) * 6;
+    SoundData* source = ringSource != -1 ? GetSoundData(ringSource) : nullptr;
+    const bool shared = source != nullptr && source != sound && source->Kind == SOUND_KIND_STREAM &&
+                        source->RingSource == -1 && MemCompare(&source->Format, &sound->Format, kWaveFormatBytes) == 0;
+    if (shared) {
+        sound->Kind = SOUND_KIND_STREAM;
+        sound->BufferCount = 1;
+        InsertHandleListNode(&g_SoundSystem.StreamListHead, &sound->StreamNode, handle, sound);
+        sound->RingSource = ringSource;
+        ++source->RingSharers;
+    } else {
+        if (CreateSoundBuffers(&sound->Format, ringBytes, SOUND_KIND_STREAM, 1, handle) != 0) return -1;
+        sound->RingSource = -1;
+    }
+    sound->RingSize = ringBytes;
+    sound->RingSharers = 0;
+    sound->RingUser = -1;
+    sound->RingFiller = -1;
+    sound->DeletePending = 0;
+    return 0;
+}
+
+int AddSreamSound(DataStream* stream, int repeatCount, int handle, int source, int* copied, int ringSource) {
+    SoundData* sound = StreamRecord(handle);
+    if (sound == nullptr) return -1;
+    if (sound->PieceCount > 0) {
+        if (sound->Kind != SOUND_KIND_STREAM) {
+            AddLogText("ストリーム風サウンドではないサウンドデータが渡されました in AddSreamSound\n");
+            return -1;
+        }
+        SoundBuffer* ring = nullptr;
+        DWORD status = 0;
+        if (GetStreamSoundBuffer(handle, sound, &ring, 0) == 0 && SoundBufferGetStatus(ring, &status) == 0 &&
+            (status & kSoundStatusPlaying)) {
+            AddLogText("既に再生中のストリームサウンドデータにデータを追加しようとしました\n");
+            return -1;
+        }
+        if (sound->PieceCount >= kStreamPieceMax) {
+            AddLogText("ストリーム風サウンドの制御データ領域がいっぱいです\n");
+            return -1;
+        }
+    }
+    StreamSoundPiece* p = &sound->Pieces[sound->PieceCount];
+    MemFill(p, 0, sizeof(*p));
+    p->PieceSource = source;
+    stream->Funcs.Seek(stream->Handle, 0, 0);
+    int made = -1;
+    switch (source) {
+    case STREAM_SOURCE_WAVE_IMAGE: made = MakeWaveImagePiece(stream, p); break;
+    case STREAM_SOURCE_COPY: made = MakeCopyPiece(stream, p); break;
+    case STREAM_SOURCE_STREAM:
+        made = OpenSoundDecoder(stream, &p->PieceDecoder);
+        if (made != 0) AddLogTextF("音声データのオープンに失敗しました");
+        break;
+    default:
+        // No data source: nothing could be played from such a piece.
+        AddLogTextF("音声データのオープンに失敗しました");
+        break;
+    }
+    if (made != 0) {
+        MemFill(p, 0, sizeof(*p));
+        return -1;
+    }
+    if (copied != nullptr) *copied = source == STREAM_SOURCE_STREAM ? 0 : 1;
+    WAVEFORMATEX format{};
+    GetSoundDecoderFormat(&p->PieceDecoder, &format);
+    if (sound->PieceCount == 0) {
+        sound->Format = format;
+        if (SetUpRing(sound, handle, ringSource) != 0) {
+            CloseSoundDecoder(&p->PieceDecoder);
+            ReleasePieceSlot(p);
+            MemFill(p, 0, sizeof(*p));
+            return -1;
+        }
+    } else if (MemCompare(&format, &sound->Format, kWaveFormatBytes) != 0) {
+        CloseSoundDecoder(&p->PieceDecoder);
+        ReleasePieceSlot(p);
+        MemFill(p, 0, sizeof(*p));
+        AddLogTextF("フォーマットの違う音声データは同時に使うことは出来ません");
+        return -1;
+    }
+    p->RepeatCount = static_cast<int8_t>(repeatCount);
+    ++sound->PieceCount;
+    CountTotalSamples(sound);
+    return 0;
+}
+
+int AddStreamSoundFile(const char* path, int repeatCount, int handle, int source, int ringSource) {
+    SoundData* sound = StreamRecord(handle);
+    if (sound == nullptr) return -1;
+    const FileHandle file = FileOpen(path, 0, 1, 0);
+    if (file == 0) {
+        AddLogTextF("右記のＷＡＶファイルのロードに失敗しました：%s \n", path);
+        return -1;
+    }
+    DataStream stream = {g_FileStreamFuncs, static_cast<StreamHandle>(file)};
+    int copied = 0;
+    if (AddSreamSound(&stream, repeatCount, handle, source, &copied, ringSource) != 0) {
+        FileClose(file);
+        AddLogTextF("右記のＷＡＶファイルのセットアップに失敗しました：%s \n", path);
+        return -1;
+    }
+    if (copied == 1) FileClose(file);
+    sound->PieceOwnsStream[sound->PieceCount - 1] = 1;
+    return 0;
+}
+
+int AddStreamSoundImage(const void* image, int size, int repeatCount, int handle, int source, int ringSource) {
+    SoundData* sound = StreamRecord(handle);
+    if (sound == nullptr) return -1;
+    // A caller's image is always copied.
+    if (source == STREAM_SOURCE_STREAM) source = STREAM_SOURCE_COPY;
+    DataStream stream = {g_MemStreamFuncs, OpenMemStream(image, size)};
+    if (stream.Handle == 0) {
+        AddLogTextF("ＷＡＶファイルのストリームイメージハンドルの作成に失敗しました \n");
+        return -1;
+    }
+    int copied = 0;
+    if (AddSreamSound(&stream, repeatCount, handle, source, &copied, ringSource) != 0) {
+        CloseMemStream(stream.Handle);
+        AddLogTextF("ＷＡＶファイルのストリームイメージのセットアップに失敗しました \n");
+        return -1;
+    }
+    if (copied == 1) CloseMemStream(stream.Handle);
+    sound->PieceOwnsStream[sound->PieceCount - 1] = 1;
+    return 0;
+}
+
+static SoundData* RingOwner(SoundData* sound) {
+    return sound->RingSource == -1 ? sound : GetSoundData(sound->RingSource);
+}
+
+// A stream whose ring has since held another stream's data must fill it afresh.
+static bool HoldsOwnData(int handle, SoundData* sound) {
+    SoundData* owner = RingOwner(sound);
+    return sound->Primed == 1 && owner != nullptr && owner->RingFiller == handle;
+}
+
+// The decode position ran ahead of the cursor by the lead that the other stream overwrote. A
+// single piece goes back to the position played; several pieces go on from the decode position.
+static void ResumeAfterLostRing(SoundData* sound) {
+    if (sound->PieceCount != 1 || sound->CurPiece != 0) return;
+    const int size = GetSoundDecoderPcmSize(&sound->Pieces[0].PieceDecoder);
+    const int played = AlignToSoundBlock(static_cast<int>(sound->PlayedBytes), sound);
+    if (sound->PlayedBytes < 0x7FFFFFFFu && played < size) sound->PiecePos = played;
+}
+
+int PrimeStreamSound(int handle) {
+    SoundData* sound = StreamRecord(handle);
+    if (sound == nullptr) return -1;
+    SoundBuffer* ring = nullptr;
+    if (sound->Kind != SOUND_KIND_STREAM || IsStreamSoundPlaying(handle) == 1 ||
+        GetStreamSoundBuffer(handle, sound, &ring, 0) != 0 || HoldsOwnData(handle, sound))
+        return 0;
+    if (sound->Primed == 1) ResumeAfterLostRing(sound);
+    SoundBufferSetPosition(ring, 0);
+    sound->WritePos = kRingUnwritten;
+    sound->Boundary = -1;
+    sound->LastCursor = 0;
+    sound->Draining = 0;
+    if (sound->CurPiece < sound->PieceCount)
+        SeekSoundDecoder(&sound->Pieces[sound->CurPiece].PieceDecoder, sound->PiecePos / sound->Format.nBlockAlign);
+    sound->Primed = 1;
+    RingOwner(sound)->RingFiller = handle;
+    RefillStreamSound(handle);
+    return 0;
+}
+
+static void ResetStream(SoundData* sound) {
+    sound->CurPiece = 0;
+    sound->PiecePlays = 0;
+    sound->PiecePos = 0;
+    sound->PlayedBytes = 0;
+    sound->RestartPending = 0;
+    sound->Primed = 0;
+}
+
+int StartStreamSound(int handle, int playType, int fromTop) {
+    SoundData* sound = StreamRecord(handle);
+    if (sound == nullptr) return -1;
+    SoundBuffer* ring = nullptr;
+    if (GetStreamSoundBuffer(handle, sound, &ring, 1) != 0) return -1;
+    if (fromTop == 0 && IsStreamSoundPlaying(handle) == 1) return 0;
+    HaltStreamSound(handle);
+    if (sound->EndReached == 1 && ((playType ^ sound->PlayType) & 2) != 0) {
+        sound->EndReached = 0;
+        ResetStream(sound);
+    }
+    if (fromTop == 1) {
+        sound->EndReached = 0;
+        if (sound->PlayedBytes != 0) ResetStream(sound);
+    }
+    // An ended stream has no data left to resume from: it plays again from the start.
+    if (sound->CurPiece >= sound->PieceCount) {
+        sound->EndReached = 0;
+        ResetStream(sound);
+    }
+    sound->PlayType = playType;
+    PrimeStreamSound(handle);
+    SoundBufferPlay(ring, 1);
+    if (playType == SOUND_PLAY_NORMAL) {
+        while (g_SoundDriver.PumpMessages() == 0 && IsSoundPlaying(handle) == 1) {
+        }
+    }
+    return 0;
+}
+
+int IsStreamSoundPlaying(int handle) {
+    SoundData* sound = StreamRecord(handle);
+    if (sound == nullptr) return -1;
+    SoundBuffer* ring = nullptr;
+    if (GetStreamSoundBuffer(handle, sound, &ring, 0) != 0) return 0;
+    DWORD status = 0;
+    SoundBufferGetStatus(ring, &status);
+    return (status & kSoundStatusPlaying) ? 1 : 0;
+}
+
+int HaltStreamSound(int handle) {
+    SoundData* sound = StreamRecord(handle);
+    if (sound == nullptr) return -1;
+    UpdateStreamPlayedBytes(handle, 0xFFFFFFFFu);
+    SoundBuffer* ring = nullptr;
+    if (GetStreamSoundBuffer(handle, sound, &ring, 0) != 0) return 0;
+    if (sound->RingSource != -1) {
+        SoundData* owner = GetSoundData(sound->RingSource);
+        if (owner != nullptr) owner->RingUser = -1;
+    }
+    DWORD status = 0;
+    if (SoundBufferGetStatus(ring, &status) != 0) return -1;
+    if (status & kSoundStatusPlaying) SoundBufferStop(ring);
+    return 0;
+}
+
+int UpdateStreamPlayedBytes(int handle, uint32_t cursor) {
+    SoundData* sound = StreamRecord(handle);
+    if (sound == nullptr) return -1;
+    SoundBuffer* ring = nullptr;
+    if (sound->Kind != SOUND_KIND_STREAM || GetStreamSoundBuffer(handle, sound, &ring, 0) != 0 || sound->Primed == 0)
+        return 0;
+    uint32_t p = cursor;
+    if (cursor == 0xFFFFFFFFu) {
+        DWORD play = 0;
+        SoundBufferGetPosition(ring, &play, nullptr);
+        p = play;
+    }
+    if (p == sound->LastCursor) return 0;
+    const uint32_t last = sound->LastCursor, l = sound->RestartRingPos, r = static_cast<uint32_t>(sound->RingSize);
+    const bool passedRestart = last < p ? (last < l && l <= p) : (l > last || l <= p);
+    if (sound->RestartPending == 1 && passedRestart) {
+        sound->PlayedBytes = static_cast<uint32_t>(sound->RestartBase) + ForwardDistance(l, p, r);
+        sound->RestartPending = 0;
+    } else {
+        sound->PlayedBytes += ForwardDistance(last, p, r);
+    }
+    sound->LastCursor = p;
+    return 0;
+}
+
+int GetStreamSoundPlayTime(int handle) {
+    SoundData* sound = StreamRecord(handle);
+    if (sound == nullptr) return -1;
+    UpdateStreamPlayedBytes(handle, 0xFFFFFFFFu);
+    const double ms = static_cast<double>(sound->PlayedBytes) * 1000.0 / sound->Format.nAvgBytesPerSec;
+    const int played = static_cast<int>(ms);
+    const int duration = GetSoundDuration(handle);
+    return played < duration ? played : duration;
+}
+
+static uint32_t LockNextWrite(const RingLock* lock, uint32_t ringSize) {
+    if (lock->FirstLeft > 0 || lock->SecondBytes == 0) {
+        const uint32_t at = lock->Start + lock->FirstBytes - lock->FirstLeft;
+        return at >= ringSize ? at - ringSize : at;
+    }
+    return lock->SecondBytes - lock->SecondLeft;
+}
+
+void FillStreamSilence(SoundData* sound, RingLock* lock, uint32_t bytes) {
+    const int value = sound->Format.wBitsPerSample == 8 ? 128 : 0;
+    uint32_t n = lock->FirstLeft < bytes ? lock->FirstLeft : bytes;
+    MemFill(lock->First + lock->FirstWritten, value, n);
+    lock->FirstWritten += n;
+    lock->FirstLeft -= n;
+    bytes -= n;
+    n = lock->SecondLeft < bytes ? lock->SecondLeft : bytes;
+    if (n > 0) MemFill(lock->Second + lock->SecondWritten, value, n);
+    lock->SecondWritten += n;
+    lock->SecondLeft -= n;
+}
+
+uint32_t ReadStreamPieceData(RingLock* lock, SoundDecoder* decoder, uint32_t bytes) {
+    uint32_t total = 0;
+    while (total < bytes) {
+        const bool first = lock->FirstLeft > 0;
+        uint32_t& left = first ? lock->FirstLeft : lock->SecondLeft;
+        uint32_t& written = first ? lock->FirstWritten : lock->SecondWritten;
+        if (left == 0) break;
+        BYTE* at = (first ? lock->First : lock->Second) + written;
+        const uint32_t want = bytes - total < left ? bytes - total : left;
+        const int got = ReadSoundDecoder(decoder, at, static_cast<int>(want));
+        if (got <= 0) break;
+        written += static_cast<uint32_t>(got);
+        left -= static_cast<uint32_t>(got);
+        total += static_cast<uint32_t>(got);
+    }
+    return total;
+}
+
+static void SeekPiece(SoundData* sound, int piece, int sample) {
+    SeekSoundDecoder(&sound->Pieces[piece].PieceDecoder, sample);
+}
+
+int AdvanceStreamPiece(SoundData* sound, RingLock* lock, uint32_t cursor) {
+    const uint32_t ringSize = static_cast<uint32_t>(sound->RingSize);
+    ++sound->PiecePlays;
+    if (sound->CurPiece < sound->PieceCount) {
+        StreamSoundPiece& p = sound->Pieces[sound->CurPiece];
+        if (p.RepeatCount == -1) {
+            sound->PiecePos = sound->RestartBase = p.LoopStart * sound->Format.nBlockAlign;
+            sound->RestartPending = 1;
+            sound->RestartRingPos = LockNextWrite(lock, ringSize);
+            SeekPiece(sound, sound->CurPiece, sound->PiecePos / sound->Format.nBlockAlign);
+            return 0;
+        }
+        if (p.RepeatCount >= sound->PiecePlays) {
+            sound->PiecePos = 0;
+            SeekPiece(sound, sound->CurPiece, 0);
+            return 0;
+        }
+        sound->PiecePlays = 0;
+        ++sound->CurPiece;
+        if (sound->CurPiece < sound->PieceCount) {
+            sound->PiecePos = 0;
+            SeekPiece(sound, sound->CurPiece, 0);
+            return 0;
+        }
+    }
+    sound->EndReached = 1;
+    if (sound->PlayType == SOUND_PLAY_LOOP) {
+        sound->CurPiece = 0;
+        sound->RestartBase = 0;
+        sound->RestartPending = 1;
+        sound->RestartRingPos = LockNextWrite(lock, ringSize);
+        sound->PiecePos = 0;
+        SeekPiece(sound, 0, 0);
+        return 0;
+    }
+    sound->CurPiece = sound->PieceCount;
+    sound->Draining = 1;
+    sound->EndRingPos = LockNextWrite(lock, ringSize);
+    sound->EndCursor = cursor;
+    FillStreamSilence(sound, lock, static_cast<uint32_t>(AlignToSoundBlock(sound->Format.nAvgBytesPerSec / 8, sound)));
+    return -1;
+}
+
+static bool LockRing(SoundBuffer* ring, uint32_t at, uint32_t bytes, RingLock* lock) {
+    MemFill(lock, 0, sizeof(*lock));
+    lock->Start = at;
+    void* first = nullptr;
+    void* second = nullptr;
+    DWORD firstBytes = 0, secondBytes = 0;
+    if (SoundBufferLock(ring, at, bytes, &first, &firstBytes, &second, &secondBytes) != 0) return false;
+    lock->First = static_cast<BYTE*>(first);
+    lock->Second = static_cast<BYTE*>(second);
+    lock->FirstBytes = lock->FirstLeft = firstBytes;
+    lock->SecondBytes = lock->SecondLeft = second != nullptr ? secondBytes : 0;
+    return true;
+}
+
+static void UnlockRing(SoundBuffer* ring, const RingLock* lock) {
+    SoundBufferUnlock(ring, lock->First, lock->FirstBytes, lock->Second, lock->SecondBytes);
+}
+
+static void AdvanceWritePos(SoundData* sound, uint32_t bytes) {
+    const int avg = static_cast<int>(sound->Format.nAvgBytesPerSec);
+    int w = sound->WritePos + static_cast<int>(bytes);
+    if (w >= sound->RingSize) w -= sound->RingSize;
+    sound->WritePos = w;
+    const int b = w - 4 * avg;
+    sound->Boundary = b < 0 ? b + sound->RingSize : b;
+}
+
+// Stops a draining stream once the play cursor has gone past the end of its data.
+static bool CursorPassedEnd(const SoundData* sound, uint32_t p) {
+    const uint32_t e = sound->EndRingPos, ec = sound->EndCursor;
+    // Data that ended where the cursor stood: any move of the cursor passes it.
+    if (e == ec) return p != e;
+    return (ec < e && e < p) || (e < p && p < ec);
+}
+
+// A pass over every piece without one byte of PCM: more ends of pieces in a row than the pieces
+// have plays. Looping play would go round such data for ever.
+static int EmptyAdvanceLimit(const SoundData* sound) {
+    int plays = 1;
+    for (int i = 0; i < sound->PieceCount; ++i)
+        plays += sound->Pieces[i].RepeatCount < 0 ? 1 : sound->Pieces[i].RepeatCount + 1;
+    return plays;
+}
+
+// Reads the pieces into the lock until it is full or the data ends; data that yields nothing in a
+// whole pass gets silence for the rest of the lock instead.
+static void FillFromPieces(SoundData* sound, RingLock* lock, uint32_t bytes, uint32_t cursor) {
+    uint32_t written = 0;
+    int emptyAdvances = 0;
+    while (written < bytes && sound->Draining == 0) {
+        uint32_t got = 0;
+        if (sound->CurPiece < sound->PieceCount)
+            got = ReadStreamPieceData(lock, &sound->Pieces[sound->CurPiece].PieceDecoder, bytes - written);
+        if (got > 0) {
+            sound->PiecePos += static_cast<int>(got);
+            written += got;
+            emptyAdvances = 0;
+            continue;
+        }
+        if (AdvanceStreamPiece(sound, lock, cursor) != 0) break;
+        if (++emptyAdvances > EmptyAdvanceLimit(sound)) {
+            FillStreamSilence(sound, lock, bytes - written);
+            break;
+        }
+    }
+}
+
+int RefillStreamSound(int handle) {
+    SoundData* sound = StreamRecord(handle);
+    if (sound == nullptr) return -1;
+    SoundBuffer* ring = nullptr;
+    if (sound->Kind != SOUND_KIND_STREAM || GetStreamSoundBuffer(handle, sound, &ring, 0) != 0 || sound->Primed == 0)
+        return 0;
+    // The ring holds another stream's data since this one lost it: nothing of ours to top up.
+    if (!HoldsOwnData(handle, sound)) return 0;
+    UpdateStreamPlayedBytes(handle, 0xFFFFFFFFu);
+    const uint32_t avg = sound->Format.nAvgBytesPerSec;
+    const uint32_t eighth = static_cast<uint32_t>(AlignToSoundBlock(static_cast<int>(avg / 8), sound));
+    DWORD play = 0;
+    RingLock lock;
+    if (sound->Draining == 1) {
+        SoundBufferGetPosition(ring, &play, nullptr);
+        if (CursorPassedEnd(sound, play)) {
+            SoundBufferStop(ring);
+            sound->Draining = 0;
+            return 0;
+        }
+        SoundBufferGetPosition(ring, &play, nullptr);
+        if (!CursorWithin(play, sound->Boundary, sound->WritePos)) return -1;
+        if (!LockRing(ring, static_cast<uint32_t>(sound->WritePos), eighth, &lock)) return 0;
+        FillStreamSilence(sound, &lock, eighth);
+        UnlockRing(ring, &lock);
+        AdvanceWritePos(sound, eighth);
+        return 0;
+    }
+    DWORD status = 0;
+    SoundBufferGetStatus(ring, &status);
+    const bool first = sound->WritePos == kRingUnwritten;
+    uint32_t bytes = 0, at = 0, cursor = 0;
+    if (first) {
+        // Also when the ring already plays (a first fill whose lock failed): the cursor stood at 0.
+        bytes = static_cast<uint32_t>(AlignToSoundBlock(static_cast<int>(4 * avg), sound));
+    } else if (!(status & kSoundStatusPlaying)) {
+        return 0;
+    } else {
+        SoundBufferGetPosition(ring, &play, nullptr);
+        if (!CursorWithin(play, sound->Boundary, sound->WritePos)) return -1;
+        const uint32_t ahead = ForwardDistance(play, static_cast<uint32_t>(sound->WritePos),
+                                               static_cast<uint32_t>(sound->RingSize)) * 128 / avg;
+        bytes = ahead >= 384 ? eighth
+                             : static_cast<uint32_t>(AlignToSoundBlock(static_cast<int>((384 - ahead) * avg / 128), sound));
+        at = static_cast<uint32_t>(sound->WritePos);
+        cursor = play;
+    }
+    if (!LockRing(ring, at, bytes, &lock)) return 0;
+    FillFromPieces(sound, &lock, bytes, cursor);
+    UnlockRing(ring, &lock);
+    if (first) {
+        sound->WritePos = static_cast<int>(4 * avg);
+        sound->Boundary = 0;
+    } else {
+        AdvanceWritePos(sound, bytes);
+    }
+    return 0;
+}
+
+int RefillAllStreamSounds() {
+    if (g_SoundSystem.DirectSoundObject == nullptr) return -1;
+    for (HandleListNode* n = g_SoundSystem.StreamListHead.next; n != nullptr && n != &g_SoundSystem.StreamListTail;) {
+        HandleListNode* next = n->next;
+        RefillStreamSound(n->handle);
+        n = next;
+    }
+    return 0;
+}

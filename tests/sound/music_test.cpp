@@ -1,0 +1,185 @@
+// MIDI music through a recording seam in front of the sequencer: the command order of a looping
+// play, its notices and its halt; each failure of the start with its log line and what is left
+// behind; the notice filter; the background music falling back to a stream sound.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "file/file_access.h"
+#include "file/stream.h"
+#include "sound/music.h"
+#include "sound/sound_handle.h"
+#include "sound_fakes.h"
+#include "sound_test_files.h"
+
+namespace {
+
+struct FakeSequencer {
+    std::vector<std::string> calls;
+    long openResult = 0, portResult = 0, playResult = 0;
+    uint32_t port = kMidiMapperPort;
+    bool refuseTemp = false;
+};
+FakeSequencer g_Seq;
+
+MusicDriver FakeMusicDriver() {
+    MusicDriver d{};
+    d.WriteTempFile = [](char* path, const void*, int size) {
+        if (g_Seq.refuseTemp) return -1;
+        std::snprintf(path, kMusicPathSize, "tmp%d.mid", size);
+        g_Seq.calls.push_back(std::string("temp ") + path);
+        return 0;
+    };
+    d.DeleteFile = [](const char* path) { g_Seq.calls.push_back(std::string("delete ") + path); };
+    d.Open = [](const char* path, uint32_t* id) -> long {
+        g_Seq.calls.push_back(std::string("open ") + path);
+        *id = 7;
+        return g_Seq.openResult;
+    };
+    d.QueryPort = [](uint32_t id, uint32_t* port) -> long {
+        g_Seq.calls.push_back("port " + std::to_string(id));
+        *port = g_Seq.port;
+        return g_Seq.portResult;
+    };
+    d.Play = [](uint32_t id, int fromStart) -> long {
+        g_Seq.calls.push_back((fromStart ? "replay " : "play ") + std::to_string(id));
+        return g_Seq.playResult;
+    };
+    d.Close = [](uint32_t id) -> long {
+        g_Seq.calls.push_back("close " + std::to_string(id));
+        return 0;
+    };
+    return d;
+}
+
+class MusicTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitStreamFuncs();
+        InitFileAccess();
+        SelectFileAccessTable(nullptr);
+        InstallSoundFakes();
+        StartSoundLogCapture();
+        ASSERT_EQ(StartSoundSystem(), 0);
+        g_Seq = FakeSequencer();
+        saved_ = g_MusicDriver;
+        g_MusicDriver = FakeMusicDriver();
+    }
+    void TearDown() override {
+        HaltBgmFile();
+        DeleteAllMusic();
+        RemoveSoundFakes();
+        g_MusicDriver = saved_;
+        g_MusicState = MusicState();
+        TermFileAccess();
+        StopSoundLogCapture();
+    }
+    int Load() { return LoadMusicImage("MThd-fake", 9); }
+    MusicDriver saved_;
+};
+
+TEST_F(MusicTest, LoopingPlayRestartsOnItsNoticeAndHaltClosesAndDeletes) {
+    const int m = Load();
+    ASSERT_NE(m, -1);
+    ASSERT_EQ(StartMusic(m, SOUND_PLAY_LOOP), 0);
+    EXPECT_EQ(g_Seq.calls, (std::vector<std::string>{"temp tmp9.mid", "open tmp9.mid", "port 7", "play 7"}));
+    EXPECT_EQ(IsMusicPlaying(m), 1);
+
+    g_Seq.calls.clear();
+    OnMciNotifyMessage(kMciNotifySuccessful, 7);
+    OnMciNotifyMessage(4, 7);                     // superseded: not an end
+    OnMciNotifyMessage(kMciNotifySuccessful, 3);  // another device
+    EXPECT_EQ(g_Seq.calls, (std::vector<std::string>{"replay 7"}));
+
+    g_Seq.calls.clear();
+    g_FakeSound.pumps = 0;
+    ASSERT_EQ(HaltMusic(m), 0);
+    EXPECT_EQ(g_Seq.calls, (std::vector<std::string>{"close 7", "delete tmp9.mid"}));
+    EXPECT_EQ(g_FakeSound.pumps, 5);
+    EXPECT_EQ(IsMusicPlaying(m), 0);
+    // The close's own notice arrives later and starts nothing.
+    g_Seq.calls.clear();
+    OnMciNotifyMessage(kMciNotifySuccessful, 7);
+    EXPECT_TRUE(g_Seq.calls.empty());
+}
+
+TEST_F(MusicTest, OneShotClosesAtItsEnd) {
+    const int m = Load();
+    ASSERT_EQ(StartMusic(m, SOUND_PLAY_BACK), 0);
+    g_Seq.calls.clear();
+    OnMciNotifyMessage(kMciNotifySuccessful, 7);
+    EXPECT_EQ(g_Seq.calls, (std::vector<std::string>{"close 7"}));
+    EXPECT_EQ(IsMusicPlaying(m), 0);
+}
+
+TEST_F(MusicTest, FailedStartsLogCloseAndLeaveTheFileAsTheyShould) {
+    const struct {
+        long open, port, play;
+        uint32_t portValue;
+        std::vector<std::string> tail;  // calls after the open
+        const char* log;
+    } cases[] = {
+        {-1, 0, 0, kMidiMapperPort, {"delete tmp9.mid"}, nullptr},
+        {0, -1, 0, kMidiMapperPort, {"port 7", "close 7", "delete tmp9.mid"}, "ＭＩＤＩ演奏開始処理でエラーが起きました１\n"},
+        {0, 0, 0, 2, {"port 7", "close 7"}, "ＭＩＤＩ演奏開始処理でエラーが起きました２\n"},
+        {0, 0, -1, kMidiMapperPort, {"port 7", "play 7", "close 7"}, "ＭＩＤＩ演奏に失敗しました\n"},
+    };
+    const int m = Load();
+    for (const auto& c : cases) {
+        g_Seq.openResult = c.open;
+        g_Seq.portResult = c.port;
+        g_Seq.playResult = c.play;
+        g_Seq.port = c.portValue;
+        g_MusicState.MidiTempPath[0] = '\0';
+        g_Seq.calls.clear();
+        EXPECT_EQ(StartMusic(m, SOUND_PLAY_LOOP), -1);
+        std::vector<std::string> want = {"temp tmp9.mid", "open tmp9.mid"};
+        want.insert(want.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(g_Seq.calls, want);
+        if (c.log != nullptr) {
+            EXPECT_TRUE(SoundLogged(c.log)) << c.log;
+        }
+        EXPECT_EQ(IsMusicPlaying(m), 0);
+    }
+    g_Seq.refuseTemp = true;
+    EXPECT_EQ(StartMusic(m, SOUND_PLAY_LOOP), -1);
+}
+
+TEST_F(MusicTest, TableRefusesThe257thMusicAndReusesFreedSlots) {
+    std::vector<int> handles;
+    for (int i = 0; i < kMusicTableSize; ++i) handles.push_back(Load());
+    EXPECT_EQ(Load(), -1);
+    EXPECT_TRUE(SoundLogged("ミュージックデータの数が許容量を越えました終了します"));
+    ASSERT_EQ(DeleteMusic(handles[10]), 0);
+    EXPECT_EQ(DeleteMusic(handles[10]), -1);
+    const int again = Load();
+    EXPECT_EQ(again & 0xFFFF, 10);
+    EXPECT_NE(again, handles[10]);
+}
+
+TEST_F(MusicTest, BackgroundMusicThatIsNotMidiPlaysAsAStreamSound) {
+    Bytes pcm(16000, 0x20);
+    const Bytes wave = RiffImage({{"fmt ", FormatBody(1, 1, 8000, 16000, 2, 16)}, {"data", pcm}});
+    const char* path = "music_test_bgm.wav";
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(wave.data(), 1, wave.size(), f);
+    std::fclose(f);
+    g_Seq.openResult = -1;  // the sequencer refuses it
+    ASSERT_EQ(StartBgmFile(path, SOUND_PLAY_LOOP), 0);
+    EXPECT_EQ(g_MusicState.BgmIsSound, 1);
+    const int sound = g_MusicState.BgmHandle;
+    EXPECT_EQ(IsSoundPlaying(sound), 1);
+    EXPECT_EQ(GetSoundLoadMode(), 0);
+    EXPECT_EQ(g_MusicState.MusicCount, 0);
+    EXPECT_EQ(HaltBgmFile(), 0);
+    EXPECT_EQ(GetSoundData(sound), nullptr);
+
+    EXPECT_EQ(StartBgmFile("no_such_file.mid", SOUND_PLAY_LOOP), -1);
+    EXPECT_EQ(g_MusicState.BgmHandle, 0);
+    std::remove(path);
+}
+
+}  // namespace

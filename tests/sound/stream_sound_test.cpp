@@ -1,0 +1,236 @@
+// Stream sounds on the fake device, whose play cursor the tests move by hand: the first fill and
+// the top-up amounts, a gapless loop with exact play times across the ring's wrap, the end of a
+// non-looping stream, data without PCM, shared rings, and refused pieces.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "file/file_access.h"
+#include "file/stream.h"
+#include "sound/sound_handle.h"
+#include "sound/stream_sound.h"
+#include "sound_fakes.h"
+#include "sound_test_files.h"
+
+namespace {
+
+// 8000 Hz mono 16-bit: 16000 bytes a second, a 96000-byte ring, 2000 bytes an eighth.
+constexpr uint32_t kAvg = 16000, kRing = 6 * kAvg;
+
+// Samples numbered from `first`, so that any stretch of data is recognisable.
+Bytes Numbered(int seconds, int first = 0) {
+    Bytes pcm(static_cast<size_t>(seconds) * kAvg);
+    for (size_t i = 0; i < pcm.size(); i += 2) {
+        const uint16_t v = static_cast<uint16_t>(first + i / 2);
+        pcm[i] = static_cast<uint8_t>(v);
+        pcm[i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    return pcm;
+}
+
+Bytes Wave(const Bytes& pcm, int bits = 16) {
+    const int block = bits / 8;
+    return RiffImage({{"fmt ", FormatBody(1, 1, 8000, 8000 * block, block, bits)}, {"data", pcm}});
+}
+
+class StreamSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitStreamFuncs();
+        InstallSoundFakes();
+        StartSoundLogCapture();
+        ASSERT_EQ(StartSoundSystem(), 0);
+        SetSoundLoadMode(2);
+    }
+    void TearDown() override {
+        SetSoundLoadMode(0);
+        RemoveSoundFakes();
+        StopSoundLogCapture();
+    }
+    int Load(const Bytes& wave, int ringSource = -1) {
+        return LoadSoundImage(wave.data(), static_cast<int>(wave.size()), 1, ringSource);
+    }
+    FakeSoundBuffer* Ring(int handle) {
+        SoundData* s = GetSoundData(handle);
+        if (s->RingSource != -1) s = GetSoundData(s->RingSource);
+        return FakeBufferOf(s->Buffers[0].Buffer);
+    }
+    // The ring's bytes from `from` on, `n` of them, across the wrap.
+    Bytes RingBytes(int handle, uint32_t from, uint32_t n) {
+        const Bytes& d = *Ring(handle)->Data;
+        Bytes out(n);
+        for (uint32_t i = 0; i < n; ++i) out[i] = d[(from + i) % d.size()];
+        return out;
+    }
+    void MoveCursor(int handle, uint32_t to) {
+        Ring(handle)->Position = to % kRing;
+        RefillAllStreamSounds();
+    }
+};
+
+Bytes Slice(const Bytes& b, size_t from, size_t n) { return Bytes(b.begin() + from, b.begin() + from + n); }
+
+TEST_F(StreamSoundTest, FirstFillThenTopUpsKeepTheLeadNearFourSeconds) {
+    const Bytes pcm = Numbered(10);
+    const int h = Load(Wave(pcm));
+    ASSERT_NE(h, -1);
+    SoundData* s = GetSoundData(h);
+    EXPECT_EQ(Ring(h)->Data->size(), kRing);
+    EXPECT_EQ(s->WritePos, 4 * 16000);
+    EXPECT_EQ(s->Boundary, 0);
+    EXPECT_EQ(RingBytes(h, 0, 4 * kAvg), Slice(pcm, 0, 4 * kAvg));
+    EXPECT_EQ(GetSoundSampleCount(h), 80000);
+
+    ASSERT_EQ(StartSound(h, SOUND_PLAY_BACK, 1), 0);  // plays the waiting fill
+    EXPECT_TRUE(Ring(h)->Looping);
+    EXPECT_EQ(Ring(h)->Position, 0u);
+
+    // A lead of exactly four seconds: one eighth of a second.
+    EXPECT_EQ(RefillStreamSound(h), 0);
+    EXPECT_EQ(s->WritePos, 66000);
+    EXPECT_EQ(s->Boundary, 2000);
+    // Lead over four seconds: the cursor lies behind the boundary; nothing is written.
+    Ring(h)->Position = 1000;
+    EXPECT_EQ(RefillStreamSound(h), -1);
+    EXPECT_EQ(s->WritePos, 66000);
+    // A lead of 2.25 seconds (ahead 288): brought back to three seconds, 12000 bytes.
+    Ring(h)->Position = 30000;
+    EXPECT_EQ(RefillStreamSound(h), 0);
+    EXPECT_EQ(s->WritePos, 78000);
+    EXPECT_EQ(RingBytes(h, 0, 78000), Slice(pcm, 0, 78000));
+    EXPECT_EQ(GetStreamSoundPlayTime(h), 30000 * 1000 / 16000);
+}
+
+TEST_F(StreamSoundTest, LoopPlaysWithoutAGapAndCountsPlayTimeAcrossTheWrap) {
+    // Five seconds: longer than the lead, so every restart is counted when the cursor passes it.
+    const Bytes pcm = Numbered(5, 7);
+    const int h = Load(Wave(pcm));
+    ASSERT_EQ(StartSound(h, SOUND_PLAY_LOOP, 1), 0);
+    Bytes heard;
+    uint32_t cursor = 0;
+    for (int step = 0; step < 100; ++step) {  // 25 seconds, about four turns of the ring
+        const uint32_t next = cursor + 3000 + (step % 3) * 500;
+        const Bytes part = RingBytes(h, cursor % kRing, next - cursor);
+        heard.insert(heard.end(), part.begin(), part.end());
+        MoveCursor(h, next);
+        cursor = next;
+        EXPECT_EQ(GetStreamSoundPlayTime(h), static_cast<int>((cursor % pcm.size()) * 1000 / kAvg)) << cursor;
+        ASSERT_EQ(IsStreamSoundPlaying(h), 1);
+    }
+    for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], pcm[i % pcm.size()]) << i;
+}
+
+TEST_F(StreamSoundTest, ShortLoopRestartsRightAfterItsData) {
+    // The loader primed it as a one-shot; the loop start resets it and fills the ring afresh.
+    const Bytes pcm = Numbered(1);
+    const int h = Load(Wave(pcm));
+    ASSERT_EQ(StartSound(h, SOUND_PLAY_LOOP, 1), 0);
+    for (uint32_t at = 0; at < 4 * kAvg; at += kAvg) EXPECT_EQ(RingBytes(h, at, kAvg), pcm) << at;
+    MoveCursor(h, 4000);
+    EXPECT_EQ(RingBytes(h, 4 * kAvg, 2000), Slice(pcm, 0, 2000));
+}
+
+TEST_F(StreamSoundTest, OneShotStopsAfterItsEndAndReportsItsLength) {
+    const Bytes pcm = Numbered(2);
+    const int h = Load(Wave(pcm));
+    SoundData* s = GetSoundData(h);
+    EXPECT_EQ(s->Draining, 1);
+    EXPECT_EQ(s->EndRingPos, 2 * kAvg);
+    EXPECT_EQ(s->EndCursor, 0u);
+    EXPECT_EQ(RingBytes(h, 2 * kAvg, 2000), Bytes(2000, 0));
+    ASSERT_EQ(StartSound(h, SOUND_PLAY_BACK, 1), 0);
+    for (uint32_t at = 4000; at <= 2 * kAvg; at += 4000) {
+        MoveCursor(h, at);
+        ASSERT_EQ(IsStreamSoundPlaying(h), 1) << at;
+    }
+    MoveCursor(h, 2 * kAvg + 1000);
+    EXPECT_EQ(IsStreamSoundPlaying(h), 0);
+    EXPECT_EQ(GetStreamSoundPlayTime(h), 2000);
+
+    // Started again without from-top in the same loop class: the data plays from its start, and
+    // nothing is read past the last piece.
+    Ring(h)->Data->assign(kRing, 0xEE);
+    ASSERT_EQ(StartSound(h, SOUND_PLAY_BACK, 0), 0);
+    EXPECT_EQ(IsStreamSoundPlaying(h), 1);
+    EXPECT_EQ(RingBytes(h, 0, 2 * kAvg), pcm);
+    EXPECT_EQ(GetStreamSoundPlayTime(h), 0);
+}
+
+TEST_F(StreamSoundTest, DataWithoutPcmStopsAndNeverSpins) {
+    const int h = Load(Wave(Bytes()));
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(GetSoundData(h)->EndRingPos, GetSoundData(h)->EndCursor);  // the end where the cursor stood
+    ASSERT_EQ(StartSound(h, SOUND_PLAY_BACK, 1), 0);
+    MoveCursor(h, 2000);
+    EXPECT_EQ(IsStreamSoundPlaying(h), 0);
+
+    // Looping over no data at all fills silence instead of going round for ever.
+    Ring(h)->Data->assign(kRing, 0xEE);
+    ASSERT_EQ(StartSound(h, SOUND_PLAY_LOOP, 1), 0);
+    EXPECT_EQ(RingBytes(h, 0, 4 * kAvg), Bytes(4 * kAvg, 0));
+    MoveCursor(h, 5000);
+    EXPECT_EQ(IsStreamSoundPlaying(h), 1);
+}
+
+TEST_F(StreamSoundTest, EightBitSilenceIsTheMidValue) {
+    const int h = Load(Wave(Bytes(8000, 0x40), 8));
+    EXPECT_EQ(RingBytes(h, 8000, 1000), Bytes(1000, 128));  // the eighth of a second after the data
+}
+
+TEST_F(StreamSoundTest, SharedRingGoesToTheLatestStarterAndIsFilledAgainForTheFirst) {
+    const Bytes a = Numbered(8), b = Numbered(8, 30000);
+    const int owner = Load(Wave(a));
+    const int sharer = Load(Wave(b), owner);
+    ASSERT_NE(sharer, -1);
+    EXPECT_EQ(GetSoundData(sharer)->RingSource, owner);
+    EXPECT_EQ(GetSoundData(owner)->RingSharers, 1);
+    EXPECT_EQ(GetSoundData(sharer)->Buffers[0].Buffer, nullptr);
+
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+    ASSERT_EQ(StartSound(sharer, SOUND_PLAY_BACK, 1), 0);  // takes the ring, halting the owner
+    EXPECT_EQ(IsStreamSoundPlaying(owner), 0);
+    EXPECT_EQ(IsStreamSoundPlaying(sharer), 1);
+    EXPECT_EQ(RingBytes(owner, 0, 4 * kAvg), Slice(b, 0, 4 * kAvg));
+    MoveCursor(sharer, kRing - 1000);
+    MoveCursor(sharer, 3000);  // across the wrap of the shared ring
+    EXPECT_EQ(GetStreamSoundPlayTime(sharer), static_cast<int>((kRing + 3000) * 1000 / kAvg));
+
+    ASSERT_EQ(HaltSound(sharer), 0);
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+    EXPECT_EQ(RingBytes(owner, 0, 4 * kAvg), Slice(a, 0, 4 * kAvg));
+    EXPECT_EQ(GetStreamSoundPlayTime(owner), 0);
+    EXPECT_EQ(DeleteSound(sharer), 0);
+    EXPECT_EQ(DeleteSound(owner), 0);
+}
+
+TEST_F(StreamSoundTest, RefusedPiecesLeaveTheStreamAsItWas) {
+    const Bytes wave = Wave(Numbered(1));
+    const int h = AddSoundData(-1);
+    ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 0, h, 2, -1), 0);
+    const Bytes other = Wave(Bytes(800, 1), 8);
+    const struct {
+        const Bytes* image;
+        int source;
+        const char* log;
+    } cases[] = {
+        {&other, 2, "フォーマットの違う音声データは同時に使うことは出来ません"},
+        {&wave, 1, "音声データのオープンに失敗しました"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AddStreamSoundImage(c.image->data(), static_cast<int>(c.image->size()), 0, h, c.source, -1), -1);
+        EXPECT_TRUE(SoundLogged(c.log)) << c.log;
+        EXPECT_EQ(GetSoundData(h)->PieceCount, 1);
+    }
+    EXPECT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 0, h, 0, -1), 0);
+    EXPECT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 0, h, 3, -1), 0);
+    EXPECT_EQ(GetSoundSampleCount(h), 3 * 8000);
+    EXPECT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 0, h, 2, -1), -1);
+    EXPECT_TRUE(SoundLogged("ストリーム風サウンドの制御データ領域がいっぱいです\n"));
+
+    // Three pieces play one after another.
+    ASSERT_EQ(PrimeStreamSound(h), 0);
+    ASSERT_EQ(StartSound(h, SOUND_PLAY_BACK, 1), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(RingBytes(h, i * kAvg, kAvg), Numbered(1)) << i;
+}
+
+}  // namespace
