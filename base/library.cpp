@@ -21,7 +21,8 @@
 #include "image/soft_image.h"
 #include "input/input_pending.h"
 #include "movie/movie_pending.h"
-#include "net/net_pending.h"
+#include "net/http.h"
+#include "net/netsocket.h"
 #include "softrender/draw_state.h"
 #include "sound/sound_pending.h"
 

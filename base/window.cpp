@@ -25,7 +25,8 @@
 #include "graphics/graphics_pending.h"
 #include "input/input_pending.h"
 #include "movie/movie_pending.h"
-#include "net/net_pending.h"
+#include "net/http.h"
+#include "net/netsocket.h"
 #include "sound/sound_pending.h"
 
 static HIMC g_SavedImeContext = nullptr;
@@ -510,7 +511,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (wParam == 1) SetKeyNotifyFlag(); else ClearKeyNotifyFlag();
         break;
     case kMsgSocketEvent:
-        return OnSocketEvent(wParam, lParam);
+        return OnSocketEvent(window, message, wParam, lParam);
     default:
         break;
     }

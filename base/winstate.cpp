@@ -12,7 +12,8 @@
 #include "graphics/graphics_pending.h"
 #include "input/input_pending.h"
 #include "movie/movie_pending.h"
-#include "net/net_pending.h"
+#include "net/http.h"
+#include "net/netsocket.h"
 #include "sound/sound_pending.h"
 
 static int g_PumpGuard = 0;
