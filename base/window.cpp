@@ -27,7 +27,8 @@
 #include "input/input.h"
 #include "input/keyinput.h"
 #include "movie/movie_pending.h"
-#include "net/net_pending.h"
+#include "net/http.h"
+#include "net/netsocket.h"
 #include "sound/music.h"
 
 static HIMC g_SavedImeContext = nullptr;
@@ -514,7 +515,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (wParam == 1) SetKeyNotifyFlag(); else ClearKeyNotifyFlag();
         break;
     case kMsgSocketEvent:
-        return OnSocketEvent(wParam, lParam);
+        return OnSocketEvent(window, message, wParam, lParam);
     default:
         break;
     }

@@ -13,7 +13,8 @@
 #include "input/input.h"
 #include "input/keyinput.h"
 #include "movie/movie_pending.h"
-#include "net/net_pending.h"
+#include "net/http.h"
+#include "net/netsocket.h"
 #include "sound/music.h"
 
 static int g_PumpGuard = 0;

@@ -1,0 +1,119 @@
+// Frame reassembly and sending (FrameReceiver, FrameSender). State lives in the caller's connection
+// record; called by the socket code, the tests and the fuzzer.
+#include "net/frame.h"
+
+#include "base/log.h"
+
+static int RecvInto(FrameReceiver* r, FrameRecvFn recvFn, void* context) {
+    RingBuffer* ring = &r->ring;
+    if (ring->writePos >= ring->capacity) ring->writePos = 0;
+    const int tail = ring->capacity - ring->writePos;
+    const int first = r->missing < tail ? r->missing : tail;
+    int got = recvFn(context, ring->buffer + ring->writePos, first, 0);
+    if (got <= 0) return got;
+    if (got > first) got = first;
+    CommitRingBufferWrite(ring, got);
+    int total = got;
+    if (got == first && r->missing > first) {
+        int more = recvFn(context, ring->buffer, r->missing - first, 0);
+        if (more > r->missing - first) more = r->missing - first;
+        if (more > 0) {
+            CommitRingBufferWrite(ring, more);
+            total += more;
+        }
+    }
+    return total;
+}
+
+int ReceiveFrames(FrameReceiver* r, FrameRecvFn recvFn, void* context) {
+    for (;;) {
+        bool started = false;
+        if (r->missing == 0) {
+            unsigned char header[4];
+            if (recvFn(context, reinterpret_cast<char*>(header), 4, 1) < 4) return 0;
+            const unsigned int length = header[0] | header[1] << 8 | header[2] << 16 |
+                                        static_cast<unsigned int>(header[3]) << 24;
+            const long long buffered = static_cast<long long>(GetRingBufferDataLength(&r->ring)) + length;
+            if (buffered > kMaxFrameBuffered || ReserveRingBuffer(&r->ring, static_cast<int>(length)) == -1) {
+                AddLogTextF("受信データを保存するリングバッファのリサイズに失敗しました(データサイズ %u byte)",
+                            length);
+                return -1;
+            }
+            recvFn(context, reinterpret_cast<char*>(header), 4, 0);
+            r->missing = static_cast<int>(length);
+            r->messageSize = static_cast<int>(length);
+            started = true;
+        }
+        int got = 0;
+        if (r->missing > 0) {
+            got = RecvInto(r, recvFn, context);
+            if (got < 0) return 0;
+            r->missing -= got;
+        }
+        if (r->missing == 0) r->completeBytes += r->messageSize;
+        // An empty message completes as soon as its header is in.
+        if (!(r->missing == 0 && (got > 0 || started))) return 0;
+    }
+}
+
+int SendFrames(FrameSender* s, FrameSendFn sendFn, void* context) {
+    for (;;) {
+        if (s->headerPending > 0) {
+            unsigned char header[4];
+            for (int i = 0; i < 4; ++i) header[i] = static_cast<unsigned char>(static_cast<unsigned int>(s->toSend) >> (8 * i));
+            const int sent = sendFn(context, reinterpret_cast<char*>(header) + 4 - s->headerPending, s->headerPending);
+            if (sent <= 0) {
+                // A header of which nothing left is not a message yet: later sends join it.
+                if (s->headerPending == 4) {
+                    s->toSend = 0;
+                    s->headerPending = 0;
+                }
+                return 0;
+            }
+            s->headerPending -= sent;
+            if (s->headerPending > 0) return 0;
+        }
+        if (s->toSend == 0) {
+            const int length = GetRingBufferDataLength(&s->ring);
+            if (length == 0) return 0;
+            s->toSend = length;
+            s->headerPending = 4;
+            continue;
+        }
+        RingBuffer* ring = &s->ring;
+        if (ring->readPos >= ring->capacity) ring->readPos = 0;
+        const int tail = ring->capacity - ring->readPos;
+        const int first = s->toSend < tail ? s->toSend : tail;
+        int sent = sendFn(context, ring->buffer + ring->readPos, first);
+        if (sent > first) sent = first;
+        if (sent > 0) {
+            ConsumeRingBuffer(ring, sent);
+            s->toSend -= sent;
+            if (sent == first && s->toSend > 0) {
+                int more = sendFn(context, ring->buffer, s->toSend);
+                if (more > s->toSend) more = s->toSend;
+                if (more > 0) {
+                    ConsumeRingBuffer(ring, more);
+                    s->toSend -= more;
+                }
+            }
+        }
+        if (sent <= 0 || s->toSend > 0 || GetRingBufferDataLength(ring) == 0) return 0;
+    }
+}
+
+int TakeFrameBytes(FrameReceiver* r, void* out, int length, int peek) {
+    if (length < 0 || ReadRingBuffer(&r->ring, out, length, peek) == -1) return -1;
+    if (!peek) r->completeBytes -= length;
+    return 0;
+}
+
+void FreeFrameReceiver(FrameReceiver* r) {
+    FreeRingBuffer(&r->ring);
+    *r = FrameReceiver{};
+}
+
+void FreeFrameSender(FrameSender* s) {
+    FreeRingBuffer(&s->ring);
+    *s = FrameSender{};
+}

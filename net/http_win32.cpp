@@ -1,0 +1,277 @@
+// HTTP/1.0 downloads stepped by the message pump. Owns g_Download; called by library start-up and
+// shut-down (InitHttp, EndHttp) and the pump (StepAllDownloads). Text handling is in http_text.cpp.
+#include "net/http.h"
+
+#include "base/log.h"
+#include "base/memory.h"
+#include "base/strutil.h"
+#include "net/netsocket.h"
+
+DownloadState g_Download;
+
+static char g_FileChunk[4096];
+
+int InitHttp() {
+    g_Download = DownloadState{};
+    return 0;
+}
+
+int EndHttp() { return CloseAllDownloads(); }
+
+int AllocDownloadSlot() {
+    if (g_Download.count >= kDownloadSlots) {
+        AddLogText("同時にダウンロードしているファイルが限界に達していたためダウンロードを開始できませんでした\n");
+        return -1;
+    }
+    for (int slot = 0; slot < kDownloadSlots; ++slot) {
+        if (g_Download.slots[slot]) continue;
+        DownloadData* d = static_cast<DownloadData*>(TrackedCalloc(sizeof(DownloadData), __FILE__, __LINE__));
+        if (d == nullptr) {
+            AddLogText("ダウンロード処理用データ領域の確保に失敗しました\n");
+            return -1;
+        }
+        d->result = -1;
+        d->detail = -1;
+        d->network = -1;
+        d->contentLength = -1;
+        d->file = INVALID_HANDLE_VALUE;
+        g_Download.slots[slot] = d;
+        ++g_Download.count;
+        return slot;
+    }
+    return -1;
+}
+
+int FreeDownloadSlot(int slot) {
+    if (slot < 0 || slot >= kDownloadSlots || g_Download.slots[slot] == nullptr) return -1;
+    TrackedFree(g_Download.slots[slot]);
+    g_Download.slots[slot] = nullptr;
+    --g_Download.count;
+    return 0;
+}
+
+static DownloadData* SlotRecord(int slot) {
+    return slot < 0 || slot >= kDownloadSlots ? nullptr : g_Download.slots[slot];
+}
+
+int FinishDownload(int slot, int result, int detail) {
+    DownloadData* d = SlotRecord(slot);
+    if (d == nullptr) return -1;
+    if (d->network != -1) CloseNetWorkConnection(d->network);
+    d->network = -1;
+    if (d->postBody) TrackedFree(d->postBody);
+    d->postBody = nullptr;
+    if (d->file != INVALID_HANDLE_VALUE && d->file != nullptr) CloseHandle(d->file);
+    d->file = INVALID_HANDLE_VALUE;
+    if (d->result == -1) {
+        d->result = result;
+        d->detail = detail;
+    }
+    if (d->result != 0 && d->memory && *d->memory) {
+        TrackedFree(*d->memory);
+        *d->memory = nullptr;
+    }
+    return 0;
+}
+
+int CloseDownload(int slot) {
+    if (SlotRecord(slot) == nullptr) return -1;
+    FinishDownload(slot, 0, -1);
+    return FreeDownloadSlot(slot);
+}
+
+int CloseAllDownloads() {
+    for (int slot = 0; slot < kDownloadSlots; ++slot)
+        if (g_Download.slots[slot]) CloseDownload(slot);
+    return 0;
+}
+
+int OpenHttpConnection(const char* url, int useProxy, unsigned char* ipOut, char* hostOut, char* pathOut,
+                       char* fileOut, int* portOut) {
+    char host[kHttpHostSize], path[kHttpPathSize], file[kHttpPathSize];
+    int port = -1;
+    const char* connectHost = host;
+    if (useProxy && g_Download.proxyHost[0] != '\0') {
+        char target[kHttpPathSize];
+        if (SplitUrl(url, host, target, file, &port) == -1 || EncodeUrl(target, sizeof target, 0, 0) == -1) {
+            AddLogTextF("ＵＲＬ %s の解析に失敗しました\n", url);
+            return -1;
+        }
+        if (port != -1)
+            FormatString(path, "http://%s:%d%s", host, port, target);
+        else
+            FormatString(path, "http://%s%s", host, target);
+        connectHost = g_Download.proxyHost;
+        port = g_Download.proxyPort;
+    } else {
+        if (SplitUrl(url, host, path, file, &port) == -1 || EncodeUrl(path, sizeof path, 0, 0) == -1) {
+            AddLogTextF("ＵＲＬ %s の解析に失敗しました\n", url);
+            return -1;
+        }
+        if (port == -1) port = 80;
+    }
+    unsigned char ip[4];
+    if (GetHostAddress(connectHost, ip) != 0) {
+        AddLogTextF("ダウンロード先ホスト %s が見つかりませんでした", connectHost);
+        return -1;
+    }
+    const int framing = GetNetWorkFraming();
+    const int autoClose = GetNetWorkAutoClose();
+    SetNetWorkFraming(0);
+    SetNetWorkAutoClose(0);
+    const int handle = OpenNetWorkConnection(ip, port);
+    SetNetWorkFraming(framing);
+    SetNetWorkAutoClose(autoClose);
+    if (handle == -1) {
+        AddLogTextF("ダウンロード先ホスト %s への接続に失敗しました", connectHost);
+        return -1;
+    }
+    StrCopy(hostOut, kHttpHostSize, host);
+    StrCopy(pathOut, kHttpPathSize, path);
+    StrCopy(fileOut, kHttpPathSize, file);
+    *portOut = port;
+    MemCopy(ipOut, ip, 4);
+    return handle;
+}
+
+int NetWorkRecvLine(int handle, char* line) {
+    char peeked[kHttpLineSize];
+    const int n = NetWorkRecvToPeek(handle, peeked, kHttpLineSize - 1);
+    if (n <= 0) return -1;
+    const int used = FindHttpLine(peeked, n, line);
+    if (used < 0) return -1;
+    NetWorkRecv(handle, peeked, used);
+    return 0;
+}
+
+static int SendText(DownloadData* d, const char* text, int length) {
+    return NetWorkSend(d->network, text, length) == length ? 0 : -1;
+}
+
+// Step 0: the request.
+static void SendRequest(DownloadData* d) {
+    char text[kHttpPathSize + kHttpHostSize + 128];
+    int length;
+    if (d->method == 0)
+        length = FormatString(text, "GET %s HTTP/1.0\r\nHost: %s:%d\r\nConnection: close\r\n\r\n", d->path, d->host,
+                              d->port);
+    else if (d->method == 1)
+        length = FormatString(text, "POST %s HTTP/1.0\r\nHost: %s:%d\r\nContent-Length: %d\r\n\r\n", d->path,
+                              d->host, d->port, d->postLength);
+    else
+        length = FormatString(text, "HEAD %s HTTP/1.0\r\n\r\n", d->path);
+    SendText(d, text, length);
+    if (d->method == 1 && d->postBody && d->postLength > 0) SendText(d, d->postBody, d->postLength);
+    d->step = 1;
+}
+
+// Step 1: the status line. 0 to go on, 1 to wait, 2 when finished.
+static int ReadStatus(int slot, DownloadData* d) {
+    char line[kHttpLineSize];
+    if (NetWorkRecvLine(d->network, line) == -1) return 1;
+    const int status = ParseHttpNumber(line);
+    if (status != 200) {
+        if (d->method == 0) AddLogTextF("接続に失敗しました (戻り値:%d)", status);
+        FinishDownload(slot, 2, status == 404 ? 1 : 0);
+        return 2;
+    }
+    d->step = 2;
+    return 0;
+}
+
+// Takes a Content-Length value; a negative or oversized one ends the download.
+static int TakeContentLength(int slot, DownloadData* d, int value) {
+    if (value < 0 || value > kMaxHttpBody) {
+        AddLogTextF("受け取れない Content-Length です (%d)\n", value);
+        FinishDownload(slot, 2, 2);
+        return -1;
+    }
+    d->contentLength = value;
+    return 0;
+}
+
+// Step 2 of GET and POST: headers. 0 to go on, 1 to wait, 2 when finished.
+static int ReadHeaders(int slot, DownloadData* d) {
+    char line[kHttpLineSize];
+    while (NetWorkRecvLine(d->network, line) == 0) {
+        if (StrFindChar(line, ':') == nullptr) {
+            // A memory block is only ever allocated from a given length; without one there is
+            // nowhere to put the body.
+            if (d->sink == 1 && d->contentLength < 0) {
+                AddLogText("Content-Length のない応答はメモリに受け取れません\n");
+                FinishDownload(slot, 2, 2);
+                return 2;
+            }
+            d->step = 3;
+            return 0;
+        }
+        int value;
+        if (!ParseContentLength(line, &value)) continue;
+        if (TakeContentLength(slot, d, value) == -1) return 2;
+        if (d->sink == 1 && d->memory) {
+            if (*d->memory) TrackedFree(*d->memory);
+            *d->memory = TrackedAlloc(value > 0 ? value : 1, __FILE__, __LINE__);
+            if (*d->memory == nullptr) {
+                FinishDownload(slot, 2, 2);
+                return 2;
+            }
+        }
+        return 1;  // one header per pass
+    }
+    return 1;
+}
+
+// Step 3 of GET and POST: the body. 0 when complete, 1 to wait.
+static int ReadBody(DownloadData* d) {
+    for (;;) {
+        int n;
+        if (d->sink == 0) {
+            int want = sizeof g_FileChunk;
+            if (d->contentLength >= 0 && d->contentLength - d->received < want) want = d->contentLength - d->received;
+            n = want > 0 ? NetWorkRecv(d->network, g_FileChunk, want) : 0;
+            if (n > 0) {
+                DWORD written = 0;
+                WriteFile(d->file, g_FileChunk, static_cast<DWORD>(n), &written, nullptr);
+            }
+        } else {
+            const int want = d->contentLength - d->received;
+            n = want > 0 ? NetWorkRecv(d->network, static_cast<char*>(*d->memory) + d->received, want) : 0;
+        }
+        if (n < 0) return 1;
+        d->received += n;
+        const bool complete = d->contentLength >= 0
+                                  ? d->received >= d->contentLength
+                                  : GetNetWorkAcceptState(d->network) == 0 && GetNetWorkDataLength(d->network) <= 0;
+        if (complete) return 0;
+        if (n == 0 || (d->method == 1 && d->contentLength < 0)) return 1;
+    }
+}
+
+int StepDownload(int slot) {
+    DownloadData* d = SlotRecord(slot);
+    if (d == nullptr) return -1;
+    if (d->result != -1) return 0;
+    if (GetNetWorkAcceptState(d->network) == 0 && GetNetWorkDataLength(d->network) == 0) {
+        FinishDownload(slot, 2, 3);
+        return 0;
+    }
+    if (d->step == 0) SendRequest(d);
+    if (d->step == 1 && ReadStatus(slot, d) != 0) return 0;
+    if (d->method == 2) {
+        char line[kHttpLineSize];
+        if (NetWorkRecvLine(d->network, line) == -1) return 0;
+        int value;
+        if (ParseContentLength(line, &value) && TakeContentLength(slot, d, value) == 0) FinishDownload(slot, 0, -1);
+        return 0;
+    }
+    if (d->step == 2 && ReadHeaders(slot, d) != 0) return 0;
+    if (d->step == 3 && ReadBody(d) == 0) d->step = 4;
+    if (d->step == 4) FinishDownload(slot, 0, -1);
+    return 0;
+}
+
+int StepAllDownloads() {
+    for (int slot = 0; slot < kDownloadSlots; ++slot)
+        if (g_Download.slots[slot]) StepDownload(slot);
+    return 0;
+}
