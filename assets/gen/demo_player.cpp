@@ -72,7 +72,7 @@ uint32_t PlayDemoFrame(int left, int right) {
     if (frame < kLogFrames && g_CurrentRecord.RightDropLog[frame] == 1) events |= EventDropRight;
     if (Asked(SoundMatch)) events |= EventMatch | (groupBefore ? EventSimultaneous : 0u);
     if (Asked(SoundChain)) events |= EventChainStep;
-    if (Asked(SoundBonus) && (chainBefore || Asked(SoundChain))) events |= EventBonusInChain;
+    if (Asked(SoundBonus)) events |= EventBonus | (chainBefore || Asked(SoundChain) ? EventBonusInChain : 0u);
     if (Asked(SoundExplode)) events |= EventExplode;
     if (Asked(SoundFieldFull)) events |= EventFieldFull;
     ClearSoundRequests();
@@ -81,17 +81,21 @@ uint32_t PlayDemoFrame(int left, int right) {
 
 namespace {
 
-constexpr int kSettleFrames = 75;  // enough for a dropped ball to fall the whole arm and land
+constexpr int kSettleFrames = 75;
+constexpr int kHopeless = -1000000;  // the value of a plan that fills the field
+constexpr int kLongestWait = 240;    // frames a player waits for room before it fills the field  // resting balls a looking-ahead player does not mind  // enough for a dropped ball to fall the whole arm and land
 
-// 1 when dropping into the arm now, and letting everything settle, makes no match.
-bool DropsQuietly(int arm) {
+// What dropping into the arm now, and letting everything settle, brings about.
+uint32_t EventsOfDrop(int arm) {
     EngineSnapshot before;
     SaveEngine(&before);
     uint32_t events = PlayDemoFrame(arm == 0, arm == 1);
     for (int k = 0; k < kSettleFrames && g_PlayState.FrameIndex < kLogFrames; ++k) events |= PlayDemoFrame(0, 0);
     RestoreEngine(before);
-    return (events & EventMatch) == 0;
+    return events;
 }
+
+bool DropsQuietly(int arm) { return (EventsOfDrop(arm) & EventMatch) == 0; }
 
 // One try of a segment's player; the events and whether the segment was met.
 bool TrySegment(const DemoSegment& s, uint32_t seed) {
@@ -110,14 +114,32 @@ bool TrySegment(const DemoSegment& s, uint32_t seed) {
         }
         int press[2] = {0, 0};
         if (frame < s.PressEnd) {
-            const bool crowded = !s.FillField && BallCount() >= s.MaxBalls;
+            const bool crowded = s.Play != FillField && BallCount() >= s.MaxBalls;
             for (int arm = 0; arm < kArmCount; ++arm) {
                 if (static_cast<int>(NextNoise(&noise) % 1000) < s.PressPer1000 && !crowded &&
                     g_RingField.CellState[arm][kTopRow] == Empty) {
                     press[arm] = 1;
                 }
             }
-            if (s.FillField && (press[0] || press[1])) {
+            if (s.Play == SeekBonus && frame % 4 == 0) {
+                // A drop that leaves every ball blinking goes first, then one that makes a match
+                // (each match leaves fewer balls resting); while a chain runs, nothing else.
+                const bool chain = g_RingField.Chain > 0;
+                if (chain) press[0] = press[1] = 0;
+                int matchArm = -1, bonusArm = -1;
+                for (int arm = 0; arm < kArmCount; ++arm) {
+                    if (g_RingField.CellState[arm][kTopRow] != Empty) continue;
+                    const uint32_t events = EventsOfDrop(arm);
+                    if ((events & EventBonus) && bonusArm < 0) bonusArm = arm;
+                    if ((events & EventMatch) && matchArm < 0) matchArm = arm;
+                }
+                const int arm = bonusArm >= 0 ? bonusArm : matchArm;
+                if (arm >= 0) {
+                    press[0] = arm == 0;
+                    press[1] = arm == 1;
+                }
+            }
+            if (s.Play == FillField && (press[0] || press[1])) {
                 // One ball at a time, into an arm where it makes no match; the other arm if not.
                 const int first = press[0] ? 0 : 1;
                 press[0] = press[1] = 0;
@@ -164,13 +186,16 @@ int LineValue(const PlayerWeights& w) {
         colour[n] = f.CellColour[1][row];
     }
     int value = 0;
+    int resting = 0;
     for (int i = 0; i < n; ++i) {
         if (state[i] == Blinking) value += w.Blinking;
         if (state[i] != Resting) continue;
-        value -= w.Resting;
+        ++resting;
         // Two of a colour side by side are half a match.
         if (i + 1 < n && state[i + 1] == Resting && colour[i + 1] == colour[i]) value += w.Pair;
     }
+    // A crowded field is close to breaking.
+    if (resting > w.Roomy) value -= (resting - w.Roomy) * (resting - w.Roomy) * w.Crowding;
     return value;
 }
 
@@ -186,8 +211,8 @@ int PlanValue(const Presses* plan, int planLength, const PlayerWeights& w) {
         events |= PlayDemoFrame(p.Left, p.Right);
     }
     int value = (g_RingField.Score - startScore) * w.Score + LineValue(w);
-    if (events & EventBonusInChain) value += w.Bonus;
-    if (events & EventFieldFull) value -= 1000000;
+    if (events & EventBonus) value += w.Bonus;
+    if (events & EventFieldFull) value = kHopeless;
     RestoreEngine(before);
     return value;
 }
@@ -196,10 +221,15 @@ int PlanValue(const Presses* plan, int planLength, const PlayerWeights& w) {
 
 uint32_t PlayLookaheadMove(const PlayerWeights& w, int mayPress, int endFrame) {
     constexpr int kGap = 6;  // frames between the two drops of a plan
+    const int frame = g_PlayState.FrameIndex;
+    bool rested = true;  // the player keeps its pace: Pace frames at least between two drops
+    for (int k = frame - 1; k >= 0 && k > frame - w.Pace; --k) {
+        if (g_CurrentRecord.LeftDropLog[k] == 1 || g_CurrentRecord.RightDropLog[k] == 1) rested = false;
+    }
     const bool open[2] = {g_RingField.CellState[0][kTopRow] == Empty, g_RingField.CellState[1][kTopRow] == Empty};
-    if (!mayPress || (!open[0] && !open[1])) return PlayDemoFrame(0, 0);
-    // Wait, or drop the next ball left or right, looking on to the best place for the one after.
-    int bestValue = PlanValue(nullptr, 0, w) - w.Patience;
+    if (!mayPress || !rested || (!open[0] && !open[1])) return PlayDemoFrame(0, 0);
+    // Drop the next ball left or right, looking on to the best place for the one after it.
+    int bestValue = kHopeless;
     int bestArm = -1;
     for (int arm = 0; arm < kArmCount; ++arm) {
         if (!open[arm]) continue;
@@ -217,6 +247,12 @@ uint32_t PlayLookaheadMove(const PlayerWeights& w, int mayPress, int endFrame) {
         }
     }
     if (bestArm >= 0) return PlayDemoFrame(bestArm == 0, bestArm == 1);
+    // Every drop would fill the field: wait for room, but not for ever.
+    bool stuck = true;
+    for (int k = frame - 1; k >= 0 && k > frame - kLongestWait; --k) {
+        if (g_CurrentRecord.LeftDropLog[k] == 1 || g_CurrentRecord.RightDropLog[k] == 1) stuck = false;
+    }
+    if (stuck) return PlayDemoFrame(open[0], !open[0]);
     uint32_t events = 0;
     for (int k = 0; k < 3 && g_PlayState.FrameIndex < endFrame; ++k) events |= PlayDemoFrame(0, 0);
     return events;

@@ -14,9 +14,10 @@ enum DemoEvent : uint32_t {
     EventMatch = 1u << 2,
     EventSimultaneous = 1u << 3,  // a new match while another group still blinked or exploded
     EventChainStep = 1u << 4,     // a fallen ball took part in a new match
-    EventBonusInChain = 1u << 5,  // the all-blinking bonus while a chain was running
+    EventBonusInChain = 1u << 5,  // the bonus while a chain was running, or with a chain step
     EventExplode = 1u << 6,
     EventFieldFull = 1u << 7,
+    EventBonus = 1u << 8,  // a new match left every ball blinking
 };
 
 struct Presses {
@@ -28,16 +29,23 @@ uint32_t PlayDemoFrame(int left, int right);
 // 1 while anything blinks, explodes or moves: the field has not settled.
 int IsFieldBusy();
 
-// What a looking-ahead player wants, per point of score, per bonus during a chain, per blinking
-// ball, per resting ball (a cost), per pair of one colour side by side; Patience is what a drop
-// must be worth more than waiting.
+// What a looking-ahead player wants: per point of score, per bonus, per blinking ball, per pair of
+// one colour side by side; Crowding is the cost per square of the resting balls beyond Roomy. It
+// drops a ball every Pace frames when it can.
 struct PlayerWeights {
-    int Score, Bonus, Blinking, Resting, Pair, Patience;
+    int Score, Bonus, Blinking, Pair, Crowding, Roomy, Pace;
 };
 
-// One move of a looking-ahead player: a drop into the better arm, or a wait of up to 3 frames
-// (never past endFrame); mayPress 0 waits one frame. The events of the frames it played.
+// One move of a looking-ahead player: a drop into the better arm, or one frame without a drop
+// (up to 3 when every drop would fill the field; never past endFrame); mayPress 0 waits one frame.
+// The events of the frames it played.
 uint32_t PlayLookaheadMove(const PlayerWeights& weights, int mayPress, int endFrame);
+
+enum SegmentPlay : int {
+    PressAtRandom = 0,
+    FillField = 1,  // stack balls without letting three of a colour meet
+    SeekBonus = 2,  // prefer drops that leave every ball blinking, then matches; in a chain only those
+};
 
 // One stretch of the rules explanation's game: presses are allowed in [Start, PressEnd), each
 // event of Required must happen inside [RequiredFrom, RequiredTo), no event of Forbidden may happen
@@ -48,7 +56,7 @@ struct DemoSegment {
     int RequiredFrom, RequiredTo;
     uint32_t Forbidden;
     int PressPer1000;  // chance of a press per arm and frame
-    int FillField;     // 1: stack balls without letting three of a colour meet, to fill the field
+    int Play;          // how the random player chooses: a SegmentPlay
     int MaxBalls;      // no press while the field holds this many balls (unless filling it)
     int EndBalls;      // the most balls the field may hold at the end
     const PlayerWeights* Player;  // a looking-ahead player instead of random presses, or null

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "asset_test_util.h"
 #include "asset_writer.h"
 #include "file/stream.h"
 #include "image/dib_image.h"
@@ -21,17 +22,6 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 const std::string kData = QV_ASSET_DIR;
-
-Bytes ReadBytes(const std::string& path) {
-    Bytes bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    uint8_t buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(f);
-    return bytes;
-}
 
 uint32_t Le16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
 uint32_t Le32(const Bytes& b, size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }

@@ -1,0 +1,75 @@
+// The demo files: each plays back on the rules engine to the score and max chain it records, they
+// are told apart by date and score, and the generator makes them again byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "asset_test_util.h"
+#include "asset_writer.h"
+#include "game/game_state.h"
+#include "game/records.h"
+#include "game/rules.h"
+
+namespace {
+
+const std::string kData = QV_ASSET_DIR;
+
+ReplayRecord LoadDemo(int n) {
+    ReplayRecord r{};
+    const std::string path = kData + "/demo/demo" + std::to_string(n) + ".dem";
+    EXPECT_EQ(ReadRecordFile(path.c_str(), &r), 0) << path;
+    return r;
+}
+
+TEST(DemoFiles, PlayBackToTheirRecordedResults) {
+    struct Case {
+        int demo, mode, frames;
+    };
+    const Case cases[] = {{1, ModeDemo, 7200}, {2, ModeDemo, 7200}};
+    for (const Case& c : cases) {
+        g_CurrentRecord = LoadDemo(c.demo);
+        const ReplayRecord recorded = g_CurrentRecord;
+        EXPECT_FLOAT_EQ(recorded.Version, 1.01f) << c.demo;
+        EXPECT_EQ(recorded.MeanFrameRate, 60.0) << c.demo;
+        g_CurrentRecord.MaxChain = 0;
+        PlayBackRecord(c.mode, c.frames);
+        EXPECT_EQ(g_RingField.Score, recorded.Score) << "demo" << c.demo << " over " << c.frames;
+        EXPECT_EQ(g_CurrentRecord.MaxChain, recorded.MaxChain) << "demo" << c.demo << " over " << c.frames;
+    }
+    // Good games: both beat all but the best row of the default high-score table, with chains.
+    for (int demo : {1, 2}) {
+        const ReplayRecord r = LoadDemo(demo);
+        EXPECT_GT(r.Score, 800) << demo;
+        EXPECT_GE(r.MaxChain, 2) << demo;
+    }
+}
+
+TEST(DemoFiles, AreToldApartByDateAndScore) {
+    const ReplayRecord demos[2] = {LoadDemo(1), LoadDemo(2)};
+    for (int a = 0; a < 2; ++a) {
+        for (int b = a + 1; b < 2; ++b) {
+            const DateRecord& x = demos[a].Date;
+            const DateRecord& y = demos[b].Date;
+            const bool sameDate = x.Year == y.Year && x.Mon == y.Mon && x.Day == y.Day && x.Hour == y.Hour &&
+                                  x.Min == y.Min && x.Sec == y.Sec;
+            EXPECT_FALSE(sameDate && demos[a].Score == demos[b].Score) << a << " " << b;
+        }
+    }
+}
+
+TEST(DemoFiles, AreReproducedByTheGenerator) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "nolvy_demo_files_test";
+    fs::remove_all(dir);
+    ASSERT_EQ(MakeDemos(dir.string()), 0);
+    for (int n = 1; n < 3; ++n) {
+        const std::string name = "/demo/demo" + std::to_string(n) + ".dem";
+        EXPECT_TRUE(ReadBytes(dir.string() + name) == ReadBytes(kData + name)) << name;
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
