@@ -232,6 +232,7 @@ int GetAcmPcmSize(SoundDecoder* d) {
         return size <= INT_MAX ? static_cast<int>(size) : -1;
     }
     DWORD out = 0;
+    if (a.MainStream == nullptr) return -1;  // a conversion that could not be opened again
     if (g_AcmDriver.StreamSize(a.MainStream, static_cast<DWORD>(a.SourceSize), &out) != 0 || out > INT_MAX) return -1;
     return static_cast<int>(out);
 }
