@@ -3,8 +3,8 @@
 // MainWindowProc runs on the game's thread inside the pump or inside system calls that send.
 //
 // The screen saver is held off for this process only (the execution state ends with the process,
-// so a crash leaves nothing switched off) and refused while the window has the focus; the system
-// keys are never blocked through a hook library, so none is written to disk or loaded.
+// so a crash leaves nothing switched off) and refused while the window has the focus. With the
+// system keys off, the NT family gets the message hook of msghook.cpp while the window is active.
 #include "base/window.h"
 
 #include <imm.h>
@@ -15,6 +15,7 @@
 #include "base/log.h"
 #include "base/memory.h"
 #include "base/menu.h"
+#include "base/msghook.h"
 #include "base/platform.h"
 #include "base/random.h"
 #include "base/strutil.h"
@@ -228,6 +229,7 @@ int TerminateWindow() {
         SetMouseVisibleFlag(1);
         if (s.KeyboardHook) UnhookWindowsHookEx(s.KeyboardHook);
         s.KeyboardHook = nullptr;
+        DeleteMessageHookDll();
         SetWindowRegionFromFile(nullptr);
         SetMenuUse(0);
         CreateToolbarFromBitmap(nullptr, 0, -1);
@@ -307,8 +309,15 @@ static void OnActivate(HWND window, WPARAM wParam) {
     }
     ApplyJoypadVibration();
     if (s.ActivateCallback) s.ActivateCallback(s.ActiveFlag, s.ActivateCallbackData);
-    if (s.SystemKeysOffFlag && s.OsVersionCode < 0x104)
-        SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, s.ActiveFlag, nullptr, 0);
+    if (s.SystemKeysOffFlag) {
+        if (s.OsVersionCode < 0x104) {
+            SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, s.ActiveFlag, nullptr, 0);
+        } else if (s.ActiveFlag) {
+            InstallMessageHook(window);
+        } else {
+            RemoveMessageHook();
+        }
+    }
 }
 
 static void OnPaint(HWND window) {
