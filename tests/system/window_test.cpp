@@ -414,7 +414,12 @@ TEST(Clocks, SystemReportMeasuresTheProcessorClockOnTheTimingSource) {
     ASSERT_EQ(OutputSystemInfo(), 0);
     FakeTiming::Remove();
     EXPECT_EQ(s.DirectXVersion, 0x00070000);
-    EXPECT_EQ(s.OsVersionCode, 0x108);  // Wine reports a version-6 Windows
+    // Version 6 and later count as Vista, 5.1 and 5.2 (the 64-bit XP) as XP.
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    ASSERT_TRUE(GetVersionExA(&version));
+    const int expectedCode = version.dwMajorVersion >= 6 ? 0x108 : (version.dwMajorVersion == 5 ? 0x107 : -1);
+    EXPECT_EQ(s.OsVersionCode, expectedCode);
     EXPECT_TRUE(LogContains("\tＱＶライブラリ Ver4.17k"));
     EXPECT_TRUE(LogContains("\tＯＳ  Windows{} ( Build {} )"));
     if (s.TscFlag) {
