@@ -49,13 +49,6 @@ static void LogMemoryStatus() {
     s.TotalPhysMemory = static_cast<uint32_t>(status.dwTotalPhys);
 }
 
-static int ScreenDeviceDepth() {
-    HDC dc = GetDC(nullptr);
-    const int bits = GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL);
-    ReleaseDC(nullptr, dc);
-    return bits;
-}
-
 static int FailWindowStart(const char* text) {
     g_SystemState.QuitFlag = 1;
     g_SystemState.CreatingWindowFlag = 0;
@@ -131,7 +124,7 @@ int InitializeWindow() {
     LogMemoryStatus();
     s.DesktopWidth = GetSystemMetrics(SM_CXSCREEN);
     s.DesktopHeight = GetSystemMetrics(SM_CYSCREEN);
-    s.DesktopColorBits = ScreenDeviceDepth();
+    s.DesktopColorBits = QueryDesktopDepth();
 
     LARGE_INTEGER frequency;
     s.PerformanceFrequency = QueryPerformanceFrequency(&frequency) ? frequency.QuadPart : 0;
