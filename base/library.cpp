@@ -47,13 +47,6 @@ int TermCom() {
     return 0;
 }
 
-static int DesktopDepth() {
-    HDC dc = GetDC(nullptr);
-    const int bits = GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL);
-    ReleaseDC(nullptr, dc);
-    return bits;
-}
-
 static int FailStart() {
     g_SystemState.InitialisingFlag = 0;
     return -1;
@@ -74,7 +67,7 @@ int InitLibrary() {
     SetLogStartDirectory(directory);
     InitLogFile();
 
-    if (s.NoWindowFlag == 0 && ((DesktopDepth() == 24 && s.WindowModeFlag == 1) || GetScreenColorBitDepth() == 24)) {
+    if (s.NoWindowFlag == 0 && ((QueryDesktopDepth() == 24 && s.WindowModeFlag == 1) || GetScreenColorBitDepth() == 24)) {
         AddLogText("ＱＶライブラリは２４ビットカラーモードに対応していません\n");
         return FailStart();
     }

@@ -9,18 +9,15 @@ LibraryLock g_LibraryLock = {};
 
 // Creation and closing of the events and the critical section are serialised by this one-time
 // initialised section, so that two threads using the lock for the first time cannot both create it.
-static INIT_ONCE g_LifecycleOnce = INIT_ONCE_STATIC_INIT;
+static volatile LONG g_LifecycleOnce = 0;
 static CRITICAL_SECTION g_Lifecycle;
 
-static BOOL CALLBACK InitLifecycle(PINIT_ONCE, PVOID, PVOID*) {
-    InitializeCriticalSection(&g_Lifecycle);
-    return TRUE;
-}
+static void InitLifecycle() { InitializeCriticalSection(&g_Lifecycle); }
 
 static void EnsureLockCreated() {
     LibraryLock& L = g_LibraryLock;
     if (L.eventsCreated == 1) return;
-    InitOnceExecuteOnce(&g_LifecycleOnce, InitLifecycle, nullptr, nullptr);
+    RunOnce(&g_LifecycleOnce, InitLifecycle);
     EnterCriticalSection(&g_Lifecycle);
     if (L.eventsCreated == 0) {
         for (int i = 0; i < kLibraryLockSlots; ++i) L.waiters[i].event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -106,7 +103,7 @@ void UnlockLibrary() {
 void CloseLibraryLock() {
     LibraryLock& L = g_LibraryLock;
     if (L.eventsCreated != 1) return;
-    InitOnceExecuteOnce(&g_LifecycleOnce, InitLifecycle, nullptr, nullptr);
+    RunOnce(&g_LifecycleOnce, InitLifecycle);
     EnterCriticalSection(&g_Lifecycle);
     L.eventsCreated = 0;
     for (int i = 0; i < kLibraryLockSlots; ++i) {

@@ -22,6 +22,10 @@ struct LibraryLock {
     CRITICAL_SECTION guard;
 };
 extern LibraryLock g_LibraryLock;
+
+// One-time initialisation for every Windows the program runs on (the system's own needs Vista):
+// the first caller runs init, a caller meanwhile waits until it is done. state starts at 0.
+void RunOnce(volatile LONG* state, void (*init)());
 #endif
 
 void LockLibrary();

@@ -64,20 +64,46 @@ void* PlatformHeapReAllocZero(void* block, size_t, size_t newSize) {
 
 int PlatformHeapFree(void* block) { return HeapFree(GetProcessHeap(), 0, block) ? 1 : 0; }
 
-static INIT_ONCE g_CoreLockOnce = INIT_ONCE_STATIC_INIT;
-static CRITICAL_SECTION g_CoreLock;
-
-static BOOL CALLBACK InitCoreLock(PINIT_ONCE, PVOID, PVOID*) {
-    InitializeCriticalSection(&g_CoreLock);
-    return TRUE;
+void RunOnce(volatile LONG* state, void (*init)()) {
+    if (InterlockedCompareExchange(state, 1, 0) == 0) {
+        init();
+        InterlockedExchange(state, 2);
+        return;
+    }
+    while (InterlockedCompareExchange(state, 2, 2) != 2) Sleep(0);
 }
 
+static volatile LONG g_CoreLockOnce = 0;
+static CRITICAL_SECTION g_CoreLock;
+
+static void InitCoreLock() { InitializeCriticalSection(&g_CoreLock); }
+
 void CoreLockEnter() {
-    InitOnceExecuteOnce(&g_CoreLockOnce, InitCoreLock, nullptr, nullptr);
+    RunOnce(&g_CoreLockOnce, InitCoreLock);
     EnterCriticalSection(&g_CoreLock);
 }
 
 void CoreLockLeave() { LeaveCriticalSection(&g_CoreLock); }
+
+// The runtime's thread support (winpthread) imports GetTickCount64, which Windows XP does not have:
+// an executable that imports it does not load there. The import is answered here instead, from the
+// performance counter, so no program of this library asks the system for it.
+static ULONGLONG WINAPI TickCount64Anywhere() {
+    LARGE_INTEGER frequency, counter;
+    if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart == 0 || !QueryPerformanceCounter(&counter)) {
+        return GetTickCount();
+    }
+    return static_cast<ULONGLONG>(counter.QuadPart / frequency.QuadPart) * 1000u +
+           static_cast<ULONGLONG>(counter.QuadPart % frequency.QuadPart) * 1000u /
+               static_cast<ULONGLONG>(frequency.QuadPart);
+}
+#ifdef _WIN64
+#define QV_TICK64_IMPORT "__imp_GetTickCount64"
+#else
+#define QV_TICK64_IMPORT "__imp__GetTickCount64@0"
+#endif
+extern "C" ULONGLONG(WINAPI* const g_TickCount64Import)() __asm__(QV_TICK64_IMPORT);
+extern "C" ULONGLONG(WINAPI* const g_TickCount64Import)() = TickCount64Anywhere;
 
 void PlatformFatalExit(int code) {
     EndLibrary();

@@ -144,6 +144,10 @@ struct SystemState {
     int HiddenWindowFlag;      // kept
     int SystemKeysOffFlag;
     HHOOK KeyboardHook;
+    HHOOK MessageHook;          // the system-keys message hook while the window is active
+    char HookDllPath[260];      // where its DLL is written
+    int HookDllWrittenFlag;     // the DLL at HookDllPath was written by this program
+    HMODULE HookDllModule;
     int DirectXVersion;        // kept
     int OsVersionCode;         // kept
     int MmxFlag, SseFlag, Sse2Flag;  // kept

@@ -3,8 +3,8 @@
 // MainWindowProc runs on the game's thread inside the pump or inside system calls that send.
 //
 // The screen saver is held off for this process only (the execution state ends with the process,
-// so a crash leaves nothing switched off) and refused while the window has the focus; the system
-// keys are never blocked through a hook library, so none is written to disk or loaded.
+// so a crash leaves nothing switched off) and refused while the window has the focus. With the
+// system keys off, the NT family gets the message hook of msghook.cpp while the window is active.
 #include "base/window.h"
 
 #include <imm.h>
@@ -15,6 +15,7 @@
 #include "base/log.h"
 #include "base/memory.h"
 #include "base/menu.h"
+#include "base/msghook.h"
 #include "base/platform.h"
 #include "base/random.h"
 #include "base/strutil.h"
@@ -49,13 +50,6 @@ static void LogMemoryStatus() {
     PlatformDebugOutput(text);
     s.FreePhysMemory = static_cast<uint32_t>(status.dwAvailPhys);
     s.TotalPhysMemory = static_cast<uint32_t>(status.dwTotalPhys);
-}
-
-static int ScreenDeviceDepth() {
-    HDC dc = GetDC(nullptr);
-    const int bits = GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL);
-    ReleaseDC(nullptr, dc);
-    return bits;
 }
 
 static int FailWindowStart(const char* text) {
@@ -133,7 +127,7 @@ int InitializeWindow() {
     LogMemoryStatus();
     s.DesktopWidth = GetSystemMetrics(SM_CXSCREEN);
     s.DesktopHeight = GetSystemMetrics(SM_CYSCREEN);
-    s.DesktopColorBits = ScreenDeviceDepth();
+    s.DesktopColorBits = QueryDesktopDepth();
 
     LARGE_INTEGER frequency;
     s.PerformanceFrequency = QueryPerformanceFrequency(&frequency) ? frequency.QuadPart : 0;
@@ -231,6 +225,7 @@ int TerminateWindow() {
         SetMouseVisibleFlag(1);
         if (s.KeyboardHook) UnhookWindowsHookEx(s.KeyboardHook);
         s.KeyboardHook = nullptr;
+        DeleteMessageHookDll();
         SetWindowRegionFromFile(nullptr);
         SetMenuUse(0);
         CreateToolbarFromBitmap(nullptr, 0, -1);
@@ -312,8 +307,15 @@ static void OnActivate(HWND window, WPARAM wParam) {
     }
     ApplyJoypadVibration();
     if (s.ActivateCallback) s.ActivateCallback(s.ActiveFlag, s.ActivateCallbackData);
-    if (s.SystemKeysOffFlag && s.OsVersionCode < 0x104)
-        SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, s.ActiveFlag, nullptr, 0);
+    if (s.SystemKeysOffFlag) {
+        if (s.OsVersionCode < 0x104) {
+            SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, s.ActiveFlag, nullptr, 0);
+        } else if (s.ActiveFlag) {
+            InstallMessageHook(window);
+        } else {
+            RemoveMessageHook();
+        }
+    }
 }
 
 static void OnPaint(HWND window) {

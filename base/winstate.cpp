@@ -401,15 +401,25 @@ int GetClientScreenRect(RECT* out) {
     return 0;
 }
 
+static int (*g_DesktopDepthQuery)() = nullptr;
+
+void SetDesktopDepthQuery(int (*query)()) { g_DesktopDepthQuery = query; }
+
+int QueryDesktopDepth() {
+    if (g_DesktopDepthQuery != nullptr) return g_DesktopDepthQuery();
+    HDC dc = GetDC(nullptr);
+    const int bits = GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL);
+    ReleaseDC(nullptr, dc);
+    return bits;
+}
+
 int GetDesktopMode(int* width, int* height, int* bits) {
     const SystemState& s = g_SystemState;
     int w = s.DesktopWidth, h = s.DesktopHeight, b = s.DesktopColorBits;
     if (s.InitialisedFlag == 0) {
         w = GetSystemMetrics(SM_CXSCREEN);
         h = GetSystemMetrics(SM_CYSCREEN);
-        HDC dc = GetDC(nullptr);
-        b = GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL);
-        ReleaseDC(nullptr, dc);
+        b = QueryDesktopDepth();
     }
     if (width) *width = w;
     if (height) *height = h;

@@ -33,6 +33,10 @@ int IsClosePosted();
 int IsWindowRegionSet();
 double GetWindowScale();
 int GetClientScreenRect(RECT* out);
+// Colour depth of the desktop: planes times bits per pixel of the screen device context. A test may
+// install a query of its own in front of the system's (null puts the system's back).
+int QueryDesktopDepth();
+void SetDesktopDepthQuery(int (*query)());
 int GetDesktopMode(int* width, int* height, int* bits);
 const StreamFuncs* GetFileStreamFuncs();
 const StreamFuncs* GetMemStreamFuncs();

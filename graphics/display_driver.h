@@ -167,9 +167,9 @@ struct DisplayDriver {
     int (*ShiftKeyHeld)();
     // Draws picture's rectangle src to dst of the window's client area (equal sizes: no scaling).
     int (*PresentDib)(void* window, const DibPicture* picture, const RECT* dst, const RECT* src);
-    // Reads the window's client area (picture's width x height from its origin) into pixels in
-    // picture's format, top row first; -1 when nothing could be read.
-    int (*CaptureWindowDib)(void* window, const DibPicture* picture, void* pixels);
+    // Reads the window's client area (width x height from its origin) into pixels as 32-bit XRGB,
+    // top row first; -1 when nothing could be read.
+    int (*CaptureWindowDib)(void* window, int width, int height, uint32_t* pixels);
 
     // Window timer: proc runs from the message pump every `milliseconds` until the timer is killed
     // (one procedure at a time; the intermediate front screen is its only user).

@@ -59,7 +59,7 @@ DisplayDriver MakePlatformDisplayDriver() {
     d.GetDriverRefreshRate = [](void*) { return 60; };
     d.GetScreenLines = []() { return 768; };
     d.PresentDib = [](void*, const DibPicture*, const RECT*, const RECT*) { return -1; };
-    d.CaptureWindowDib = [](void*, const DibPicture*, void*) { return -1; };
+    d.CaptureWindowDib = [](void*, int, int, uint32_t*) { return -1; };
     d.SetWindowTimer = [](void*, uint32_t, uint32_t, void (*)()) -> long { return -1; };
     d.KillWindowTimer = [](void*, uint32_t) -> long { return -1; };
     d.Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };

@@ -200,23 +200,31 @@ int PresentDib(void* window, const DibPicture* p, const RECT* dst, const RECT* s
     return 0;
 }
 
-// The window's picture goes through a bitmap of its own: BitBlt from the window, then GetDIBits in
-// the wanted format (the bitmap must not be selected into a DC while it is read).
-int CaptureWindowDib(void* window, const DibPicture* p, void* pixels) {
+// The window's picture goes through a bitmap of its own: BitBlt from the window, then GetDIBits
+// (the bitmap must not be selected into a DC while it is read). 32-bit XRGB is the one format every
+// GDI hands out exactly; 16-bit bit fields come back wrong from some.
+int CaptureWindowDib(void* window, int width, int height, uint32_t* pixels) {
     HWND w = static_cast<HWND>(window);
     HDC windowDc = GetDC(w);
     if (windowDc == nullptr) return -1;
     HDC memoryDc = CreateCompatibleDC(windowDc);
-    HBITMAP bitmap = CreateCompatibleBitmap(windowDc, p->Width, p->Height);
+    HBITMAP bitmap = CreateCompatibleBitmap(windowDc, width, height);
     int result = -1;
     if (memoryDc != nullptr && bitmap != nullptr) {
         HGDIOBJ previous = SelectObject(memoryDc, bitmap);
-        BitBlt(memoryDc, 0, 0, p->Width, p->Height, windowDc, 0, 0, SRCCOPY);
+        BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
         SelectObject(memoryDc, previous);
+        DibPicture format{};
+        format.Width = width;
+        format.Height = height;
+        format.BitCount = 32;
+        format.RMask = 0xFF0000;
+        format.GMask = 0xFF00;
+        format.BMask = 0xFF;
         DibInfo info;
-        DescribeDib(p, &info);
-        if (GetDIBits(memoryDc, bitmap, 0, static_cast<UINT>(p->Height), pixels, reinterpret_cast<BITMAPINFO*>(&info),
-                      DIB_RGB_COLORS) == p->Height) {
+        DescribeDib(&format, &info);
+        if (GetDIBits(memoryDc, bitmap, 0, static_cast<UINT>(height), pixels, reinterpret_cast<BITMAPINFO*>(&info),
+                      DIB_RGB_COLORS) == height) {
             result = 0;
         }
     }

@@ -2,6 +2,7 @@
 #include "graphics/present.h"
 
 #include "base/log.h"
+#include "base/memory.h"
 #include "graphics/backends.h"
 #include "graphics/display_driver.h"
 #include "graphics/draw_state.h"
@@ -250,9 +251,18 @@ int ReadBackFrontScreen() {
     if (s.FrontImage == nullptr || s.FrontImage->Pixels == nullptr) return 0;
     if (s.GdiOutputMode) {
         // The window may show more than the last present (other windows, a repaint): its own pixels
-        // are what front-screen drawing continues on.
-        const DibPicture picture = PictureOf(s.FrontImage);
-        Drv().CaptureWindowDib(GetGraphicsWindow(), &picture, s.FrontImage->Pixels);
+        // are what front-screen drawing continues on. They come as 32-bit XRGB and are converted
+        // into the image's format.
+        const int width = s.FrontImage->Width, height = s.FrontImage->Height;
+        auto* window = static_cast<uint32_t*>(TrackedAlloc(width * height * 4, nullptr, 0));
+        if (window == nullptr) return -1;
+        if (Drv().CaptureWindowDib(GetGraphicsWindow(), width, height, window) == 0) {
+            const RECT whole{0, 0, width, height};
+            ConvertGraphImageBlt(s.FrontImage->Pixels, MemImgPitch(s.FrontImage), s.FrontImage->Body->Format, window,
+                                 width * 4, GetMemImgColorData(kMemImgXrgb8888, 0, 0), nullptr, 0, nullptr, 0, 0,
+                                 &whole, 0, 0, 0, 0, 0, 0, 0, 0);
+        }
+        TrackedFree(window);
     } else {
         void* front = GetFrontSurface();
         void* pixels = nullptr;

@@ -13,6 +13,8 @@
 # NOLVY_DISPLAY=keep uses the caller's $DISPLAY when there is one (to see the
 # window); otherwise an Xvfb on :97 is started once and left running.
 # NOLVY_WINEPREFIX and NOLVY_WINEPREFIX64 override the two prefixes.
+# NOLVY_WINE_VERSION=winxp (any version name winecfg knows) runs the program in a prefix of its own
+# beside the usual one ("<prefix>-winxp"), whose Windows version is set to that once.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -35,6 +37,12 @@ else
   export WINEARCH=win32
   export WINEPREFIX=${NOLVY_WINEPREFIX:-$NOLVY_CACHE/wineprefix}
   LOADER=/usr/lib/wine/wine
+fi
+WINE_VERSION=${NOLVY_WINE_VERSION:-}
+if [ -n "$WINE_VERSION" ]; then
+  WINEPREFIX=$WINEPREFIX-$WINE_VERSION
+  # The 64-bit Wine names its XP "winxp64" (it reports Windows XP x64, version 5.2).
+  [ "$WINEARCH" = win64 ] && [ "$WINE_VERSION" = winxp ] && WINE_VERSION=winxp64
 fi
 if [ ! -x "$LOADER" ]; then
   echo "wine-run: $LOADER is missing: no $WINEARCH Wine on this machine (tools/install-deps.sh installs it where it can run)" >&2
@@ -143,6 +151,14 @@ if [ ! -f "$WINEPREFIX/.nolvy-settings-$SETTINGS_VERSION" ]; then
     # waiting on a crash dialog that nobody will close.
     detached "$LOADER" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
     touch "$WINEPREFIX/.nolvy-settings-$SETTINGS_VERSION"
+  fi
+  unlock
+fi
+if [ -n "$WINE_VERSION" ] && [ ! -f "$WINEPREFIX/.nolvy-version-$WINE_VERSION" ]; then
+  lock
+  if [ ! -f "$WINEPREFIX/.nolvy-version-$WINE_VERSION" ]; then
+    detached "$LOADER" winecfg.exe -v "$WINE_VERSION"
+    touch "$WINEPREFIX/.nolvy-version-$WINE_VERSION"
   fi
   unlock
 fi

@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/memory.h"
+#include "base/platform.h"
 #include "log_capture.h"
 
 namespace {
@@ -140,5 +141,30 @@ TEST(Log, FolderEndingInADoubleByteCharacterGetsItsSeparator) {
     StartTestLog();
 }
 #endif
+
+// With the dated setting the file is named after the local time, each number without leading zeros.
+TEST(Log, DatedFileNameCarriesTheLocalTime) {
+    StartTestLog();
+    g_Log.DatedLogFlag = 1;
+    auto nameAt = [] {
+        int d[6] = {};
+        PlatformLocalDate(&d[0], &d[1], &d[2], &d[3], &d[4], &d[5]);
+        std::string name = "Log";
+        for (int i = 0; i < 6; ++i) name += (i ? "_" : "") + std::to_string(d[i]);
+        return name + ".txt";
+    };
+    const std::string before = nameAt();
+    InitLogFile();
+    const std::string after = nameAt();
+    const std::string name = g_Log.LogFileName;
+    EXPECT_TRUE(name == before || name == after) << name << " between " << before << " and " << after;
+    AddLogText("x\n");
+    std::ifstream in(name, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.substr(text.find(':')), ":x\r\n");
+    in.close();
+    std::filesystem::remove(name);
+    g_Log.DatedLogFlag = 0;
+}
 
 }  // namespace

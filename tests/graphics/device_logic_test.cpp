@@ -275,13 +275,36 @@ TEST_F(ScreenModeTest, FrontImageIsReadBackFromTheWindow) {
     ASSERT_EQ(g_ScreenState.FrontImageStale, 1);
     g_Fake.calls.clear();
     EXPECT_EQ(ReadBackFrontScreen(), 0);
-    EXPECT_EQ(g_Fake.calls, std::vector<std::string>{"CaptureWindowDib 640x480 16 bit"});
+    EXPECT_EQ(g_Fake.calls, std::vector<std::string>{"CaptureWindowDib 640x480"});
+    // (0x21, 0x82, 0xC6) in RGB565: red 4, green 32, blue 24.
     const uint16_t* pixels = reinterpret_cast<const uint16_t*>(front->Pixels);
-    EXPECT_EQ(pixels[0], 0x5A5A);
-    EXPECT_EQ(pixels[640 * 480 - 1], 0x5A5A);
+    EXPECT_EQ(pixels[0], (4 << 11) | (32 << 5) | 24);
+    EXPECT_EQ(pixels[640 * 480 - 1], (4 << 11) | (32 << 5) | 24);
     EXPECT_EQ(g_ScreenState.FrontImageStale, 0);
     EXPECT_EQ(ReadBackFrontScreen(), 0);
     EXPECT_EQ(CountCalls("CaptureWindowDib"), 1);
+}
+
+// The desktop's mode is put back only when a mode of this library's is in force: leaving full screen
+// and ending with full screen do it, window-mode changes and ending in window mode do not.
+TEST_F(ScreenModeTest, DesktopModeIsPutBackOnlyAfterAChangeOfOurs) {
+    StartSoftware();
+    g_Fake.calls.clear();
+    ASSERT_EQ(ChangeScreenMode(-1, -1, -1, 1, -1), 0);
+    EXPECT_EQ(CountCalls("ResetDisplaySettings"), 0);
+    g_Fake.windowMode = 0;
+    ASSERT_EQ(ChangeScreenMode(-1, -1, -1, 1, -1), 0);
+    EXPECT_EQ(CountCalls("ChangeDisplaySettings"), 1);
+    EXPECT_EQ(CountCalls("ResetDisplaySettings"), 0);
+    g_Fake.windowMode = 1;
+    ASSERT_EQ(ChangeScreenMode(-1, -1, -1, 1, -1), 0);
+    EXPECT_EQ(CountCalls("ResetDisplaySettings"), 1);
+    ASSERT_EQ(TerminateDirectDraw(), 0);
+    EXPECT_EQ(CountCalls("ResetDisplaySettings"), 1);
+    g_Fake.windowMode = 0;
+    ASSERT_EQ(InitDirectDraw(), 0);
+    ASSERT_EQ(TerminateDirectDraw(), 0);
+    EXPECT_EQ(CountCalls("ResetDisplaySettings"), 2);
 }
 
 TEST_F(ScreenModeTest, CopyMethodTieChoosesBitBlt) {

@@ -65,6 +65,7 @@ const char* SurfaceName(const void* p) {
     if (p == s.Surface320) return "s320";
     if (p == s.WorkSurface1) return "work1";
     if (p == s.WorkSurface2) return "work2";
+    if (p == s.ZBufferSurface) return "z";
     return "other";
 }
 
@@ -108,6 +109,13 @@ int CountCalls(const std::string& prefix) {
     for (const auto& c : g_Fake.calls) n += c.rfind(prefix, 0) == 0 ? 1 : 0;
     return n;
 }
+std::vector<std::string> RecordedCalls(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& c : g_Fake.calls) {
+        if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    }
+    return out;
+}
 int CountD3DCalls(const std::string& prefix) {
     int n = 0;
     for (const auto& c : g_FakeD3D.calls) n += c.rfind(prefix, 0) == 0 ? 1 : 0;
@@ -150,6 +158,7 @@ void InstallGraphicsFakes() {
     d.ReleaseObject = [](void*) { Rec("ReleaseObject"); };
     d.SetCooperativeLevel = [](void*, void*, uint32_t f) -> long {
         Rec("SetCooperativeLevel %x", f);
+        if (g_Fake.reenterRestore) RestoreGraphicsSystem();
         return 0;
     };
     d.SetDisplayMode = [](void*, int w, int h, int b, int r) -> long {
@@ -314,8 +323,17 @@ void InstallGraphicsFakes() {
         Rec("Flip %x", f);
         return 0;
     };
-    d.IsLost = [](void*) -> long { return 0; };
-    d.Restore = [](void*) -> long { return 0; };
+    d.IsLost = [](void* s) -> long {
+        for (void* l : g_Fake.lostSurfaces) {
+            if (l == s) return kErrSurfaceLost;
+        }
+        return 0;
+    };
+    d.Restore = [](void* s) -> long {
+        Rec("Restore %s", SurfaceName(s));
+        std::erase(g_Fake.lostSurfaces, s);
+        return 0;
+    };
     d.IsInVideoMemory = [](void* s) {
         const FakeSurfaceMemory* m = FakeSurfacePixels(s);
         return m != nullptr ? m->inVideoMemory : 1;
@@ -332,7 +350,10 @@ void InstallGraphicsFakes() {
         }
         return -1;
     };
-    d.ResetDisplaySettings = []() -> long { return 0; };
+    d.ResetDisplaySettings = []() -> long {
+        Rec("ResetDisplaySettings");
+        return 0;
+    };
     d.GetDesktopDepth = []() { return g_Fake.desktopDepth; };
     d.GetDriverRefreshRate = [](void*) { return 60; };
     d.GetScreenLines = []() { return 768; };
@@ -340,10 +361,10 @@ void InstallGraphicsFakes() {
         Rec("PresentDib (%s) < (%s)", RectText(dst).c_str(), RectText(src).c_str());
         return 0;
     };
-    d.CaptureWindowDib = [](void*, const DibPicture* p, void* pixels) {
-        Rec("CaptureWindowDib %dx%d %d bit", p->Width, p->Height, p->BitCount);
-        // The window shows 0x5A in every byte.
-        MemFill(pixels, 0x5A, static_cast<size_t>(p->Width) * p->Height * (p->BitCount / 8));
+    d.CaptureWindowDib = [](void*, int width, int height, uint32_t* pixels) {
+        Rec("CaptureWindowDib %dx%d", width, height);
+        // The window shows the colour (0x21, 0x82, 0xC6) everywhere.
+        for (int i = 0; i < width * height; ++i) pixels[i] = 0x2182C6;
         return 0;
     };
     d.SetWindowTimer = [](void*, uint32_t id, uint32_t ms, void (*proc)()) -> long {

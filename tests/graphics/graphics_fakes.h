@@ -35,6 +35,8 @@ struct FakeDisplay {
     std::string storedDriver, storedDescription;
     uint32_t storedTotal = 0, storedFree = 0;
     void (*timerProc)() = nullptr;    // procedure of the last window timer set
+    std::vector<void*> lostSurfaces;  // IsLost reports these lost until they are restored
+    int reenterRestore = 0;  // setting a cooperative level asks for a restore, as a display change does
 };
 extern FakeDisplay g_Fake;
 
@@ -52,6 +54,8 @@ int LiveFakeSurfaces();
 // Installs the fakes and clears every graphics state record.
 void InstallGraphicsFakes();
 int CountCalls(const std::string& prefix);
+// The recorded calls that start with prefix, in order.
+std::vector<std::string> RecordedCalls(const std::string& prefix);
 // What the log writes while action runs.
 std::string CaptureLog(void (*action)());
 

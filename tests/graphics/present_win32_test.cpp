@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <unknwn.h>
 
 #include <cstdio>
 
@@ -54,7 +55,7 @@ TEST(GraphicsUnderWine, Direct3DPresentShowsTheClearedColour) {
 TEST(GraphicsUnderWine, FrontScreenDrawingReachesTheWindowThroughTheIntermediateTimer) {
     if (g_ScreenState.IntermediateMode == 0) GTEST_SKIP() << "this system draws on the primary directly";
     ASSERT_NE(g_ScreenState.IntermediateSurface, nullptr);
-    ExpectClientAreaShowsClearColour("front screen", true);
+    ExpectClientAreaShowsClearColour("front screen", ClearRoute::ThroughFront);
     SetDrawTarget(-2);
 }
 
@@ -101,19 +102,38 @@ TEST(GraphicsUnderWine, FramePacingOver300Frames) {
            fpsPresent, g_ScreenState.FrameInterval, g_ScreenState.VerticalBlankPeriod, fpsSlot);
     ::testing::Test::RecordProperty("present_fps", static_cast<int>(fpsPresent * 100));
     ::testing::Test::RecordProperty("slot_fps", static_cast<int>(fpsSlot * 100));
-    EXPECT_EQ(GetFlipCount() >= 600u, true);
+    // A measured period is one refresh (30 to 200 Hz), not the bound of a wait that ran out, and window
+    // presents come no closer together than the interval it gives (5 ms when nothing was measured).
+    const int period = g_ScreenState.VerticalBlankPeriod;
+    if (period != -1) {
+        EXPECT_GE(period, 5);
+        EXPECT_LE(period, 34);
+    }
+    EXPECT_EQ(g_ScreenState.FrameInterval, FrameIntervalFromPeriod(period));
+    const uint32_t interval = period == -1 ? 5u : static_cast<uint32_t>(g_ScreenState.FrameInterval);
+    EXPECT_GE(paced, 299 * interval);
 }
 
-TEST(GraphicsUnderWine, FullScreenAndBackKeepTheBackScreen) {
-    // The virtual X server has one display mode, so full screen takes the desktop's size.
-    // In full screen a lost activation releases the device; without a restore callback the
-    // program would be closed.
+// The virtual X server has one display mode, so full screen takes the desktop's size. In full screen
+// a lost activation releases the device; without a restore callback the program would be closed.
+void EnterFullScreen() {
     SetGraphRestoreCallback(CountRestore);
     int desktopWidth = 0, desktopHeight = 0, bits = 0;
     GetDesktopMode(&desktopWidth, &desktopHeight, &bits);
     ASSERT_EQ(ChangeScreenMode(desktopWidth, desktopHeight, bits, 0, -1), 0);
     ASSERT_EQ(ChangeWindowMode(0), 0);
     Pump(20);
+}
+
+void BackToWindowMode() {
+    ASSERT_EQ(ChangeWindowMode(1), 0);
+    Pump(20);
+    ASSERT_EQ(ChangeScreenMode(640, 480, 16, 0, -1), 0);
+    SetGraphRestoreCallback(nullptr);
+}
+
+TEST(GraphicsUnderWine, FullScreenAndBackKeepTheBackScreen) {
+    ASSERT_NO_FATAL_FAILURE(EnterFullScreen());
     EXPECT_EQ(GetWindowedFlag(), 0);
     ASSERT_NE(GetBackSurface(), nullptr);
     ExpectClientAreaShowsClearColour("full screen");
@@ -123,25 +143,62 @@ TEST(GraphicsUnderWine, FullScreenAndBackKeepTheBackScreen) {
     EXPECT_EQ(g_ScreenState.ScreenDepth, 16);
     EXPECT_EQ(g_ScreenState.ColorKind, 0);
     ExpectClientAreaShowsClearColour("full screen, 16 bit");
-    ASSERT_EQ(ChangeWindowMode(1), 0);
-    Pump(20);
+    ASSERT_NO_FATAL_FAILURE(BackToWindowMode());
     EXPECT_EQ(GetWindowedFlag(), 1);
-    ASSERT_EQ(ChangeScreenMode(640, 480, 16, 0, -1), 0);
     ASSERT_NE(GetBackSurface(), nullptr);
     ExpectClientAreaShowsClearColour("window again");
-    SetGraphRestoreCallback(nullptr);
 }
 
 TEST(GraphicsUnderWine, DeviceLossRecreatesSurfacesAndRunsTheRestoreCallback) {
     SetGraphRestoreCallback(CountRestore);
     g_RestoreRuns = 0;
+    // The window shows black; the old back surface is held, so a new one cannot take its address.
+    ASSERT_EQ(SetDrawTarget(-2), 0);
     void* before = GetBackSurface();
+    ASSERT_NE(before, nullptr);
+    static_cast<IUnknown*>(before)->AddRef();
+    g_DisplayDriver.ColorFill(before, nullptr, 0);
+    ASSERT_EQ(FlipBackScreen(), 0);
     ASSERT_EQ(RestoreGraphicsSystem(), 0);
     EXPECT_EQ(g_RestoreRuns, 1);
     EXPECT_NE(GetBackSurface(), nullptr);
-    (void)before;
-    ExpectClientAreaShowsClearColour("after the device loss");
+    EXPECT_NE(GetBackSurface(), before);
+    static_cast<IUnknown*>(before)->Release();
+    // The restore cleared the new back screen and showed it.
+    ExpectClientAreaShowsClearColour("after the device loss", ClearRoute::AlreadyShown);
     SetGraphRestoreCallback(nullptr);
+}
+
+// In full screen, losing the activation lets Direct3D go while the display mode is ours; getting it
+// back (not minimised) restores the device and runs the restore callback. Without a callback the
+// loss closes the program.
+TEST(GraphicsUnderWine, FullScreenActivationReleasesAndRestoresTheDevice) {
+    ASSERT_NO_FATAL_FAILURE(EnterFullScreen());
+    ASSERT_EQ(IsDisplayModeChanged(), 1);
+    HWND window = GetMainWindow();
+    g_RestoreRuns = 0;
+    SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(g_SystemState.ActiveFlag, 0);
+    EXPECT_EQ(g_Direct3DState.Direct3DObject, nullptr);
+    EXPECT_NE(GetDirectDrawObject(), nullptr);
+    SendMessageA(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1), 0);  // still minimised: nothing yet
+    EXPECT_EQ(g_RestoreRuns, 0);
+    EXPECT_EQ(g_Direct3DState.Direct3DObject, nullptr);
+    SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(g_SystemState.ActiveFlag, 1);
+    EXPECT_EQ(g_RestoreRuns, 1);
+    EXPECT_NE(GetCurrentDevice3DInterface(), nullptr);
+    ExpectClientAreaShowsClearColour("full screen after activation");
+
+    SetGraphRestoreCallback(nullptr);
+    SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(g_SystemState.ClosePostedFlag, 1);
+    MSG message;
+    EXPECT_TRUE(PeekMessageA(&message, window, WM_CLOSE, WM_CLOSE, PM_REMOVE));  // taken back: the tests go on
+    g_SystemState.ClosePostedFlag = 0;
+    SetGraphRestoreCallback(CountRestore);
+    SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+    ASSERT_NO_FATAL_FAILURE(BackToWindowMode());
 }
 
 }  // namespace

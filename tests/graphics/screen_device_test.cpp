@@ -163,6 +163,67 @@ TEST_F(IntermediateTest, PresentsWithoutScreensCopyNothing) {
     EXPECT_EQ(CountCalls("WaitForVerticalBlank"), 0);
 }
 
+// Surfaces the driver reports lost are restored in their fixed order; nothing is touched while
+// graphics are off, and nothing without the object.
+TEST_F(IntermediateTest, LostSurfacesAreRestoredInOrder) {
+    SetIntermediateScreenMode(1);  // with the intermediate and 320 x 240 surfaces of this system
+    Start();
+    ScreenState& s = g_ScreenState;
+    ASSERT_NE(s.ZBufferSurface, nullptr);
+    g_Fake.lostSurfaces = {s.ZBufferSurface, s.BackSurface, s.Surface320, s.PrimarySurface};
+    g_Fake.calls.clear();
+    EXPECT_EQ(RestoreLostSurfaces(), 0);
+    EXPECT_EQ(RecordedCalls("Restore "), (Calls{"Restore primary", "Restore s320", "Restore back", "Restore z"}));
+    g_Fake.calls.clear();
+    EXPECT_EQ(RestoreAllSurface2D(), 0);
+    EXPECT_EQ(RecordedCalls("Restore "), Calls{});
+    g_Fake.lostSurfaces = {s.PrimarySurface};
+    g_DrawState.GraphicsOff = 1;
+    EXPECT_EQ(RestoreLostSurfaces(), 0);
+    g_DrawState.GraphicsOff = 0;
+    EXPECT_EQ(RecordedCalls("Restore "), Calls{});
+    void* object = s.DirectDrawObject;
+    s.DirectDrawObject = nullptr;
+    EXPECT_EQ(RestoreLostSurfaces(), -1);
+    EXPECT_EQ(RestoreAllSurface2D(), -1);
+    EXPECT_EQ(RecordedCalls("Restore "), Calls{});
+    s.DirectDrawObject = object;
+}
+
+// A restore in DirectDraw mode makes the object again with its level, clipper and screens, and runs
+// the restore callback once, even though setting the level again sends display changes that ask for
+// another restore.
+TEST_F(IntermediateTest, RestoreRecreatesTheObjectOnceWhateverItCauses) {
+    g_Fake.osVersionCode = 0x106;
+    Start();
+    static int restored;
+    restored = 0;
+    SetGraphRestoreCallback([] { return ++restored, 0; });
+    g_Fake.calls.clear();
+    g_Fake.reenterRestore = 1;
+    EXPECT_EQ(RestoreGraphicsSystem(), 0);
+    g_Fake.reenterRestore = 0;
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(CountCalls("ReleaseObject"), 1);
+    EXPECT_EQ(CountCalls("CreateObject"), 1);
+    const auto at = [](const char* prefix) {
+        for (size_t i = 0; i < g_Fake.calls.size(); ++i) {
+            if (g_Fake.calls[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    EXPECT_LT(at("ReleaseObject"), at("CreateObject"));
+    EXPECT_LT(at("CreateObject"), at("SetCooperativeLevel 8"));
+    EXPECT_LT(at("SetCooperativeLevel 8"), at("CreateSurface 0"));  // then the window-mode primary
+    EXPECT_NE(g_ScreenState.PrimarySurface, nullptr);
+    EXPECT_NE(g_ScreenState.Clipper, nullptr);
+    // An object that is there is kept.
+    g_Fake.calls.clear();
+    EXPECT_EQ(RecreateDirectDrawObject(), 0);
+    EXPECT_EQ(CountCalls("CreateObject"), 0);
+    SetGraphRestoreCallback(nullptr);
+}
+
 // Full-screen presentation on the intermediate system, set up directly on named fake surfaces.
 class FullScreenPresentTest : public IntermediateTest {
 protected:
@@ -250,13 +311,6 @@ protected:
         IntermediateTest::SetUp();
         g_Fake.osVersionCode = 0x106;
     }
-    std::vector<std::string> Presents() {
-        std::vector<std::string> out;
-        for (const auto& c : g_Fake.calls) {
-            if (c.rfind("PresentDib", 0) == 0) out.push_back(c);
-        }
-        return out;
-    }
 };
 
 TEST_F(GdiPresentTest, SoftwareScreenDestinationsFollowScaleRepaintAndDoubling) {
@@ -273,7 +327,7 @@ TEST_F(GdiPresentTest, SoftwareScreenDestinationsFollowScaleRepaintAndDoubling) 
     EXPECT_EQ(CopyBackScreenToWindow(&paint), 0);
     g_DrawState.Mode320 = 1;  // the top-left quarter over the whole 640 x 480 screen
     EXPECT_EQ(FlipBackScreen(), 0);
-    EXPECT_EQ(Presents(), (Calls{"PresentDib (0,0,640,480) < (0,0,640,480)", "PresentDib (0,0,1280,960) < (0,0,640,480)",
+    EXPECT_EQ(RecordedCalls("PresentDib"), (Calls{"PresentDib (0,0,640,480) < (0,0,640,480)", "PresentDib (0,0,1280,960) < (0,0,640,480)",
                                  "PresentDib (100,50,300,150) < (50,25,150,75)",
                                  "PresentDib (0,0,640,480) < (0,0,320,240)"}));
     EXPECT_EQ(g_ScreenState.FrontImageStale, 1);

@@ -120,13 +120,15 @@ std::string CheckClientArea(const Screenshot& shot) {
 
 }  // namespace
 
-void ExpectClientAreaShowsClearColour(const char* what, bool throughFront) {
+void ExpectClientAreaShowsClearColour(const char* what, ClearRoute route) {
     // The X server shows a present a little later; a frame that is not there yet is presented again.
     // Other programs' windows share the X screen during a test run; ours stays on top of them.
     SetWindowPos(GetMainWindow(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     std::string wrong;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (throughFront) {
+        if (route == ClearRoute::AlreadyShown) {
+            Pump(4);
+        } else if (route == ClearRoute::ThroughFront) {
             // The window first shows something else, so only the timer's copy can bring the colour
             // (leaving the front screen copies it once, so that happens before the fill).
             ASSERT_EQ(SetDrawTarget(-2), 0) << what;

@@ -10,7 +10,12 @@ constexpr int kRed = 0x20, kGreen = 0x80, kBlue = 0xC0;
 int StartGraphicsLibraryForTest(int software);
 // Pumps the window's messages a few times with short sleeps between.
 void Pump(int times);
-// Presents a cleared back screen a few times, then compares the middle and two corners of the
-// client area on the X screen with the background colour. throughFront: clears the front screen
-// instead (the draw target stays the front screen) and presents nothing.
-void ExpectClientAreaShowsClearColour(const char* what, bool throughFront = false);
+// How the background colour is to reach the window before the X screen is looked at.
+enum class ClearRoute {
+    Present,       // a cleared back screen is presented a few times
+    ThroughFront,  // the front screen is cleared (the draw target stays the front screen)
+    AlreadyShown,  // nothing is drawn: the caller's own steps must have shown it
+};
+// Brings the background colour to the window by route, then compares the middle and two corners of
+// the client area on the X screen with it.
+void ExpectClientAreaShowsClearColour(const char* what, ClearRoute route = ClearRoute::Present);

@@ -12,10 +12,12 @@
 #include "api/api_system.h"
 #include "base/library.h"
 #include "base/lock.h"
+#include "base/strutil.h"
 #include "base/log.h"
 #include "base/sysinfo.h"
 #include "base/system_state.h"
 #include "base/winstate.h"
+#include "graphics/screen.h"
 #include "test_support.h"
 
 namespace {
@@ -168,22 +170,29 @@ TEST(Startup, SettingsSurviveAndRestartWorks) {
     g_SystemState.CloseDisabledFlag = 0;
 }
 
-TEST(Startup, SecondInstanceIsRefused) {
-    ASSERT_EQ(StartLibraryForTest(), 0);
+namespace {
+
+// Runs a helper program of this folder with the test's title on its command line, in a work folder
+// of its own with a fresh "Log.txt"; returns its exit code (99 when it had to be ended) and the path
+// of its log.
+DWORD RunHelper(const char* program, const char* folder, std::string* logPath) {
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, sizeof exe);
     std::string dir(exe);
     dir = dir.substr(0, dir.find_last_of("\\/"));
-    const std::string helper = dir + "\\system_second_instance.exe";
-    const std::string work = dir + "\\second_instance_run";
+    const std::string helper = dir + "\\" + program;
+    const std::string work = dir + "\\" + folder;
     CreateDirectoryA(work.c_str(), nullptr);
-    DeleteFileA((work + "\\Log.txt").c_str());
-
+    *logPath = work + "\\Log.txt";
+    DeleteFileA(logPath->c_str());
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     std::string command = "\"" + helper + "\" " + TestTitle();
-    ASSERT_TRUE(CreateProcessA(helper.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, work.c_str(), &si, &pi));
+    if (!CreateProcessA(helper.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, work.c_str(), &si, &pi)) {
+        ADD_FAILURE() << "cannot start " << helper;
+        return 98;
+    }
     // A copy left running would hold this process's output handles (and so the test runner) open.
     const DWORD waited = WaitForSingleObject(pi.hProcess, 60000);
     if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
@@ -192,11 +201,67 @@ TEST(Startup, SecondInstanceIsRefused) {
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    EXPECT_EQ(code, 3u);
-    const std::string log = work + "\\Log.txt";
+    return code;
+}
+
+}  // namespace
+
+TEST(Startup, SecondInstanceIsRefused) {
+    ASSERT_EQ(StartLibraryForTest(), 0);
+    std::string log;
+    EXPECT_EQ(RunHelper("system_second_instance.exe", "second_instance_run", &log), 3u);
     EXPECT_TRUE(LogContains("{}ソフトの二重起動検査... 二重起動されています、ソフトを終了します", log.c_str()));
     EXPECT_FALSE(LogContains("ウインドウクラスを登録します{}", log.c_str()));
     EndLibraryForTest();
+}
+
+// A fatal failure logs its text, shuts the library down (the window and COM go, the leak dump is
+// written) and ends the process with -1.
+TEST(Startup, FatalErrorExitLogsShutsDownAndEndsWithMinusOne) {
+    std::string log;
+    EXPECT_EQ(RunHelper("system_fatal_exit.exe", "fatal_exit_run", &log), static_cast<DWORD>(-1));
+    const std::vector<std::string> lines = ReadLogLines(log.c_str());
+    size_t at = 0;
+    for (const char* expected : {"続行できない失敗のテスト", "ウインドウを閉じようとしています", "ＣＯＭを終了... 完了",
+                                 "Alloc memory dump"}) {
+        while (at < lines.size() && !MatchLine(expected, lines[at])) ++at;
+        EXPECT_LT(at, lines.size()) << "no \"" << expected << "\" in its place in " << log;
+    }
+    EXPECT_EQ(FindWindowA(TestTitle(), nullptr), nullptr);
+}
+
+// A 24-bit desktop refuses start-up in window mode only; a 24-bit depth of the screen images refuses
+// it in either mode.
+TEST(Startup, TwentyFourBitsAreRefused) {
+    struct Case {
+        int desktopDepth, imageDepth, windowMode, result;
+    } cases[] = {{24, 0, 1, -1}, {24, 0, 0, 0}, {32, 24, 1, -1}, {32, 24, 0, -1}, {32, 0, 1, 0}};
+    SystemState& s = g_SystemState;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktopDepth * 1000 + c.imageDepth * 10 + c.windowMode);
+        static int desktopDepth;
+        desktopDepth = c.desktopDepth;
+        SetDesktopDepthQuery([] { return desktopDepth; });
+        SetWindowTitle(TestTitle());
+        StrCopy(s.WindowClassName, TestTitle());
+        s.NoGraphicsFlag = 1;
+        s.NoInputFlag = 1;
+        s.RunWhileInactiveFlag = 1;
+        s.WindowModeFlag = c.windowMode;
+        g_ScreenState.ImageDepth = c.imageDepth;
+        const int result = Api_InitLibrary();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(LogContains("ＱＶライブラリは２４ビットカラーモードに対応していません"), c.result == -1);
+        if (result == 0) {
+            EndLibraryForTest();
+        } else {
+            EXPECT_EQ(s.InitialisingFlag, 0);
+            EXPECT_EQ(s.ComStartedFlag, 0);  // refused before COM
+        }
+        SetDesktopDepthQuery(nullptr);
+        g_ScreenState.ImageDepth = 0;
+        s.WindowModeFlag = 1;
+    }
 }
 
 TEST(Startup, WithoutWindowStartsAndEndsCleanly) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/api_system.h"
 #include "base/clock.h"
 #include "base/lock.h"
 #include "base/log.h"
+#include "base/msghook.h"
+#include "base/strutil.h"
 #include "base/sysinfo.h"
 #include "base/system_state.h"
 #include "base/window.h"
@@ -235,6 +238,91 @@ TEST_F(RunningLibrary, ShutdownClosesAWindowThatRefusedTheLibrarysEarlierClose) 
     s.CloseDisabledFlag = 0;
 }
 
+namespace {
+
+std::vector<WPARAM> g_KeysSeen;
+LRESULT CALLBACK RecordKeys(HWND, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_KEYDOWN) g_KeysSeen.push_back(wParam);
+    return 0;
+}
+
+// Posts a left Windows key and an ordinary key and returns the key-downs the window procedure saw.
+std::vector<WPARAM> KeysReachingTheWindow(HWND window) {
+    g_KeysSeen.clear();
+    PostMessageA(window, WM_KEYDOWN, VK_LWIN, 0);
+    PostMessageA(window, WM_KEYDOWN, 'A', 0);
+    for (int i = 0; i < 5; ++i) PumpMainMessages();
+    return g_KeysSeen;
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::vector<std::pair<int, void*>> g_Activations;
+void RecordActivation(int active, void* data) { g_Activations.emplace_back(active, data); }
+
+}  // namespace
+
+// With the system keys off on the NT family the window's messages pass the hook DLL while it is
+// active: the Windows key no longer reaches it. The DLL is written once, unloaded on deactivation,
+// loaded again on activation, and its file goes at shut-down.
+TEST_F(RunningLibrary, SystemKeysOffHooksTheWindowWhileActive) {
+    SystemState& s = g_SystemState;
+    ASSERT_GE(s.OsVersionCode, 0x104);
+    s.SystemKeysOffFlag = 1;
+    s.WindowMessageHook = RecordKeys;
+    int data = 0;
+    s.ActivateCallback = RecordActivation;
+    s.ActivateCallbackData = &data;
+    g_Activations.clear();
+    SendMessageA(Window(), WM_ACTIVATE, WA_ACTIVE, 0);
+    ASSERT_NE(s.MessageHook, nullptr);
+    EXPECT_EQ(s.HookDllWrittenFlag, 1);
+    const std::string path = s.HookDllPath;
+    EXPECT_TRUE(FileExists(path)) << path;
+    EXPECT_NE(GetModuleHandleA(path.c_str()), nullptr);
+    EXPECT_EQ(KeysReachingTheWindow(Window()), std::vector<WPARAM>{'A'});
+
+    SendMessageA(Window(), WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(s.ActiveFlag, 0);
+    EXPECT_EQ(s.MessageHook, nullptr);
+    EXPECT_EQ(GetModuleHandleA(path.c_str()), nullptr);
+    EXPECT_EQ(KeysReachingTheWindow(Window()), (std::vector<WPARAM>{VK_LWIN, 'A'}));
+
+    SendMessageA(Window(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_NE(s.MessageHook, nullptr);
+    EXPECT_EQ(g_Activations, (std::vector<std::pair<int, void*>>{{1, &data}, {0, &data}, {1, &data}}));
+    s.ActivateCallback = nullptr;
+    EndLibraryForTest();
+    EXPECT_EQ(s.MessageHook, nullptr);
+    EXPECT_EQ(s.HookDllWrittenFlag, 0);
+    EXPECT_FALSE(FileExists(path)) << path;
+}
+
+// A file that already stands where the DLL would go is neither replaced nor loaded, and stays.
+TEST_F(RunningLibrary, FileAlreadyAtTheHookPathIsNeverLoaded) {
+    SystemState& s = g_SystemState;
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    const std::string path = std::string(folder) + "QvPlantedHook.dll";
+    {
+        // A loadable DLL that exports the hook function: loading it would install a hook.
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, kMessageHookDll, static_cast<DWORD>(kMessageHookDllSize), &written, nullptr);
+        CloseHandle(file);
+    }
+    StrCopy(s.HookDllPath, path.c_str());
+    s.SystemKeysOffFlag = 1;
+    SendMessageA(Window(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(s.MessageHook, nullptr);
+    EXPECT_EQ(s.HookDllWrittenFlag, 0);
+    EXPECT_EQ(GetModuleHandleA(path.c_str()), nullptr);
+    EndLibraryForTest();
+    EXPECT_TRUE(FileExists(path));
+    DeleteFileA(path.c_str());
+}
+
 TEST(WindowState, SuppliedWindowIsServedThroughItsOwnProcedure) {
     SystemState& s = g_SystemState;
     WNDCLASSA wc = {};
@@ -326,7 +414,12 @@ TEST(Clocks, SystemReportMeasuresTheProcessorClockOnTheTimingSource) {
     ASSERT_EQ(OutputSystemInfo(), 0);
     FakeTiming::Remove();
     EXPECT_EQ(s.DirectXVersion, 0x00070000);
-    EXPECT_EQ(s.OsVersionCode, 0x108);  // Wine reports a version-6 Windows
+    // Version 6 and later count as Vista, 5.1 and 5.2 (the 64-bit XP) as XP.
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    ASSERT_TRUE(GetVersionExA(&version));
+    const int expectedCode = version.dwMajorVersion >= 6 ? 0x108 : (version.dwMajorVersion == 5 ? 0x107 : -1);
+    EXPECT_EQ(s.OsVersionCode, expectedCode);
     EXPECT_TRUE(LogContains("\tＱＶライブラリ Ver4.17k"));
     EXPECT_TRUE(LogContains("\tＯＳ  Windows{} ( Build {} )"));
     if (s.TscFlag) {
