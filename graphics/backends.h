@@ -1,6 +1,5 @@
 // The backend entry points that the draw state, the screen code and the presentation hand their
-// changes to. Both backends are the work of the drawing components; until they are complete these
-// are the screen-only forms: the screens can be targets, graphs cannot yet.
+// changes to. The 2D ones here are screen-only forms until the 2D backend is complete.
 #pragma once
 
 #include <cstdint>
@@ -12,20 +11,8 @@ int G_2D_SetDrawTarget(int newTarget, int oldTarget);
 int G_2D_SetDrawClipArea(const RECT* area);
 int G_2D_SetBlendGraphBorder(int graph, int param, int range);
 
-// Direct3D backend.
-int G_D3D_SetDrawTarget(int newTarget, int oldTarget);
-int G_D3D_SetBlendMode(int mode, int param);
-int G_D3D_SetBlendGraph(int graph, int param, int range);
-int G_D3D_SetDrawBright(uint32_t rgb);
-int G_D3D_SetFilterMode(int mode);
-int G_D3D_SetWorldTransform(const Matrix4* m, int index);
-int G_D3D_SetViewTransform(const Matrix4* m);
-int G_D3D_SetProjectionTransform(const Matrix4* m);
-int G_D3D_SetZWriteEnable(int flag);
-int G_D3D_SetZFunc(int function);
-int SetViewportFromDrawArea();
-int EndCurrentScene3D();
-int FlushCurrentVertexBatch();
-
-// Draw front end: fills the draw area of the target with the background colour.
-int ClearDrawTarget();
+// Direct3D backend, the vertex batch and the draw front ends.
+#include "graphics/d3d/draw3d_image.h"
+#include "graphics/d3d/draw3d_shape.h"
+#include "graphics/d3d/vertex_batch.h"
+#include "graphics/draw_front.h"
