@@ -1,5 +1,5 @@
 // The backend entry points that the draw state, the screen code and the presentation hand their
-// changes to. The 2D ones here are screen-only forms until the 2D backend is complete.
+// changes to: both backends, the vertex batch and the draw front ends.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,7 @@
 #include "graphics/matrix.h"
 
 // 2D-surface backend.
-int G_2D_SetDrawTarget(int newTarget, int oldTarget);
-int G_2D_SetDrawClipArea(const RECT* area);
-int G_2D_SetBlendGraphBorder(int graph, int param, int range);
+#include "graphics/draw2d.h"
 
 // Direct3D backend, the vertex batch and the draw front ends.
 #include "graphics/d3d/draw3d_image.h"

@@ -1,9 +1,7 @@
-// What the draw front ends ask of the mask screen and of movies: whether masked drawing is active and
-// the save and restore around one drawing, and a graph's movie (its record, the frame update and the
-// overlay placement).
+// What the draw front ends ask of the mask screen and of movies: the save and restore around one
+// masked drawing, and a graph's movie (its record, the frame update and the overlay placement).
 #pragma once
 
-int IsMaskScreenActive();
 int BeginMaskedArea(int left, int top, int right, int bottom, int ignored);
 int EndMaskedArea(int left, int top, int right, int bottom, int ignored);
 

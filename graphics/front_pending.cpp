@@ -1,7 +1,6 @@
-// Stands in for the mask screen and movies until they are built: no mask is active and no graph plays a movie.
+// Stands in for the masked drawing and movies until they are built: no graph plays a movie.
 #include "graphics/front_calls_pending.h"
 
-int IsMaskScreenActive() { return 0; }
 int BeginMaskedArea(int, int, int, int, int) { return 0; }
 int EndMaskedArea(int, int, int, int, int) { return 0; }
 void* GetMovieData(int) { return nullptr; }

@@ -70,8 +70,6 @@ struct D3DDriver {
     long (*DrawPrimitive)(void* device, int primitiveType, uint32_t vertexFormat, const void* vertices, int count);
     long (*DrawIndexedPrimitive)(void* device, int primitiveType, uint32_t vertexFormat, const void* vertices,
                                  int vertexCount, const uint16_t* indices, int indexCount);
-    // Fills a whole Z-buffer surface with one depth value.
-    long (*DepthFill)(void* surface, uint32_t depth);
 };
 
 extern D3DDriver g_D3DDriver;

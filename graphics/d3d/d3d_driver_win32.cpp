@@ -147,13 +147,5 @@ D3DDriver MakePlatformD3DDriver() {
                                             static_cast<DWORD>(vertexCount), const_cast<WORD*>(indices),
                                             static_cast<DWORD>(indexCount), 0);
     };
-    d.DepthFill = [](void* surface, uint32_t depth) -> long {
-        DDBLTFX fx;
-        MemFill(&fx, 0, sizeof(fx));
-        fx.dwSize = sizeof(fx);
-        fx.dwFillDepth = depth;
-        return static_cast<IDirectDrawSurface7*>(surface)->Blt(nullptr, nullptr, nullptr, DDBLT_DEPTHFILL | DDBLT_WAIT,
-                                                               &fx);
-    };
     return d;
 }

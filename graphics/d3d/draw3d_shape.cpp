@@ -7,7 +7,7 @@
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/texture_pieces.h"
 #include "graphics/d3d/vertex_batch.h"
-#include "graphics/draw2d_calls_pending.h"
+#include "graphics/draw2d.h"
 #include "graphics/draw_state.h"
 #include "graphics/gfx_system.h"
 #include "graphics/graph_manager.h"
@@ -262,7 +262,7 @@ int G_D3D_ClearDrawTarget() {
     if (p == nullptr) return -1;
     const SurfaceData* data = GetSurfaceData(p->SurfaceDataHandle);
     if (data == nullptr) return -1;
-    if (data->ZSurface != nullptr) g_D3DDriver.DepthFill(data->ZSurface, 0xFFFF);
+    if (data->ZSurface != nullptr) g_DisplayDriver.DepthFill(data->ZSurface, nullptr, 0xFFFF);
     const uint32_t rgb = g_GraphicsSystemLink.BackgroundColor();
     FillSurfaceDataColor(p->SurfaceDataHandle, static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                          static_cast<int>(rgb & 0xFF), 0);

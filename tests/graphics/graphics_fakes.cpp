@@ -305,6 +305,10 @@ void InstallGraphicsFakes() {
         Rec("ColorFill %x", v);
         return 0;
     };
+    d.DepthFill = [](void*, const RECT*, uint32_t v) -> long {
+        Rec("DepthFill %x", v);
+        return 0;
+    };
     d.Blt = [](void* dst, const RECT* dr, void* src, const RECT* sr) -> long {
         Rec("Blt %s(%s) > %s(%s)", SurfaceName(src), RectText(sr).c_str(), SurfaceName(dst), RectText(dr).c_str());
         return 0;
@@ -499,10 +503,6 @@ void InstallGraphicsFakes() {
         d.bytes.assign(b, b + vertexCount * 28);
         d.indices.assign(indices, indices + indexCount);
         g_FakeD3D.draws.push_back(d);
-        return 0;
-    };
-    t.DepthFill = [](void*, uint32_t depth) -> long {
-        RecD3D("DEPTHFILL %x", depth);
         return 0;
     };
 }
