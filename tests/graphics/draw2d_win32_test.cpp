@@ -1,7 +1,8 @@
-// The 2D backend on real DirectDraw surfaces under Wine: pictures, shapes and vertex lists drawn into
-// the locked back surface (directly, or through the work surfaces when blending) from a surface
-// graph, compared exactly with the kernels called on a copy of the back surface under the draw area
-// that the bracket narrows to.
+// The 2D backend under Wine: pictures, shapes and vertex lists drawn from a surface graph into the
+// back screen, compared exactly with the kernels called on a copy of it. Built twice: on real
+// DirectDraw surfaces, where the back surface is locked (directly, or through the work surfaces
+// when blending) and the kernels run under the draw area that the bracket narrows to; and with
+// software rendering (DRAW2D_SOFTWARE), where the kernels draw straight into the software images.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,11 +24,17 @@
 #include "softrender/stretch_blit_kernel.h"
 #include "wine_screen.h"
 
+#ifndef DRAW2D_SOFTWARE
+#define DRAW2D_SOFTWARE 0
+#endif
+
 namespace {
+
+constexpr bool kLocked = DRAW2D_SOFTWARE == 0;
 
 class LibraryEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { ASSERT_EQ(StartGraphicsLibraryForTest(0), 0); }
+    void SetUp() override { ASSERT_EQ(StartGraphicsLibraryForTest(DRAW2D_SOFTWARE), 0); }
     void TearDown() override { Api_EndLibrary(); }
 };
 const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
@@ -42,13 +49,20 @@ uint32_t Pattern(int x, int y, int seed, const ColorData* format) {
            format->NM;
 }
 
-// Copies a rectangle between a surface and a software image of the software format (both ways).
-bool TransferSurface(void* surface, MEMIMG* image, int w, int h, bool toSurface,
-                     const std::function<uint32_t(int, int)>& fill = nullptr) {
+// Copies the top-left w x h pixels between a picture (a surface, locked for it, or a software
+// image) and a software image of the software format, either way; fill (when given) first writes
+// the software image.
+bool TransferPixels(void* surface, MEMIMG* picture, MEMIMG* image, int w, int h, bool toPicture,
+                    const std::function<uint32_t(int, int)>& fill = nullptr) {
     const RECT r{0, 0, w, h};
     void* pixels = nullptr;
     int pitch = 0;
-    if (g_DisplayDriver.LockRect(surface, &r, 0, &pixels, &pitch) != 0) return false;
+    if (surface != nullptr) {
+        if (g_DisplayDriver.LockRect(surface, &r, 0, &pixels, &pitch) != 0) return false;
+    } else {
+        pixels = picture->Pixels;
+        pitch = MemImgPitch(picture);
+    }
     const int bytes = MemImgPixelByte(image);
     for (int y = 0; y < h; ++y) {
         uint8_t* row = static_cast<uint8_t*>(pixels) + y * pitch;
@@ -59,13 +73,13 @@ bool TransferSurface(void* surface, MEMIMG* image, int w, int h, bool toSurface,
                 MemCopy(mine + x * bytes, &v, bytes);
             }
         }
-        if (toSurface) {
+        if (toPicture) {
             MemCopy(row, mine, w * bytes);
         } else {
             MemCopy(mine, row, w * bytes);
         }
     }
-    g_DisplayDriver.UnlockRect(surface, &r);
+    if (surface != nullptr) g_DisplayDriver.UnlockRect(surface, &r);
     return true;
 }
 
@@ -77,48 +91,56 @@ struct WineCase {
     std::function<void(MEMIMG*, const MEMIMG*)> Kernels;
 };
 
-TEST(Draw2DUnderWine, OperationsOnTheLockedBackSurfaceMatchTheirKernels) {
+TEST(Draw2DUnderWine, OperationsOnTheBackScreenMatchTheirKernels) {
     ScreenState& s = g_ScreenState;
-    ASSERT_EQ(IsSoftwareScreenInEffect(), 0);
+    ASSERT_EQ(IsSoftwareScreenInEffect(), kLocked ? 0 : 1);
     ASSERT_TRUE(s.ColorKind == 0 || s.ColorKind == 2) << "the kernels' own formats on this screen";
     ASSERT_EQ(SetDrawTarget(-2), 0);
-    const int format = SoftwareMemImgFormat();
+    // Software images keep a format of their own, which need not follow the screen depth.
+    const int format = kLocked ? SoftwareMemImgFormat() : s.BackImage->Body->MemImgFormat;
     const ColorData* cd = GetMemImgColorData(format, 0, 0);
     const uint32_t channels = cd->RM | cd->GM | cd->BM;
     const uint32_t colour = GetColorValue(250, 40, 200);
+    void* back = kLocked ? s.BackSurface : nullptr;
 
     const HandleValue handle = CreateBlankGraph(16, 12, 1);
     GraphData* graph = GetGraphData(handle);
     ASSERT_NE(graph, nullptr);
     ASSERT_EQ(graph->Flags.TextureFlag, 0);
     SurfaceData* data = GetSurfaceData(GetSurface2D(graph->Pieces[0])->SurfaceDataHandle);
-    ASSERT_NE(data->Surface, nullptr);
+    ASSERT_EQ(data->Surface != nullptr, kLocked);
     MEMIMG source{};
     ASSERT_EQ(CreateMemImg(&source, 16, 12, -1, GetColorCode(cd, 0, 0, 0, 255), format, 0, 0, 0, nullptr), 0);
-    ASSERT_TRUE(TransferSurface(data->Surface, &source, 16, 12, true,
+    ASSERT_TRUE(TransferPixels(data->Surface, &data->Image, &source, 16, 12, true,
                                 [&](int x, int y) { return Pattern(x, y, 2, cd); }));
 
     ImageVertex v[3] = {{5, 60, 0.5f, 1, 0xFFFFFFFF, 0, 1}, {50, 3, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0},
                         {90, 70, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
     const std::vector<WineCase> cases = {
         {"image, alpha", 1, 128, 0xFFFFFF, [](GraphData* g) { return G_2D_DrawImage(40, 30, g, 1); },
-         [](MEMIMG* d, const MEMIMG* src) { Expect(true, RECT{40, 30, 56, 42}, [&] { BlitMemImg(d, src, 40, 30, 1, nullptr); }); }},
+         [](MEMIMG* d, const MEMIMG* src) { Expect(kLocked, RECT{40, 30, 56, 42}, [&] { BlitMemImg(d, src, 40, 30, 1, nullptr); }); }},
         {"stretched, mirrored, tinted", 0, 0, 0x80C0FF,
          [](GraphData* g) { return G_2D_DrawImageStretched(70, 50, 10, 5, g, 1); },
          [](MEMIMG* d, const MEMIMG* src) {
              const RECT r{70, 50, 10, 5};
-             Expect(true, r, [&] { StretchBlitMemImg(d, src, &r, 1, nullptr); });
+             Expect(kLocked, r, [&] { StretchBlitMemImg(d, src, &r, 1, nullptr); });
          }},
         {"box, adding", 2, 200, 0xFFFFFF, [&](GraphData*) { return G_2D_FillBox(20, 10, 60, 40, colour); },
          [&](MEMIMG* d, const MEMIMG*) {
              const RECT r{20, 10, 60, 40};
-             Expect(true, r, [&] { FillRectMemImg(d, &r, colour); });
+             Expect(kLocked, r, [&] { FillRectMemImg(d, &r, colour); });
          }},
         {"circle", 0, 0, 0xFFFFFF, [&](GraphData*) { return G_2D_DrawCircle(48, 36, 20, colour, 0); },
-         [&](MEMIMG* d, const MEMIMG*) { Expect(true, RECT{27, 15, 69, 57}, [&] { RasterCircleMemImg(d, 48, 36, 20, colour, 0); }); }},
+         [&](MEMIMG* d, const MEMIMG*) { Expect(kLocked, RECT{27, 15, 69, 57}, [&] { RasterCircleMemImg(d, 48, 36, 20, colour, 0); }); }},
         {"vertex list", 1, 160, 0xFFFFFF, [&](GraphData* g) { return G_2D_DrawVertexList(v, 1, g, 0, 0, 0); },
          [&](MEMIMG* d, const MEMIMG* src) {
-             Expect(true, RECT{4, 2, 91, 71}, [&] { RasterPolygonMemImg(d, nullptr, src, v, 0, nullptr, 1, 1, 0, 1); });
+             Expect(kLocked, RECT{4, 2, 91, 71}, [&] {
+                 if (kLocked) {
+                     RasterPolygonMemImg(d, nullptr, src, v, 0, nullptr, 1, 1, 0, 1);
+                 } else {
+                     RasterPolygonMemImg(d, nullptr, src, v, 0, nullptr, g_DrawState.ZWrite, 1, 1, 0);
+                 }
+             });
          }},
     };
     for (const WineCase& c : cases) {
@@ -126,7 +148,7 @@ TEST(Draw2DUnderWine, OperationsOnTheLockedBackSurfaceMatchTheirKernels) {
         MEMIMG expected{}, got{};
         ASSERT_EQ(CreateMemImg(&expected, kW, kH, -1, 0, format, 0, 0, 0, nullptr), 0);
         ASSERT_EQ(CreateMemImg(&got, kW, kH, -1, 0, format, 0, 0, 0, nullptr), 0);
-        ASSERT_TRUE(TransferSurface(s.BackSurface, &expected, kW, kH, true,
+        ASSERT_TRUE(TransferPixels(back, s.BackImage, &expected, kW, kH, true,
                                     [&](int x, int y) { return Pattern(x, y, 1, cd); }));
         SetBlendMode(c.BlendMode, c.BlendParam);
         SetDrawBrightPacked(c.Bright);
@@ -134,7 +156,7 @@ TEST(Draw2DUnderWine, OperationsOnTheLockedBackSurfaceMatchTheirKernels) {
         c.Kernels(&expected, &source);
         SetBlendMode(0, 0);
         SetDrawBrightPacked(0xFFFFFF);
-        ASSERT_TRUE(TransferSurface(s.BackSurface, &got, kW, kH, false));
+        ASSERT_TRUE(TransferPixels(back, s.BackImage, &got, kW, kH, false));
         int differences = 0;
         for (int y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x) {
