@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/strutil.h"
+#include "draw2d_expect.h"
 #include "graph_fixture.h"
 #include "graphics/draw2d.h"
 #include "graphics/draw_state.h"
@@ -127,25 +128,6 @@ struct Image {
     }
     ~Image() { ReleaseMemImg(&m); }
 };
-
-RECT Ordered(RECT r) {
-    if (r.left > r.right) std::swap(r.left, r.right);
-    if (r.top > r.bottom) std::swap(r.top, r.bottom);
-    return r;
-}
-
-// Runs a kernel for the expected picture; on the locked path under the draw area narrowed to the
-// bracket's rectangle (the destination rectangle cut to the draw area).
-void Expect(bool locked, RECT dst, const std::function<void()>& kernel) {
-    const RECT saved = g_DrawState.DrawArea;
-    if (locked) {
-        RECT area = Ordered(dst);
-        ClipRectToRect(&area, &saved);
-        g_DrawState.DrawArea = area;
-    }
-    kernel();
-    g_DrawState.DrawArea = saved;
-}
 
 struct DrawCase {
     const char* Name;
