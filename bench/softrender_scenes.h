@@ -16,6 +16,7 @@
 #include "softrender/circle_kernel.h"
 #include "softrender/draw_state.h"
 #include "softrender/memimg.h"
+#include "softrender/memimg_convert.h"
 #include "softrender/rotate_blit_kernel.h"
 #include "softrender/stretch_blit_kernel.h"
 
@@ -34,6 +35,8 @@ constexpr int kSprite = 32, kSprites = 256;
 struct Images {
     MEMIMG dest[2], plain[2], keyed[2], alpha[2], alphaRandom[2], graph;
     MEMIMG spritePlain[2], spriteKeyed[2], spriteAlpha[2], spriteGraph;
+    // the keyed and alpha pictures again, with their run tables coded
+    MEMIMG keyedRuns[2], alphaRuns[2], spriteKeyedRuns[2], spriteAlphaRuns[2];
     // the same pictures for the other libraries: premultiplied ARGB for pixman, straight for SDL
     std::vector<uint32_t> argbPremul, argbStraight, argbRandomPremul, argbRandomStraight;
     std::vector<uint32_t> spriteArgbPremul, spriteArgbStraight;
@@ -96,6 +99,17 @@ inline void MakeSet(MEMIMG* plain, MEMIMG* keyed, MEMIMG* alpha, MEMIMG* alphaRa
         }
 }
 
+// A copy of a picture with its run table, coded by filling the copy whole from a decoded image of
+// the picture's own format.
+inline void MakeRunCopy(MEMIMG* copy, const MEMIMG& from) {
+    const MemImgBody* b = from.Body;
+    CreateMemImg(copy, from.Width, from.Height, -1, b->TransColor, b->MemImgFormat, b->PaletteFlag, b->AlphaFlag, 1, nullptr);
+    GraphImage g{};
+    g.Format = *b->Format;
+    g.Width = from.Width, g.Height = from.Height, g.Pitch = b->Pitch, g.Pixels = from.Pixels;
+    ConvertImageToMemImg(&g, nullptr, copy, 0, 0, from.Width, from.Height, 0, 0, 0);
+}
+
 inline void Setup() {
     if (g_Images) return;
     BuildMemImgTables();
@@ -110,6 +124,12 @@ inline void Setup() {
                 &im.argbRandomPremul, &im.argbRandomStraight, rng);
         MakeSet(&im.spritePlain[f], &im.spriteKeyed[f], &im.spriteAlpha[f], nullptr, kSprite, kSprite, f, &im.spriteArgbPremul,
                 &im.spriteArgbStraight, nullptr, nullptr, rng);
+    }
+    for (int f = 0; f < 2; f++) {
+        MakeRunCopy(&im.keyedRuns[f], im.keyed[f]);
+        MakeRunCopy(&im.alphaRuns[f], im.alpha[f]);
+        MakeRunCopy(&im.spriteKeyedRuns[f], im.spriteKeyed[f]);
+        MakeRunCopy(&im.spriteAlphaRuns[f], im.spriteAlpha[f]);
     }
     for (int f = 0; f < 2; f++)
         for (int i = 0; i < 2; i++) {
@@ -137,7 +157,20 @@ inline void SetState(int mode, int param, uint32_t bright) {
 
 inline const char* kFormatName[2] = {"rgb565", "xrgb8888"};
 
-enum Src { kPlain, kKeyed, kAlpha, kAlphaRandom };
+enum Src { kPlain, kKeyed, kAlpha, kAlphaRandom, kKeyedRuns, kAlphaRuns };
+
+inline const MEMIMG* BlitSource(Src src, int f, bool sprites) {
+    Images& im = *g_Images;
+    switch (src) {
+        case kPlain: return sprites ? &im.spritePlain[f] : &im.plain[f];
+        case kKeyed: return sprites ? &im.spriteKeyed[f] : &im.keyed[f];
+        case kAlpha: return sprites ? &im.spriteAlpha[f] : &im.alpha[f];
+        case kAlphaRandom: return &im.alphaRandom[f];
+        case kKeyedRuns: return sprites ? &im.spriteKeyedRuns[f] : &im.keyedRuns[f];
+        case kAlphaRuns: return sprites ? &im.spriteAlphaRuns[f] : &im.alphaRuns[f];
+    }
+    return nullptr;
+}
 
 struct BlitSpec {
     std::string name;
@@ -170,6 +203,10 @@ inline std::vector<SoftRenderScene> OurScenes() {
         {"blend200_bright", kPlain, 1, 200, 0, false, 0xC08040},
         {"add255_bright", kPlain, 2, 255, 0, false, 0xC08040},
         {"alpha_graph_bright", kAlpha, 1, 200, 1, true, 0xC08040},
+        // the same pictures drawn through their run tables
+        {"key_runs", kKeyedRuns, 0, 0, 1, false, 0xFFFFFF},
+        {"alpha_runs", kAlphaRuns, 0, 0, 1, false, 0xFFFFFF},
+        {"alpha_graph_bright_runs", kAlphaRuns, 1, 200, 1, true, 0xC08040},
     };
     for (int f = 0; f < 2; f++)
         for (const BlitSpec& s : specs) {
@@ -180,15 +217,13 @@ inline std::vector<SoftRenderScene> OurScenes() {
                 if (!sprites) {
                     scenes.push_back({name, kW * kH, prepare, [f, s] {
                                           Images& im = *g_Images;
-                                          const MEMIMG* src = s.src == kPlain ? &im.plain[f] : s.src == kKeyed ? &im.keyed[f]
-                                                            : s.src == kAlpha ? &im.alpha[f] : &im.alphaRandom[f];
-                                          BlitMemImg(&im.dest[f], src, 0, 0, s.trans, s.graph ? &im.graph : nullptr);
+                                          BlitMemImg(&im.dest[f], BlitSource(s.src, f, false), 0, 0, s.trans,
+                                                     s.graph ? &im.graph : nullptr);
                                       }});
                 } else {
                     scenes.push_back({name, kSprites * kSprite * kSprite, prepare, [f, s] {
                                           Images& im = *g_Images;
-                                          const MEMIMG* src = s.src == kPlain ? &im.spritePlain[f]
-                                                            : s.src == kKeyed ? &im.spriteKeyed[f] : &im.spriteAlpha[f];
+                                          const MEMIMG* src = BlitSource(s.src, f, true);
                                           for (int i = 0; i < kSprites; i++)
                                               BlitMemImg(&im.dest[f], src, im.spriteX[i], im.spriteY[i], s.trans,
                                                          s.graph ? &im.spriteGraph : nullptr);

@@ -1,6 +1,7 @@
-// BlitMemImg: the preconditions, the clip and the run-time choices; the loops (one per combination
-// of format, source kind, blend mode, blend graph, brightness, transparency and plain-case form)
-// are in blit_rows.h, built per instruction set. Stateless.
+// BlitMemImg: the preconditions, the clip and the run-time choices, among them the run road of
+// sources whose run table is built; the loops (one per combination of format, source kind, blend
+// mode, blend graph, brightness, transparency and plain-case form, and those walking the runs) are
+// in blit_rows.h, built per instruction set. Stateless.
 #include "softrender/blit_kernel.h"
 
 #include <climits>
@@ -53,6 +54,12 @@ void BlitMemImg(MEMIMG* dest, const MEMIMG* source, int x, int y, int transparen
 
     const BlitChoice choice = {format, SourceKindOf(sb), mode, blendGraph != nullptr, !IsWhiteBright(g_DrawState.DrawBright),
                                transparent != 0, param, SoftRenderMmxFlag()};
+    if (transparent == 1 && sb->RunTableBuilt == 1 && sb->RunTable && job.Width == source->Width &&
+        job.Height == source->Height) {
+        const uint8_t* runsEnd = sb->RunTable + (static_cast<std::ptrdiff_t>(sb->Width) + 5) * sb->Height;
+        CurrentKernelLoops().BlitRunRows(job, choice, sb->RunTable, runsEnd);
+        return;
+    }
     CurrentKernelLoops().BlitRows(job, choice);
 }
 

@@ -50,6 +50,16 @@ void BlitRowsBaseline(const BlitJob& job, const BlitChoice& choice);
 void BlitRowsSse41(const BlitJob& job, const BlitChoice& choice);
 void BlitRowsAvx2(const BlitJob& job, const BlitChoice& choice);
 
+// The run road of a whole source drawn with transparency 1: the source's run codes (memimg.h) from
+// runs up to runsEnd, line by line, in place of a test per pixel. Only the general blend forms; the
+// choice's transparency, parameter and MMX flag are not read. A code reaching past the line's end
+// is cut there.
+using BlitRunRowsFunc = void (*)(const BlitJob& job, const BlitChoice& choice, const uint8_t* runs,
+                                 const uint8_t* runsEnd);
+void BlitRunRowsBaseline(const BlitJob& job, const BlitChoice& choice, const uint8_t* runs, const uint8_t* runsEnd);
+void BlitRunRowsSse41(const BlitJob& job, const BlitChoice& choice, const uint8_t* runs, const uint8_t* runsEnd);
+void BlitRunRowsAvx2(const BlitJob& job, const BlitChoice& choice, const uint8_t* runs, const uint8_t* runsEnd);
+
 #ifdef QV_KERNEL_ROWS_IMPL
 namespace {
 
@@ -187,6 +197,67 @@ void RunBlitRows(const BlitJob& job, const BlitChoice& c) {
     WithImageChoice(c.Format, c.Kind, c.Mode, c.Graph, c.Bright, c.Trans, [&](auto fmt, auto k, auto m, auto g, auto b, auto t) {
         DispatchPlainForm<decltype(fmt), decltype(k)::value, decltype(m)::value, decltype(g)::value, decltype(b)::value,
                           decltype(t)::value>(job, param, mmx, forms);
+    });
+}
+
+// Clear runs are stepped over, opaque runs drawn as pixels without alpha, partly transparent runs
+// (alpha sources) with each pixel's alpha as a factor.
+template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright>
+void BlitRunRows(const BlitJob& job, const uint8_t* runs, const uint8_t* runsEnd) {
+    using Pixel = typename F::Pixel;
+    const BlendContext bc = job.Blend;
+    const Pixel* palette = static_cast<const Pixel*>(job.Palette);
+    const uint8_t* code = runs;
+    for (int y = 0; y < job.Height && code < runsEnd; y++) {
+        Pixel* d = reinterpret_cast<Pixel*>(job.Dest + static_cast<std::ptrdiff_t>(y) * job.DestPitch);
+        const uint8_t* srow = job.Source + static_cast<std::ptrdiff_t>(y) * job.SourcePitch;
+        const uint8_t* g = Graph ? job.Graph + static_cast<std::ptrdiff_t>(y) * job.GraphPitch : nullptr;
+        // the source word of pixel i: a colour, a palette index, or a colour with its alpha
+        auto wordOf = [&](int i) -> uint32_t {
+            if constexpr (Kind == SourceKind::Plain) return reinterpret_cast<const Pixel*>(srow)[i];
+            else if constexpr (Kind == SourceKind::Palette) return srow[i];
+            else return reinterpret_cast<const uint32_t*>(srow)[i];
+        };
+        auto colourOf = [&](uint32_t word) -> uint32_t {
+            if constexpr (Kind == SourceKind::Palette) return palette[word];
+            else if constexpr (Kind == SourceKind::Alpha) return F::kFormat == 0 ? (word & 0xFFFF) : word;
+            else return word;
+        };
+        int x = 0;
+        while (code < runsEnd) {
+            const uint32_t c = *code++;
+            const uint32_t cls = c & 0xC0;
+            if (cls == kMemImgRunEnd) break;
+            int n = static_cast<int>(c & 0x3F) + 1;
+            if (n > job.Width - x) n = job.Width - x;
+            if (cls == kMemImgRunOpaque) {
+                if constexpr (Kind == SourceKind::Plain && Mode == 0 && !Graph && !Bright) {
+                    std::memcpy(d + x, reinterpret_cast<const Pixel*>(srow) + x, static_cast<size_t>(n) * sizeof(Pixel));
+                } else {
+                    for (int i = x; i < x + n; i++) {
+                        const uint32_t f = Graph ? BlendGraphBorderTable[g[i]] : 0;
+                        d[i] = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, false>()>(bc, colourOf(wordOf(i)), f, 0, d[i]);
+                    }
+                }
+            } else if (cls == kMemImgRunPartial) {
+                if constexpr (Kind == SourceKind::Alpha) {
+                    for (int i = x; i < x + n; i++) {
+                        const uint32_t word = wordOf(i);
+                        const uint32_t a = F::kFormat == 0 ? (word >> 16) & 0xFF : word >> 24;
+                        const uint32_t f = Graph ? BlendGraphBorderTable[g[i]] : 0;
+                        d[i] = BlendImagePixel<F, Mode, Bright, FactorsOf<Graph, true>()>(bc, colourOf(word), f, a, d[i]);
+                    }
+                }
+            }
+            x += n;
+        }
+    }
+}
+
+void RunBlitRunRows(const BlitJob& job, const BlitChoice& c, const uint8_t* runs, const uint8_t* runsEnd) {
+    WithImageChoice(c.Format, c.Kind, c.Mode, c.Graph, c.Bright, false, [&](auto fmt, auto k, auto m, auto g, auto b, auto) {
+        BlitRunRows<decltype(fmt), decltype(k)::value, decltype(m)::value, decltype(g)::value, decltype(b)::value>(
+            job, runs, runsEnd);
     });
 }
 

@@ -3,9 +3,9 @@
 
 namespace {
 
-const KernelLoops kBaseline = {BlitRowsBaseline, FillSpansBaseline};
-const KernelLoops kSse41 = {BlitRowsSse41, FillSpansSse41};
-const KernelLoops kAvx2 = {BlitRowsAvx2, FillSpansAvx2};
+const KernelLoops kBaseline = {BlitRowsBaseline, FillSpansBaseline, BlitRunRowsBaseline};
+const KernelLoops kSse41 = {BlitRowsSse41, FillSpansSse41, BlitRunRowsSse41};
+const KernelLoops kAvx2 = {BlitRowsAvx2, FillSpansAvx2, BlitRunRowsAvx2};
 
 const KernelLoops* g_KernelLoops = nullptr;
 

@@ -1,4 +1,4 @@
-// Which build of the kernels' vectorised loops (blit rows, filled spans) runs: one build per
+// Which build of the kernels' vectorised loops (blit rows and runs, filled spans) runs: one build per
 // instruction set, the fastest the processor runs chosen at the first draw. State: g_KernelLoops.
 // Called by the blit and box kernels; tests and measurements pick a build themselves.
 #pragma once
@@ -9,6 +9,7 @@
 struct KernelLoops {
     BlitRowsFunc BlitRows;
     FillSpansFunc FillSpans;
+    BlitRunRowsFunc BlitRunRows;
 };
 
 const KernelLoops& CurrentKernelLoops();

@@ -5,6 +5,10 @@
 
 void BlitRowsBaseline(const BlitJob& job, const BlitChoice& choice) { RunBlitRows(job, choice); }
 
+void BlitRunRowsBaseline(const BlitJob& job, const BlitChoice& choice, const uint8_t* runs, const uint8_t* runsEnd) {
+    RunBlitRunRows(job, choice, runs, runsEnd);
+}
+
 void FillSpansBaseline(const SpanJob& job, int format, int mode, const ValueContext& vc) {
     RunFillSpans(job, format, mode, vc);
 }

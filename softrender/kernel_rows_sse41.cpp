@@ -5,6 +5,10 @@
 
 void BlitRowsSse41(const BlitJob& job, const BlitChoice& choice) { RunBlitRows(job, choice); }
 
+void BlitRunRowsSse41(const BlitJob& job, const BlitChoice& choice, const uint8_t* runs, const uint8_t* runsEnd) {
+    RunBlitRunRows(job, choice, runs, runsEnd);
+}
+
 void FillSpansSse41(const SpanJob& job, int format, int mode, const ValueContext& vc) {
     RunFillSpans(job, format, mode, vc);
 }

@@ -100,8 +100,12 @@ int CreateMemImg(MEMIMG* image, int width, int height, int pitch, uint32_t trans
             if (!body->Pixels && usedPitch * height > 0) goto fail;
         }
     }
-    // runTable: no image in the system is created with a run table, so none is kept.
-    (void)runTable;
+    if (runTable != 0 && format != kMemImgChannel8) {
+        const int64_t runBytes = (static_cast<int64_t>(width) + 5) * height;
+        if (runBytes > 0x7FFFFFFF) goto fail;
+        body->RunTable = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(runBytes), __FILE__, __LINE__));
+        if (!body->RunTable && runBytes > 0) goto fail;
+    }
     image->Magic = kMemImgMagic;
     image->Width = width;
     image->Height = height;
@@ -110,6 +114,7 @@ int CreateMemImg(MEMIMG* image, int width, int height, int pitch, uint32_t trans
 fail:
     // Frees what was taken, so a failed creation leaves nothing behind.
     if (body->Palette) TrackedFree(body->Palette);
+    if (body->Pixels && !body->ExternalPixels) TrackedFree(body->Pixels);
     TrackedFree(body);
     image->Body = nullptr;
     return -1;

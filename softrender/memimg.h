@@ -32,12 +32,23 @@ struct MemImgBody {
     int32_t PaletteFlag;        // pixels are 1-byte indices into Palette
     int32_t PaletteCount;       // entries in use: one more than the largest index written
     int32_t AlphaFlag;          // format 0: 4 bytes, RGB565 in bits 0-15, alpha in 16-23; format 1: ARGB
-    int32_t RunTableBuilt;      // always 0: no image in the system carries a run table
+    int32_t RunTableBuilt;      // 1 once ConvertImageToMemImg has coded the image into RunTable
     int32_t ExternalPixels;     // the pixel block belongs to the caller
     void* Palette;              // 256 entries, uint16_t in format 0, uint32_t in format 1
     uint8_t* Pixels;            // Height x Pitch bytes
-    uint8_t* RunTable;          // always null (see RunTableBuilt)
+    uint8_t* RunTable;          // (Width + 5) x Height bytes of run codes (below), or null
 };
+
+// The run codes of RunTable, one byte each, line after line: bits 6-7 the class, bits 0-5 the run
+// length minus 1 (1 to kMemImgRunMax pixels); every line ends with kMemImgRunEnd. A line of w
+// pixels takes at most w + 1 codes, so the table always has room.
+enum {
+    kMemImgRunClear = 0x00,    // transparent pixels
+    kMemImgRunOpaque = 0x40,   // opaque pixels
+    kMemImgRunPartial = 0x80,  // partly transparent pixels (alpha images only)
+    kMemImgRunEnd = 0xC0,      // end of the line
+};
+constexpr int kMemImgRunMax = 64;
 
 struct MEMIMG {
     uint32_t Magic;   // kMemImgMagic while the handle holds a body, else 0
@@ -48,7 +59,8 @@ struct MEMIMG {
 };
 
 // 0, or -1 when the handle is live already or an allocation fails. pitch -1: automatic (rows of
-// 16-byte multiples). runTable is accepted and ignored. externalPixels null: own pixels.
+// 16-byte multiples). runTable non-zero: room for a run table (not in format 2), filled by
+// ConvertImageToMemImg. externalPixels null: own pixels.
 int CreateMemImg(MEMIMG* image, int width, int height, int pitch, uint32_t transparentColour, int format,
                  int palette, int alpha, int runTable, void* externalPixels);
 int CreateZBufferMemImg(MEMIMG* image, int width, int height);

@@ -22,6 +22,46 @@ bool FitsIn(int64_t x, int64_t y, int64_t w, int64_t h, int64_t width, int64_t h
 // [format][alpha][palette]; a record is filled once its bit count is set.
 PixelFormatDesc g_MemImgPixelFormat[4][2][2];
 
+// The run class of one pixel of a format 0 or 1 image: by its alpha in alpha images (0 clear, 255
+// opaque, else partly transparent), else clear when it holds the transparent colour.
+uint8_t RunClassOf(const MemImgBody* body, const uint8_t* pixel) {
+    uint32_t v;
+    if (body->PaletteFlag) {
+        v = pixel[0];
+    } else if (body->MemImgFormat == kMemImgRgb565 && !body->AlphaFlag) {
+        uint16_t v16;
+        std::memcpy(&v16, pixel, sizeof v16);
+        return v16 == static_cast<uint16_t>(body->TransColor) ? kMemImgRunClear : kMemImgRunOpaque;
+    } else {
+        std::memcpy(&v, pixel, sizeof v);
+    }
+    if (!body->AlphaFlag) return v == body->TransColor ? kMemImgRunClear : kMemImgRunOpaque;
+    const uint32_t a = body->MemImgFormat == kMemImgRgb565 ? (v >> 16) & 0xFF : v >> 24;
+    return a == 0 ? kMemImgRunClear : (a == 255 ? kMemImgRunOpaque : kMemImgRunPartial);
+}
+
+// Codes every line of the handle's view into the body's run table. The view is never larger than
+// the body the table was sized for, so the codes fit.
+void CodeMemImgRuns(const MEMIMG* image) {
+    const MemImgBody* body = image->Body;
+    const int bpp = body->Format->PixelByte;
+    uint8_t* out = body->RunTable;
+    const uint8_t* row = image->Pixels;
+    for (int y = 0; y < image->Height; y++, row += body->Pitch) {
+        int x = 0;
+        while (x < image->Width) {
+            const uint8_t cls = RunClassOf(body, row + static_cast<std::ptrdiff_t>(x) * bpp);
+            int n = 1;
+            while (n < kMemImgRunMax && x + n < image->Width &&
+                   RunClassOf(body, row + static_cast<std::ptrdiff_t>(x + n) * bpp) == cls)
+                n++;
+            *out++ = static_cast<uint8_t>(cls | (n - 1));
+            x += n;
+        }
+        *out++ = kMemImgRunEnd;
+    }
+}
+
 }  // namespace
 
 const PixelFormatDesc* GetMemImgPixelFormat(int format, int alpha, int palette) {
@@ -79,8 +119,11 @@ int ConvertImageToMemImg(const GraphImage* image, const GraphImage* alphaImage, 
                 static_cast<uint32_t*>(body->Palette)[i] = static_cast<uint32_t>(e.Red) << 16 | e.Green << 8 | e.Blue;
         }
     }
-    // No image in the system carries a run-length table, so none is ever built.
     body->RunTableBuilt = 0;
+    if (width == target->Width && height == target->Height && body->RunTable) {
+        CodeMemImgRuns(target);
+        body->RunTableBuilt = 1;
+    }
     return result;
 }
 

@@ -9,8 +9,8 @@
 // p = 0 for palette sources. The triangle kernel has no special forms, brightens values through
 // MemImgMulTable and compares RGB565 texels with the whole 32-bit transparent colour. The polygon
 // kernel follows the triangle kernel's rules, but a palette source subtracts at p = 0 (an amount
-// of 0).
-enum RefKernel { kRefUnscaled, kRefStretched, kRefRotated, kRefTriangle, kRefPolygon };
+// of 0). The unscaled blit's run road has no special forms and draws nothing at p = 0.
+enum RefKernel { kRefUnscaled, kRefStretched, kRefRotated, kRefTriangle, kRefPolygon, kRefRuns };
 
 struct RefBlend {
     int Format;         // 0 RGB565, 1 XRGB8888

@@ -28,8 +28,8 @@ inline void SetKernelState(RECT area, int mode, int param, uint32_t bright) {
 struct ScopedMemImg {
     MEMIMG img{};
     ScopedMemImg() = default;
-    ScopedMemImg(int w, int h, int format, int palette = 0, int alpha = 0, uint32_t key = 0) {
-        EXPECT_EQ(CreateMemImg(&img, w, h, -1, key, format, palette, alpha, 0, nullptr), 0);
+    ScopedMemImg(int w, int h, int format, int palette = 0, int alpha = 0, uint32_t key = 0, int runTable = 0) {
+        EXPECT_EQ(CreateMemImg(&img, w, h, -1, key, format, palette, alpha, runTable, nullptr), 0);
         // Known padding, so that comparing whole blocks shows a write past a row's end.
         if (img.Body) std::memset(img.Body->Pixels, 0, static_cast<size_t>(img.Body->Pitch) * img.Body->Height);
     }

@@ -12,6 +12,7 @@
 #include "sound/music.h"
 #include "sound/sound_handle.h"
 #include "sound_fakes.h"
+#include "sound_fixture.h"
 #include "sound_test_files.h"
 
 namespace {
@@ -54,30 +55,23 @@ MusicDriver FakeMusicDriver() {
     return d;
 }
 
-class MusicTest : public ::testing::Test {
+class MusicTest : public StartedSoundTest {
 protected:
     void SetUp() override {
-        InitStreamFuncs();
-        InitFileAccess();
-        SelectFileAccessTable(nullptr);
-        InstallSoundFakes();
-        StartSoundLogCapture();
-        ASSERT_EQ(StartSoundSystem(), 0);
+        StartedSoundTest::SetUp();
+        if (HasFatalFailure()) return;
         g_Seq = FakeSequencer();
-        saved_ = g_MusicDriver;
         g_MusicDriver = FakeMusicDriver();
     }
     void TearDown() override {
         HaltBgmFile();
         DeleteAllMusic();
-        RemoveSoundFakes();
+        StartedSoundTest::TearDown();
         g_MusicDriver = saved_;
         g_MusicState = MusicState();
-        TermFileAccess();
-        StopSoundLogCapture();
     }
     int Load() { return LoadMusicImage("MThd-fake", 9); }
-    MusicDriver saved_;
+    MusicDriver saved_ = g_MusicDriver;
 };
 
 TEST_F(MusicTest, LoopingPlayRestartsOnItsNoticeAndHaltClosesAndDeletes) {

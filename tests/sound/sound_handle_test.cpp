@@ -17,30 +17,22 @@
 #include "qva_writer.h"
 #include "sound/sound_handle.h"
 #include "sound_fakes.h"
+#include "sound_fixture.h"
 #include "sound_test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class SoundHandleTest : public ::testing::Test {
+class SoundHandleTest : public StartedSoundTest {
 protected:
     void SetUp() override {
-        InitStreamFuncs();
-        InitFileAccess();
-        SelectFileAccessTable(nullptr);
-        InstallSoundFakes();
-        StartSoundLogCapture();
-        ASSERT_EQ(StartSoundSystem(), 0);
+        StartedSoundTest::SetUp();
+        if (HasFatalFailure()) return;
         // Half a second of 22050 Hz mono 16-bit.
         pcm_ = Bytes(22050);
         for (size_t i = 0; i < pcm_.size(); ++i) pcm_[i] = static_cast<uint8_t>(i * 13);
         wave_ = RiffImage({{"fmt ", FormatBody(1, 1, 22050, 44100, 2, 16)}, {"data", pcm_}});
-    }
-    void TearDown() override {
-        RemoveSoundFakes();
-        TermFileAccess();
-        StopSoundLogCapture();
     }
     int Load(int buffers) { return LoadSoundImage(wave_.data(), static_cast<int>(wave_.size()), buffers, -1); }
     FakeSoundBuffer* Buffer(int handle, int i) { return FakeBufferOf(GetSoundData(handle)->Buffers[i].Buffer); }
