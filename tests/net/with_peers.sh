@@ -14,7 +14,7 @@ python3 "$here/peers.py" "$scratch/files" >"$scratch/ports" 2>"$scratch/log" </d
 peers=$!
 trap 'kill "$peers" 2>/dev/null; wait "$peers" 2>/dev/null; rm -rf "$scratch"' EXIT
 ports=
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   read -r ports <"$scratch/ports" || true
   [ -n "$ports" ] && break
   kill -0 "$peers" 2>/dev/null || break
