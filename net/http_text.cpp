@@ -1,6 +1,8 @@
 // URL and response text handling for the HTTP client. No state.
 #include "net/http_text.h"
 
+#include <climits>
+
 #include "base/memory.h"
 #include "base/strutil.h"
 
@@ -88,6 +90,20 @@ int EncodeUrl(char* text, int textSize, int mode, int countOnly) {
 int ParseHttpNumber(const char* line) {
     const char* blank = StrFindChar(line, ' ');
     if (blank == nullptr) return -1;
+    // StrToInt keeps a number's low 32 bits. A status or length too large for an int is taken as
+    // the largest (or smallest) int instead, so that it is refused rather than passing for what
+    // its low bits happen to say.
+    const char* p = blank + 1;
+    while (*p != '\0' && *p != '-' && !(*p >= '0' && *p <= '9')) ++p;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    while (*p == '0') ++p;
+    long long magnitude = 0;
+    for (int digits = 0; *p >= '0' && *p <= '9'; ++p) {
+        magnitude = magnitude * 10 + (*p - '0');
+        if (++digits > 10 || magnitude > (negative ? -static_cast<long long>(INT_MIN) : INT_MAX))
+            return negative ? INT_MIN : INT_MAX;
+    }
     return StrToInt(blank + 1);
 }
 

@@ -151,24 +151,40 @@ static int SendText(DownloadData* d, const char* text, int length) {
 // Step 0: the request.
 static void SendRequest(DownloadData* d) {
     char text[kHttpPathSize + kHttpHostSize + 128];
-    int length;
     if (d->method == 0)
-        length = FormatString(text, "GET %s HTTP/1.0\r\nHost: %s:%d\r\nConnection: close\r\n\r\n", d->path, d->host,
-                              d->port);
+        FormatString(text, "GET %s HTTP/1.0\r\nHost: %s:%d\r\nConnection: close\r\n\r\n", d->path, d->host, d->port);
     else if (d->method == 1)
-        length = FormatString(text, "POST %s HTTP/1.0\r\nHost: %s:%d\r\nContent-Length: %d\r\n\r\n", d->path,
-                              d->host, d->port, d->postLength);
+        FormatString(text, "POST %s HTTP/1.0\r\nHost: %s:%d\r\nContent-Length: %d\r\n\r\n", d->path, d->host,
+                     d->port, d->postLength);
     else
-        length = FormatString(text, "HEAD %s HTTP/1.0\r\n\r\n", d->path);
-    SendText(d, text, length);
+        FormatString(text, "HEAD %s HTTP/1.0\r\n\r\n", d->path);
+    SendText(d, text, static_cast<int>(StrLength(text)));
     if (d->method == 1 && d->postBody && d->postLength > 0) SendText(d, d->postBody, d->postLength);
     d->step = 1;
+}
+
+// No complete line waits. A full peek window without a line feed can never become a line, and
+// waiting for the peer to close would wait on a peer that may never do so (and some socket layers
+// report no close while unread data waits): the download ends at once. Once the connection has
+// ended, no line can come any more either. 1 to wait, 2 when finished.
+static int LineMissing(int slot, DownloadData* d) {
+    char peeked[kHttpLineSize], line[kHttpLineSize];
+    const int n = NetWorkRecvToPeek(d->network, peeked, kHttpLineSize - 1);
+    if (n > 0 && FindHttpLine(peeked, n, line) >= 0) return 1;  // the line has just come in
+    if (n == kHttpLineSize - 1)
+        AddLogText("応答の行が長すぎるため受信を中止しました\n");
+    else if (GetNetWorkAcceptState(d->network) == 0)
+        AddLogText("応答の行が終わらないまま接続が切れました\n");
+    else
+        return 1;
+    FinishDownload(slot, 2, 3);
+    return 2;
 }
 
 // Step 1: the status line. 0 to go on, 1 to wait, 2 when finished.
 static int ReadStatus(int slot, DownloadData* d) {
     char line[kHttpLineSize];
-    if (NetWorkRecvLine(d->network, line) == -1) return 1;
+    if (NetWorkRecvLine(d->network, line) == -1) return LineMissing(slot, d);
     const int status = ParseHttpNumber(line);
     if (status != 200) {
         if (d->method == 0) AddLogTextF("接続に失敗しました (戻り値:%d)", status);
@@ -218,7 +234,7 @@ static int ReadHeaders(int slot, DownloadData* d) {
         }
         return 1;  // one header per pass
     }
-    return 1;
+    return LineMissing(slot, d);
 }
 
 // Step 3 of GET and POST: the body. 0 when complete, 1 to wait.
@@ -251,7 +267,8 @@ int StepDownload(int slot) {
     DownloadData* d = SlotRecord(slot);
     if (d == nullptr) return -1;
     if (d->result != -1) return 0;
-    if (GetNetWorkAcceptState(d->network) == 0 && GetNetWorkDataLength(d->network) == 0) {
+    // Not connected and nothing left to read; a connection that was reset reads as -1.
+    if (GetNetWorkAcceptState(d->network) == 0 && GetNetWorkDataLength(d->network) <= 0) {
         FinishDownload(slot, 2, 3);
         return 0;
     }
@@ -259,7 +276,10 @@ int StepDownload(int slot) {
     if (d->step == 1 && ReadStatus(slot, d) != 0) return 0;
     if (d->method == 2) {
         char line[kHttpLineSize];
-        if (NetWorkRecvLine(d->network, line) == -1) return 0;
+        if (NetWorkRecvLine(d->network, line) == -1) {
+            LineMissing(slot, d);
+            return 0;
+        }
         int value;
         if (ParseContentLength(line, &value) && TakeContentLength(slot, d, value) == 0) FinishDownload(slot, 0, -1);
         return 0;

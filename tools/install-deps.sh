@@ -32,6 +32,8 @@ PACKAGES=(
   libpixman-1-dev libsdl2-dev libosmesa6-dev
   # test data tooling: pictures, and the sound tests' tones and their encoders
   imagemagick sox lame vorbis-tools
+  # the network tests' loopback peers (tests/net/peers.py)
+  python3
 )
 
 SRC_LIST=/etc/apt/sources.list.d/nolvy-deb-src.sources

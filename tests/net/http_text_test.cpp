@@ -83,6 +83,13 @@ TEST(HttpText, LinesAndNumbers) {
 
     EXPECT_EQ(ParseHttpNumber("HTTP/1.0 404 Not Found"), 404);
     EXPECT_EQ(ParseHttpNumber("garbage"), -1);
+    // Numbers beyond an int are taken as its limits, not by their low 32 bits.
+    EXPECT_EQ(ParseHttpNumber("HTTP/1.0 4294967496 OK"), 2147483647);
+    EXPECT_EQ(ParseHttpNumber("x 2147483647"), 2147483647);
+    EXPECT_EQ(ParseHttpNumber("x 2147483648"), 2147483647);
+    EXPECT_EQ(ParseHttpNumber("x 00000000000000000012"), 12);
+    EXPECT_EQ(ParseHttpNumber("x -2147483648"), -2147483647 - 1);
+    EXPECT_EQ(ParseHttpNumber("x -99999999999"), -2147483647 - 1);
 
     int value = 0;
     EXPECT_EQ(ParseContentLength("Content-Length: 10\r", &value), 1);
@@ -91,6 +98,8 @@ TEST(HttpText, LinesAndNumbers) {
     EXPECT_EQ(ParseContentLength("Content-Length:", &value), 1);
     EXPECT_EQ(value, -1);
     EXPECT_EQ(ParseContentLength("Content-Len", &value), 0);
+    EXPECT_EQ(ParseContentLength("Content-Length: 4294967306", &value), 1);
+    EXPECT_EQ(value, 2147483647);
 }
 
 TEST(HttpText, ProgressTexts) {

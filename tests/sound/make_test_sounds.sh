@@ -24,3 +24,10 @@ oggenc -Q -q 6 -o tone44s.ogg pcm16s.wav
 raw -r 22050 -c 1 -b 16 -e signed tone22m.raw -t wav mono22.wav
 oggenc -Q -q 4 -o tone22m.ogg mono22.wav
 rm -f mono22.wav
+
+# Longer than the six-second ring of a stream: nine seconds of a mono WAVE and eight of a stereo
+# Ogg Vorbis, each a tone whose pitch rises steadily, for the streams played under Wine.
+sox -q -n -r 22050 -c 1 -b 16 -e signed -t wav long22m.wav synth 9 sine 200-800 gain -6
+sox -q -n -r 44100 -c 2 -b 16 -e signed -t wav long44s.wav synth 8 sine 300-600 sine 450-900 gain -6
+oggenc -Q -q 2 -o long44s.ogg long44s.wav
+rm -f long44s.wav

@@ -11,6 +11,11 @@
 #include "base/platform.h"
 #include "file/file_access.h"
 #include "file/stream.h"
+#include "sound/sound_system.h"
+
+#ifdef _WIN32
+#include <objbase.h>
+#endif
 
 static std::string g_soundLog;
 
@@ -29,6 +34,24 @@ void StopSoundLogCapture() {
     SetDebugOutputSink(nullptr);
     g_Log.UserWindowFlag = 0;
 }
+
+#ifdef _WIN32
+int StartPlatformSoundForTest() {
+    CoInitialize(nullptr);
+    InitStreamFuncs();
+    InitFileAccess();
+    SelectFileAccessTable(nullptr);
+    StartSoundLogCapture();
+    return StartSoundSystem();
+}
+
+void EndPlatformSoundForTest() {
+    EndSoundSystem();
+    TermFileAccess();
+    StopSoundLogCapture();
+    CoUninitialize();
+}
+#endif
 
 const std::string& SoundLog() { return g_soundLog; }
 bool SoundLogged(const std::string& text) { return g_soundLog.find(text) != std::string::npos; }

@@ -8,6 +8,8 @@
 
 #include "sound/sound_decoder.h"
 
+struct QvaWriterItem;
+
 typedef std::vector<uint8_t> Bytes;
 
 // While the capture runs, log lines go to it only (their CR LF ends back to LF).
@@ -15,6 +17,18 @@ void StartSoundLogCapture();
 void StopSoundLogCapture();
 const std::string& SoundLog();
 bool SoundLogged(const std::string& text);
+
+#ifdef _WIN32
+// The platform's sound for a test suite: COM, the file access on plain files, the log capture and
+// the sound system (StartSoundSystem's result); and its end.
+int StartPlatformSoundForTest();
+void EndPlatformSoundForTest();
+#endif
+
+// Packs the generated files, each under its own name, into an archive written to archivePath; the
+// packed items, or none when a file is missing or the archive cannot be written. (In
+// sound_archive.cpp, with the archive writer.)
+std::vector<QvaWriterItem> PackSoundFiles(const std::vector<std::string>& names, const std::string& archivePath);
 
 // Leaves a scratch folder that archives were read from: back to `saved`, the archives closed (the
 // file access restarted) and the folder removed.

@@ -4,8 +4,6 @@
 // and a sound plays with a moving position, stops and is deleted.
 #include <windows.h>
 
-#include <objbase.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,20 +27,8 @@ namespace {
 
 class SoundWin32Test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        CoInitialize(nullptr);
-        InitStreamFuncs();
-        InitFileAccess();
-        SelectFileAccessTable(nullptr);
-        StartSoundLogCapture();
-        started_ = StartSoundSystem();
-    }
-    static void TearDownTestSuite() {
-        EndSoundSystem();
-        TermFileAccess();
-        StopSoundLogCapture();
-        CoUninitialize();
-    }
+    static void SetUpTestSuite() { started_ = StartPlatformSoundForTest(); }
+    static void TearDownTestSuite() { EndPlatformSoundForTest(); }
     void SetUp() override { ASSERT_EQ(started_, 0) << SoundLog(); }
     static int started_;
 };
@@ -72,17 +58,10 @@ TEST_F(SoundWin32Test, GeneratedFilesLoadFromFilesMemoryAndAnArchive) {
     const fs::path saved = fs::current_path();
     const fs::path root = fs::temp_directory_path() / ("qv-sound-w-" + std::to_string(GetTickCount()));
     fs::create_directories(root);
-    std::vector<QvaWriterItem> items;
-    for (const FileCase& c : kFiles) {
-        QvaWriterItem it;
-        it.Path = c.file;
-        it.Data = ReadSoundFile(c.file);
-        ASSERT_FALSE(it.Data.empty()) << c.file;
-        items.push_back(it);
-    }
-    const Bytes archive = QvaBuildArchive(items);
-    std::ofstream(root / "packed.QVA", std::ios::binary)
-        .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    std::vector<std::string> names;
+    for (const FileCase& c : kFiles) names.push_back(c.file);
+    const std::vector<QvaWriterItem> items = PackSoundFiles(names, (root / "packed.QVA").string());
+    ASSERT_EQ(items.size(), names.size());
     const std::string dataDir = fs::absolute("data").string();
     fs::current_path(root);
     for (size_t i = 0; i < items.size(); ++i) {

@@ -1,0 +1,194 @@
+// HTTP/1.0 downloads under Wine against the local Python server (tests/net/peers.py, started by
+// with_peers.sh): a download slot is filled as a starter would fill it and driven by the pollers
+// of the message pump. Files of several sizes into a file and a memory block, HEAD and POST, error
+// statuses, and the bad responses: a body cut short or reset, a missing, negative, huge or
+// wrapping Content-Length, a header line without an end, malformed status lines, a body longer
+// than its Content-Length. (A response that stops inside a short line and closes is not among
+// them: Wine reports no close while unread bytes wait, so under Wine that download waits.)
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "base/memory.h"
+#include "net/http.h"
+#include "net/netsocket.h"
+#include "net_peers.h"
+
+namespace {
+
+enum Sink { kFile = 0, kMemory = 1 };
+
+struct Outcome {
+    int result = -2;
+    int detail = -2;
+    int contentLength = -2;
+    Bytes body;
+    bool blockHeld = false;  // a memory block was left with the caller
+};
+
+class HttpTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        StartNetLogCapture();
+        InitHttp();
+    }
+    static void TearDownTestSuite() {
+        EndHttp();
+        EndNetWork();
+        StopNetLogCapture();
+    }
+    void SetUp() override {
+        ASSERT_NE(HttpPeerPort(), -1) << "run through tests/net/with_peers.sh (see tests/net/README.md)";
+        memoryBefore_ = g_TrackedMemory.totalSize;
+    }
+    void TearDown() override { EXPECT_EQ(g_TrackedMemory.totalSize, memoryBefore_); }
+
+    // Fills a slot, opens its connection and pumps until the download has a result.
+    static Outcome Download(const std::string& path, int method, Sink sink, const std::string& post = "") {
+        Outcome out;
+        const int slot = AllocDownloadSlot();
+        EXPECT_NE(slot, -1);
+        if (slot == -1) return out;
+        DownloadData* d = g_Download.slots[slot];
+        d->method = method;
+        d->sink = sink;
+        void* block = nullptr;
+        const std::string fileName = "download-" + std::to_string(slot) + ".bin";
+        if (sink == kFile) {
+            d->file = CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            EXPECT_NE(d->file, INVALID_HANDLE_VALUE);
+        } else {
+            d->memory = &block;
+        }
+        if (!post.empty()) {
+            d->postBody = static_cast<char*>(TrackedAlloc(static_cast<int>(post.size()), __FILE__, __LINE__));
+            memcpy(d->postBody, post.data(), post.size());
+            d->postLength = static_cast<int>(post.size());
+        }
+        const std::string url = "http://127.0.0.1:" + std::to_string(HttpPeerPort()) + path;
+        unsigned char ip[4];
+        char file[kHttpPathSize];
+        d->network = OpenHttpConnection(url.c_str(), 0, ip, d->host, d->path, file, &d->port);
+        EXPECT_NE(d->network, -1) << NetLogText();
+        EXPECT_TRUE(PumpUntil([d] { return d->result != -1; }, 15000)) << path << " never finished\n" << NetLogText();
+        out.result = d->result;
+        out.detail = d->detail;
+        out.contentLength = d->contentLength;
+        const int received = d->received;
+        EXPECT_EQ(CloseDownload(slot), 0);
+        if (sink == kFile) {
+            std::ifstream in(fileName, std::ios::binary);
+            out.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            in.close();
+            DeleteFileA(fileName.c_str());
+        } else if (block) {
+            out.blockHeld = true;
+            const uint8_t* p = static_cast<const uint8_t*>(block);
+            out.body.assign(p, p + received);
+            TrackedFree(block);
+        }
+        return out;
+    }
+    int memoryBefore_ = 0;
+};
+
+TEST_F(HttpTest, FilesOfSeveralSizesArriveWholeInAFileAndInMemory) {
+    for (int size : {0, 1, 4095, 4096, 4097, 100000, 1000003}) {
+        for (Sink sink : {kFile, kMemory}) {
+            SCOPED_TRACE(std::to_string(size) + (sink == kFile ? " file" : " memory"));
+            const Outcome o = Download("/size-" + std::to_string(size) + ".bin", 0, sink);
+            EXPECT_EQ(o.result, 0) << NetLogText();
+            EXPECT_EQ(o.detail, -1);
+            EXPECT_EQ(o.contentLength, size);
+            EXPECT_TRUE(o.body == PatternBytes(static_cast<size_t>(size))) << o.body.size();
+            EXPECT_EQ(o.blockHeld, sink == kMemory);
+        }
+    }
+}
+
+TEST_F(HttpTest, HeadGivesTheLengthAndPostSendsItsBody) {
+    const Outcome head = Download("/size-100000.bin", 2, kMemory);
+    EXPECT_EQ(head.result, 0);
+    EXPECT_EQ(head.contentLength, 100000);
+    EXPECT_FALSE(head.blockHeld);
+    // The server sends the posted body back.
+    const Outcome post = Download("/form", 1, kMemory, "name=nolvy&score=12345");
+    EXPECT_EQ(post.result, 0);
+    const std::string echoed(post.body.begin(), post.body.end());
+    EXPECT_EQ(echoed, "name=nolvy&score=12345");
+}
+
+struct BadCase {
+    const char* path;
+    Sink sink;
+    int result, detail;
+    int body;         // bytes of the pattern the sink holds afterwards
+    const char* log;  // a line the log must show, or null
+};
+
+TEST_F(HttpTest, BadResponsesAreRefusedOrEndedAndNothingCutShortIsComplete) {
+    const BadCase kCases[] = {
+        {"/size-missing.bin", kFile, 2, 1, 0, "接続に失敗しました (戻り値:404)"},
+        {"/bad/servererror", kFile, 2, 0, 0, "接続に失敗しました (戻り値:500)"},
+        {"/bad/nostatus", kMemory, 2, 0, 0, "接続に失敗しました (戻り値:-1)"},
+        // A status too large for an int is not taken for whatever its low bits say.
+        {"/bad/wrapstatus", kMemory, 2, 0, 0, "接続に失敗しました (戻り値:2147483647)"},
+        {"/bad/truncated", kFile, 2, 3, 400, nullptr},
+        {"/bad/truncated", kMemory, 2, 3, 0, nullptr},
+        {"/bad/nolength", kFile, 0, -1, 3000, nullptr},
+        {"/bad/nolength", kMemory, 2, 2, 0, "Content-Length のない応答はメモリに受け取れません"},
+        {"/bad/negative", kFile, 2, 2, 0, "受け取れない Content-Length です (-5)"},
+        {"/bad/huge", kMemory, 2, 2, 0, "受け取れない Content-Length です (2147483647)"},
+        {"/bad/wrapping", kMemory, 2, 2, 0, "受け取れない Content-Length です (2147483647)"},
+        {"/bad/longer", kFile, 0, -1, 10, nullptr},
+        {"/bad/longer", kMemory, 0, -1, 10, nullptr},
+        // Not recognised in lower case: the body runs to the end of the connection.
+        {"/bad/lowercase", kFile, 0, -1, 25, nullptr},
+        // A header line longer than can be read ends the download at once.
+        {"/bad/longline", kFile, 2, 3, 0, "応答の行が長すぎるため受信を中止しました"},
+    };
+    for (const BadCase& c : kCases) {
+        SCOPED_TRACE(std::string(c.path) + (c.sink == kFile ? " file" : " memory"));
+        StartNetLogCapture();
+        const Outcome o = Download(c.path, 0, c.sink);
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_EQ(o.detail, c.detail);
+        EXPECT_TRUE(o.body == PatternBytes(static_cast<size_t>(c.body))) << o.body.size();
+        // A failed download takes its memory block back.
+        EXPECT_EQ(o.blockHeld, c.sink == kMemory && c.result == 0);
+        if (c.log) {
+            EXPECT_TRUE(NetLogged(c.log)) << NetLogText();
+        }
+    }
+}
+
+TEST_F(HttpTest, AResetBodyIsNotCompleteAndTheFileHoldsOnlyWhatArrived) {
+    for (Sink sink : {kFile, kMemory}) {
+        const Outcome o = Download("/bad/reset", 0, sink);
+        EXPECT_EQ(o.result, 2);
+        EXPECT_EQ(o.detail, 3);
+        EXPECT_FALSE(o.blockHeld);
+        EXPECT_LE(o.body.size(), 400u);
+        EXPECT_TRUE(o.body == PatternBytes(o.body.size()));
+    }
+}
+
+TEST_F(HttpTest, AHundredSlotsAtMost) {
+    StartNetLogCapture();
+    int slots[kDownloadSlots];
+    for (int& s : slots) {
+        s = AllocDownloadSlot();
+        ASSERT_NE(s, -1);
+    }
+    EXPECT_EQ(AllocDownloadSlot(), -1);
+    EXPECT_TRUE(NetLogged("同時にダウンロードしているファイルが限界に達していたためダウンロードを開始できませんでした\n"));
+    EXPECT_EQ(CloseAllDownloads(), 0);
+    EXPECT_EQ(g_Download.count, 0);
+    EXPECT_EQ(CloseDownload(slots[0]), -1);
+}
+
+}  // namespace

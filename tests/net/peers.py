@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Loopback peers for the network tests under Wine.
+
+Two servers on 127.0.0.1, each on a free port:
+  - a framed-message peer (u32 little-endian length, then that many bytes). The client's first
+    message names what the peer does on that connection (see FRAME_COMMANDS);
+  - an HTTP/1.0 server: files of several sizes from a scratch folder through http.server (and its
+    404), a POST that echoes its body, and canned bad responses under /bad/<name>.
+
+Prints "<frame port> <http port>" on one line once both listen, then serves until killed.
+  peers.py SCRATCH_DIR
+"""
+import http.server
+import os
+import socket
+import socketserver
+import struct
+import sys
+import threading
+import time
+
+# The sizes of the served files, and their content: byte i of a file is (i * 31 + 7) mod 256.
+FILE_SIZES = [0, 1, 4095, 4096, 4097, 100000, 1000003]
+
+
+def file_bytes(size):
+    return bytes((i * 31 + 7) & 255 for i in range(size))
+
+
+def frame(payload):
+    return struct.pack("<I", len(payload)) + payload
+
+
+# The stream the "split" command sends: frames of assorted sizes, empty ones included.
+SPLIT_PAYLOADS = [b"", b"a", b"bc", b"", b"def", b"ghij", bytes(range(40)), b"k"]
+
+
+def recv_exact(conn, n):
+    data = b""
+    while len(data) < n:
+        chunk = conn.recv(n - len(data))
+        if not chunk:
+            raise EOFError
+        data += chunk
+    return data
+
+
+def recv_frame(conn):
+    (length,) = struct.unpack("<I", recv_exact(conn, 4))
+    return recv_exact(conn, length)
+
+
+def cmd_split(conn, _arg):
+    # The whole stream cut in two at every byte boundary; the client acknowledges each part with a
+    # message of its own, so each part arrives alone.
+    stream = b"".join(frame(p) for p in SPLIT_PAYLOADS)
+    for cut in range(1, len(stream)):
+        conn.sendall(stream[:cut])
+        recv_frame(conn)
+        conn.sendall(stream[cut:])
+        recv_frame(conn)
+
+
+def cmd_echo(conn, _arg):
+    # Every message comes back as it arrived, until the client closes the connection.
+    while True:
+        conn.sendall(frame(recv_frame(conn)))
+
+
+def cmd_length(conn, arg):
+    # A header announcing arg bytes and a few of them; the connection stays open until the client
+    # closes it.
+    conn.sendall(struct.pack("<I", int(arg)) + b"xyz")
+    while conn.recv(4096):
+        pass
+
+
+def cmd_cut(conn, _arg):
+    # One whole message, then a message cut short by the end of the connection.
+    conn.sendall(frame(b"abc") + struct.pack("<I", 100) + b"0123456789" * 4)
+
+
+def cmd_flood(conn, arg):
+    # arg messages of one byte each, every one followed by an empty message, in one go.
+    n = int(arg)
+    conn.sendall(b"".join(frame(bytes([i & 255])) + frame(b"") for i in range(n)))
+    recv_frame(conn)
+
+
+FRAME_COMMANDS = {"split": cmd_split, "echo": cmd_echo, "length": cmd_length, "cut": cmd_cut,
+                  "flood": cmd_flood}
+
+
+class FrameHandler(socketserver.BaseRequestHandler):
+    def handle(self):
+        conn = self.request
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        try:
+            command, _, arg = recv_frame(conn).decode().partition(" ")
+            FRAME_COMMANDS[command](conn, arg)
+        except (EOFError, ConnectionError, KeyError, ValueError):
+            pass
+
+
+def http_ok(length_line, body):
+    return b"HTTP/1.0 200 OK\r\n" + length_line + b"\r\n" + body
+
+
+# Canned responses, each sent whole before the connection closes. "reset" ends with a reset.
+BAD_RESPONSES = {
+    "truncated": http_ok(b"Content-Length: 1000\r\n", file_bytes(400)),
+    "reset": http_ok(b"Content-Length: 1000\r\n", file_bytes(400)),
+    "nolength": http_ok(b"", file_bytes(3000)),
+    "negative": http_ok(b"Content-Length: -5\r\n", file_bytes(10)),
+    "huge": http_ok(b"Content-Length: 2147483647\r\n", file_bytes(10)),
+    # 2^32 + 10: a length that only fits in 32 bits by losing its top.
+    "wrapping": http_ok(b"Content-Length: 4294967306\r\n", file_bytes(10)),
+    "longer": http_ok(b"Content-Length: 10\r\n", file_bytes(50)),
+    "lowercase": http_ok(b"content-length: 10\r\n", file_bytes(25)),
+    "longline": b"HTTP/1.0 200 OK\r\nX-Pad: " + b"a" * 300,
+    "nostatus": b"HTTP/1.0200OK\r\nContent-Length: 3\r\n\r\nabc",
+    "wrapstatus": b"HTTP/1.0 4294967496 OK\r\nContent-Length: 3\r\n\r\nabc",
+    "servererror": b"HTTP/1.0 500 Internal Server Error\r\n\r\n",
+}
+
+
+class HttpHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        if self.path.startswith("/bad/"):
+            name = self.path[len("/bad/"):]
+            self.wfile.write(BAD_RESPONSES[name])
+            self.wfile.flush()
+            if name == "reset":
+                # Closing with a zero linger time sends a reset instead of an orderly end.
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self.connection.close()
+            self.close_connection = True
+            return
+        super().do_GET()
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+class Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    scratch = sys.argv[1]
+    os.makedirs(scratch, exist_ok=True)
+    for size in FILE_SIZES:
+        with open(os.path.join(scratch, "size-%d.bin" % size), "wb") as f:
+            f.write(file_bytes(size))
+    frames = Server(("127.0.0.1", 0), FrameHandler)
+
+    def make_handler(*args, **kwargs):
+        return HttpHandler(*args, directory=scratch, **kwargs)
+
+    web = Server(("127.0.0.1", 0), make_handler)
+    for server in (frames, web):
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    print(frames.server_address[1], web.server_address[1], flush=True)
+    while True:
+        time.sleep(3600)
+
+
+if __name__ == "__main__":
+    main()
