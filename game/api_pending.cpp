@@ -6,11 +6,11 @@ int Api_DrawImageStretched(int, int, int, int, int, int) { return 0; }
 int Api_DrawImageMirrored(int, int, int, int) { return 0; }
 int Api_DrawImageRotated(int, int, double, double, int, int, int) { return 0; }
 int Api_DrawImageRotatedPivot(int, int, int, int, double, double, int, int, int) { return 0; }
-int Api_DrawRectangle(int, int, int, int, int, int) { return 0; }
-int Api_DrawCircleShape(int, int, int, int, int) { return 0; }
+int Api_DrawRectangle(int, int, int, int, uint32_t, int) { return 0; }
+int Api_DrawCircleShape(int, int, int, uint32_t, int) { return 0; }
 int Api_CreateFontToHandle(const char*, int, int, int, int, int, int, int, int) { return -1; }
-int Api_DrawTextWithFont(int, int, const char*, int, int, int, int) { return 0; }
-int Api_DrawFormatTextWithFont(int, int, int, int, const char*, ...) { return 0; }
-int Api_DrawFormatTextDefaultFont(int, int, int, const char*, ...) { return 0; }
+int Api_DrawTextWithFont(int, int, const char*, uint32_t, int, uint32_t, int) { return 0; }
+int Api_DrawFormatTextWithFont(int, int, uint32_t, int, const char*, ...) { return 0; }
+int Api_DrawFormatTextDefaultFont(int, int, uint32_t, const char*, ...) { return 0; }
 int Api_MeasureStringWithFont(const char*, int, int, int) { return 0; }
 int Api_MeasureFormatStringWithFont(int, const char*, ...) { return 0; }

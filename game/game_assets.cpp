@@ -102,4 +102,4 @@ void DrawFpsText() {
     Api_DrawFormatTextWithFont(640 - w, 466, Colour(255, 255, 255), font, "%.1fFPS", fps);
 }
 
-int Colour(int r, int g, int b) { return static_cast<int>(Api_GetColorValue(r, g, b)); }
+uint32_t Colour(int r, int g, int b) { return Api_GetColorValue(r, g, b); }

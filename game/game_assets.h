@@ -3,6 +3,8 @@
 // keys load the pictures and fonts again after a window-mode switch, and every screen draws with them.
 #pragma once
 
+#include <cstdint>
+
 struct GamePictures {
     int ArrowCursorGraphs[8];
     int TitleLogoGraph;
@@ -39,4 +41,4 @@ void PlayRequestedSounds();
 // The measured frame rate at the bottom right, when one was measured and the display is on.
 void DrawFpsText();
 // A colour value of the screen's format.
-int Colour(int r, int g, int b);
+uint32_t Colour(int r, int g, int b);

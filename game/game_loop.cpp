@@ -65,14 +65,14 @@ bool HiScoreFrame() {
     return g_PlayState.BackToTitle == 1;
 }
 
-void DrawDialogText(int y, const char* text, int colour) { DrawCentredText(320, y, text, colour, g_GameFonts[Font24]); }
+void DrawDialogText(int y, const char* text, uint32_t colour) { DrawCentredText(320, y, text, colour, g_GameFonts[Font24]); }
 
 void DrawSaveQuestion() {
     Api_ClearDrawTarget();
     DrawBrownBorder();
     const int font = g_GameFonts[Font24];
     DrawDialogText(195, "リプレイを保存しますか？", Colour(250, 220, 190));
-    const int choiceColour = Colour(250, 185, 120);
+    const uint32_t choiceColour = Colour(250, 185, 120);
     Api_DrawTextWithFont(230, 230, "はい", choiceColour, font, 0, 0);
     Api_DrawTextWithFont(230, 265, "いいえ", choiceColour, font, 0, 0);
     Api_DrawImageStretched(220, 255, 420, 259, g_GamePictures.UnderlineGraph, 1);

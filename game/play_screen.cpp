@@ -42,7 +42,7 @@ int PictureOf(const int* pictures, int count, int index) {
 
 // Two-pixel bands along the top and bottom edges (and the sides when asked), band n from the edge
 // drawn with brightness 255 - step x n, so the innermost is the darkest.
-void DrawEdgeBands(int last, int step, int colour, bool sides) {
+void DrawEdgeBands(int last, int step, uint32_t colour, bool sides) {
     for (int n = last; n >= 0; --n) {
         SetGrey(255 - step * n);
         Api_DrawRectangle(0, 2 * n, 640, 2 * n + 2, colour, 1);
@@ -121,7 +121,7 @@ void DrawBalls() {
         }
     }
     Api_SetBlendMode(0, 0);
-    const int white = Colour(255, 255, 255);
+    const uint32_t white = Colour(255, 255, 255);
     for (int arm = 0; arm < kArmCount; ++arm) {
         for (int row = kTopRow; row <= kBottomRow; ++row) {
             const int t = f.BlinkTimer[arm][row];
@@ -142,7 +142,7 @@ void DrawReadyCount() {
     if (c == 180 || c == 120 || c == 60) StartGameSound(SoundCountdown);
     if (c == 1) StartGameSound(SoundTimeUp);
     if (c < 1 || c > 300) return;
-    const int colour = Colour(250, 200, 250);
+    const uint32_t colour = Colour(250, 200, 250);
     const int r = (c - 1) % 60;
     // Which dots: 0 none, 1 those up to r, 2 those from r on.
     int dots = 0;
@@ -165,15 +165,15 @@ void DrawReadyCount() {
 }
 
 // A number centred on x 540, the way the clock, score and chain are shown.
-void DrawCounterText(int y, const char* text, int colour, int font) {
+void DrawCounterText(int y, const char* text, uint32_t colour, int font) {
     const int w = Api_MeasureStringWithFont(text, static_cast<int>(StrLength(text)), font, 0);
     Api_DrawTextWithFont(Trunc(540.0 - 0.5 * w), y, text, colour, font, 0, 0);
 }
 
 void DrawCounters() {
     const RingField& f = g_RingField;
-    const int white = Colour(255, 255, 255);
-    const int clock = g_PlayState.SecondsLeft > 10 ? white : Colour(255, 50, 50);
+    const uint32_t white = Colour(255, 255, 255);
+    const uint32_t clock = g_PlayState.SecondsLeft > 10 ? white : Colour(255, 50, 50);
     char number[16];
     DrawCounterText(85, "ＴＩＭＥ", clock, g_GameFonts[Font24]);
     FormatString(number, "%d", g_PlayState.SecondsLeft);
@@ -210,7 +210,7 @@ void DrawRulesWindow() {
     const RulesOverlay& o = g_RulesOverlay;
     Api_DrawImage(Trunc(o.WindowX), Trunc(o.WindowY), g_GamePictures.RulesWindowGraph, 0);
     SetGrey(ClampColour(255 - o.TextFade));
-    const int white = Colour(255, 255, 255);
+    const uint32_t white = Colour(255, 255, 255);
     for (int i = 0; i < kRulesLineCount; ++i) {
         if (o.Lines[i].Visible != 1) continue;
         Api_DrawTextWithFont(469, Trunc(o.WindowY + 14.0f + 22.0f * i), o.Lines[i].Text, white, g_GameFonts[Font14], 0, 0);
@@ -220,7 +220,7 @@ void DrawRulesWindow() {
 
 }  // namespace
 
-void DrawCentredText(int x, int y, const char* text, int colour, int font) {
+void DrawCentredText(int x, int y, const char* text, uint32_t colour, int font) {
     const int w = Api_MeasureStringWithFont(text, static_cast<int>(StrLength(text)), font, 0);
     Api_DrawTextWithFont(x - w / 2, y, text, colour, font, 0, 0);
 }
@@ -271,9 +271,9 @@ void DrawHiScoreScreen() {
     if (a.AnimationPhase > 3) a.AnimationPhase = 0;
     DrawBrownBorder();
     DrawCentredText(320, 40, "HI-SCORE", Colour(255, 210, 150), g_GameFonts[Font60]);
-    const int rankColour = Colour(255, 210, 150);
-    const int scoreColour = Colour(255, 220, 170);
-    const int detailColour = Colour(220, 170, 100);
+    const uint32_t rankColour = Colour(255, 210, 150);
+    const uint32_t scoreColour = Colour(255, 220, 170);
+    const uint32_t detailColour = Colour(220, 170, 100);
     const int font40 = g_GameFonts[Font40];
     const int font18 = g_GameFonts[Font18];
     for (int r = 0; r < kHiScoreRows; ++r) {

@@ -4,6 +4,8 @@
 // the title menu for its HI-SCORE view.
 #pragma once
 
+#include <cstdint>
+
 struct ScreenAnimation {
     int AnimationPhase;  // blink phase 0 to 3; blinking things show in 2 and 3
     float ChainScroll;   // 0 up to 80
@@ -20,4 +22,4 @@ void PlaceHiScoreRows();
 // 26 two-pixel bands along the four edges of the screen, brightest at the edge; brightness 255 after.
 void DrawBrownBorder();
 // Text in a font, centred on x (its left edge at x - width / 2, the half rounded toward zero).
-void DrawCentredText(int x, int y, const char* text, int colour, int font);
+void DrawCentredText(int x, int y, const char* text, uint32_t colour, int font);

@@ -100,7 +100,7 @@ void DrawSand() {
 
 void DrawTitleBands() {
     Api_SetBlendMode(2, 255);
-    const int colour = Colour(90, 60, 0);
+    const uint32_t colour = Colour(90, 60, 0);
     for (int n = 25; n >= 0; --n) {
         const int v = 255 - 10 * n;
         Api_SetDrawBrightness(v, v, v);
@@ -133,7 +133,7 @@ void DrawMenu() {
     Api_DrawImage(m.MenuX - 40, m.MenuY + m.MenuSpacing * m.MenuCursor + cursorShift - 16, p.MenuShadowGraph, 1);
     Api_SetBlendMode(0, 255);
 
-    const int labelColour = Colour(240, 175, 110);
+    const uint32_t labelColour = Colour(240, 175, 110);
     const int font = g_GameFonts[Font30];
     const bool locked = !IsHiddenDemoUnlocked();
     for (int i = 0; i < kMenuItemCount; ++i) {
