@@ -93,7 +93,8 @@ data = open(sys.argv[1], 'rb').read()
 for r in range(6):
     e = data[56 * r:56 * r + 56]
     valid, score, y, mo, d, h, mi, s, chain = struct.unpack_from('<9i', e, 0)
-    print(r, score, y, mo, d, chain)
+    rate = struct.unpack_from('<d', e, 40)[0]
+    print(r, score, y, mo, d, chain, '%.1f' % rate)
 PY
 }
 
@@ -128,8 +129,11 @@ case_ready_close() {
   press Return  # "ゲームスタート"
   sleep 1.5
   screenshot ready
-  # The READY count pumps no messages: the close request waits for the first frame of play.
+  # The READY count pumps no messages: the close request waits for the first frame of play, some
+  # seconds later.
+  local t0=$SECONDS
   close_and_expect_clean_end 20 || return
+  [ $((SECONDS - t0)) -ge 3 ] && pass "the close waited for the end of READY" || fail "the program ended during READY"
   # No game was played: the table holds the defaults only.
   local top
   top=$(hiscore_rows | awk '$1 == 1 {print $2}')
@@ -141,23 +145,33 @@ case_full_game() {
   press Return
   sleep 1
   press Return  # nothing during READY, should the first press have come before the title's first frame
-  sleep 5.5  # READY
-  local t0=$SECONDS
-  # Two minutes of drops into both arms.
-  while [ $((SECONDS - t0)) -lt 121 ]; do
+  # Drops into both arms until the game is over; decide now and then ends TIME UP (it does nothing
+  # during play). The high-score table is written as the HI-SCORE view opens. The play is counted in
+  # frames, so a slow machine makes it last longer.
+  local before t0=$SECONDS n=0
+  before=$(stat -c %Y "$WORK/hiscore.his")
+  while [ "$(stat -c %Y "$WORK/hiscore.his")" = "$before" ] && [ $((SECONDS - t0)) -lt 900 ]; do
     press Left
     press Right
+    n=$((n + 1))
+    if [ $((n % 8)) = 0 ]; then
+      [ $((SECONDS - t0)) -gt 125 ] && screenshot time_up
+      press Return
+    fi
   done
-  sleep 2
-  screenshot time_up
-  press Return  # TIME UP -> HI-SCORE
+  [ "$(stat -c %Y "$WORK/hiscore.his")" != "$before" ] || { fail "the game did not reach the HI-SCORE view"; return; }
+  pass "the game reached the HI-SCORE view after $((SECONDS - t0)) s"
   sleep 1
   screenshot hiscore
   press Return  # HI-SCORE -> save dialog
   sleep 1
   screenshot dialog
   press Return  # "はい"
-  sleep 1
+  for _ in $(seq 20); do
+    ls "$WORK"/replay/*.rpy >/dev/null 2>&1 && break
+    sleep 0.25
+  done
+  sleep 0.5
   screenshot saved
   press Return  # confirmation -> title
   sleep 1
@@ -175,7 +189,7 @@ case_full_game() {
   [ "$(stat -c %s "$replay")" = 14456 ] && pass "replay $(basename "$replay") is one record long" || fail "replay size"
   if awk -v s="$score" -v y="$today_y" -v m="$today_m" -v d="$today_d" \
       '$2 == s && $3 == y && $4 == m && $5 == d {found = 1} END {exit !found}' <<<"$rows"; then
-    pass "hiscore.his holds the game's score $score of today"
+    pass "hiscore.his holds the game's score $score of today (mean frame rate $(awk -v s="$score" '$2 == s {print $7}' <<<"$rows"))"
   else
     fail "hiscore.his does not hold score $score: $(tr '\n' '|' <<<"$rows")"
   fi
