@@ -2,6 +2,8 @@
 // records, plays frames and puts them back. Called by make_demos.
 #include "demo_player.h"
 
+#include <iterator>
+
 #include "asset_writer.h"
 #include "base/random.h"
 #include "game/game_state.h"
@@ -165,6 +167,97 @@ int PlayDemoSegment(const DemoSegment& segment, uint32_t seed) {
     for (uint32_t attempt = 0; attempt < 20000; ++attempt) {
         RestoreEngine(start);
         if (TrySegment(segment, seed * 7919u + attempt)) return 0;
+    }
+    RestoreEngine(start);
+    return -1;
+}
+
+namespace {
+
+constexpr int kSearchWaits[] = {0, 160, 25, 70};
+
+struct SearchRun {
+    const DropSearch* Search;
+    int (*Then)();  // what has to work out after the wanted event, or null
+    int Nodes;
+    int Depth;  // the most drops of this round
+};
+
+// The wanted event happened: the search is over when what follows works out too.
+bool Accept(SearchRun* run) {
+    if (run->Then == nullptr) return true;
+    EngineSnapshot at;
+    SaveEngine(&at);
+    if (run->Then() == 0) return true;
+    RestoreEngine(at);
+    return false;
+}
+
+// One frame without a press. false when a forbidden event happened or the search ran out of time;
+// *met when a wanted event happened inside its window.
+bool SearchFrame(const DropSearch& s, int left, int right, bool* met) {
+    const int frame = g_PlayState.FrameIndex;
+    if (frame >= s.WantedTo || frame >= kLogFrames) return false;
+    const uint32_t events = PlayDemoFrame(left, right);
+    if (events & s.Forbidden) return false;
+    if ((events & s.Wanted) && frame >= s.WantedFrom) *met = true;
+    return true;
+}
+
+enum class Settling { Wanted, Lost, Open };
+
+// Lets the field settle without drops: Wanted when the wanted event happened on the way (the engine
+// then stands right after it), Lost when a forbidden event or the end of the window came first.
+Settling SettleAfterDrop(const DropSearch& s) {
+    bool met = false;
+    for (int k = 0; k < kSettleFrames && !met; ++k) {
+        if (!SearchFrame(s, 0, 0, &met)) return Settling::Lost;
+    }
+    return met ? Settling::Wanted : Settling::Open;
+}
+
+bool SearchFrom(SearchRun* run, int drops) {
+    const DropSearch& s = *run->Search;
+    for (int w = 0; w < s.WaitSpans && w < static_cast<int>(std::size(kSearchWaits)); ++w) {
+        for (int arm = 0; arm < kArmCount; ++arm) {
+            if (++run->Nodes > s.MaxNodes) return false;
+            EngineSnapshot before;
+            SaveEngine(&before);
+            bool met = false;
+            bool alive = true;
+            for (int k = 0; k < kSearchWaits[w] && alive && !met; ++k) alive = SearchFrame(s, 0, 0, &met);
+            for (int k = 0; k < kLongestWait && alive && !met && g_RingField.CellState[arm][kTopRow] != Empty; ++k) {
+                alive = SearchFrame(s, 0, 0, &met);
+            }
+            if (alive && !met && g_RingField.CellState[arm][kTopRow] == Empty) {
+                alive = SearchFrame(s, arm == 0, arm == 1, &met);
+                if (alive && !met) {
+                    EngineSnapshot dropped;
+                    SaveEngine(&dropped);
+                    const Settling settling = SettleAfterDrop(s);
+                    if (settling == Settling::Wanted && Accept(run)) return true;
+                    RestoreEngine(dropped);
+                    if (settling == Settling::Open && drops + 1 < run->Depth && SearchFrom(run, drops + 1)) return true;
+                }
+            }
+            if (alive && met && Accept(run)) return true;
+            RestoreEngine(before);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int SearchDrops(const DropSearch& search, int (*then)()) {
+    EngineSnapshot start;
+    SaveEngine(&start);
+    // Deepening step by step finds the shortest sequences first, before long useless ones eat
+    // the budget.
+    SearchRun run{&search, then, 0, 0};
+    for (int depth = 1; depth <= search.MaxDrops && run.Nodes <= search.MaxNodes; ++depth) {
+        run.Depth = depth;
+        if (SearchFrom(&run, 0)) return 0;
     }
     RestoreEngine(start);
     return -1;

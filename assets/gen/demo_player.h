@@ -66,5 +66,23 @@ struct DemoSegment {
 // the engine is left at the segment's end. 0, or -1 when none of the tries met it.
 int PlayDemoSegment(const DemoSegment& segment, uint32_t seed);
 
+// A depth-first search over drop sequences for an event the rules explanation must show. A move
+// waits one of a few spans, then (once the arm's top cell is free) drops into the left or the right
+// arm; after each drop the field is let settle to see whether the event follows. Events in
+// Forbidden may never happen, and the search gives up at WantedTo.
+struct DropSearch {
+    uint32_t Wanted;  // one of these events must happen in [WantedFrom, WantedTo)
+    int WantedFrom, WantedTo;
+    uint32_t Forbidden;
+    int MaxDrops;
+    int MaxNodes;
+    int WaitSpans;  // how many of the waits (0, 160, 25 and 70 frames, in this order) a move may choose from
+};
+
+// Searches from the engine's current state for a sequence after which the wanted event happens and
+// then `then` (when given) returns 0, played on from right after the event. 0 with the engine where
+// `then` left it (or right after the event), or -1 with the engine as it was.
+int SearchDrops(const DropSearch& search, int (*then)() = nullptr);
+
 // Plays the rest of a two-minute game (up to frame 7200) with a looking-ahead player.
 void PlayGoodGame(const PlayerWeights& weights);

@@ -1,0 +1,111 @@
+// A replay file dropped on the window: the game's title frame takes it from the library's drop list
+// (filled by a real WM_DROPFILES message), checks it and plays it to the score it records. The game's
+// code runs in this process on the library's window; decide is pressed through the system's input
+// so that TIME UP gives way.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "../system/test_support.h"
+#include "api/api_system.h"
+#include "base/system_state.h"
+#include "game/game_assets.h"
+#include "game/game_state.h"
+#include "game/records.h"
+#include "game/rules.h"
+#include "game/title_loop.h"
+#include "game/title_screen.h"
+
+namespace {
+
+// Posts the path to the window as the shell does when a file is dropped on it.
+void DropFile(HWND window, const std::string& path) {
+    const size_t bytes = sizeof(DROPFILES) + path.size() + 2;
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    ASSERT_NE(memory, nullptr);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = FALSE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() + 1);
+    GlobalUnlock(memory);
+    ASSERT_TRUE(PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0));
+}
+
+void PressReturn() {
+    INPUT key[2] = {};
+    key[0].type = key[1].type = INPUT_KEYBOARD;
+    key[0].ki.wVk = key[1].ki.wVk = VK_RETURN;
+    key[0].ki.wScan = key[1].ki.wScan = 0x1C;
+    key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &key[0], sizeof(INPUT));
+    Sleep(100);
+    SendInput(1, &key[1], sizeof(INPUT));
+}
+
+TEST(ReplayDrop, PlaysBackToTheRecordedScore) {
+    ASSERT_EQ(StartLibraryForTest(1), 0);
+    // A game played on the rules engine by a scripted player; its record becomes the replay.
+    g_CurrentRecord = ReplayRecord{};
+    g_CurrentRecord.Seed = 424242;
+    BeginRulesGame(ModeLive);
+    for (int k = 0; k < kLogFrames; ++k) PlayRulesFrame(k % 37 == 0, k % 41 == 20);
+    ClearSoundRequests();
+    g_CurrentRecord.Score = g_RingField.Score;
+    g_CurrentRecord.Date = DateRecord{2021, 6, 7, 8, 9, 10};
+    g_CurrentRecord.Version = kRecordVersion;
+    const ReplayRecord saved = g_CurrentRecord;
+    ASSERT_GT(saved.Score, 0);
+    char name[64];
+    ASSERT_EQ(WriteReplayFile(&saved, name, sizeof name), 0);
+    char full[MAX_PATH];
+    ASSERT_GT(GetFullPathNameA(name, sizeof full, full, nullptr), 0u);
+
+    g_CurrentRecord = ReplayRecord{};
+    g_RingField = RingField{};
+    LoadGameAssets();
+    LoadSoundTable();
+    SetUpTitleScreen();
+    LoadHiScoreTable();
+    Api_SetDropFileAccept(1);
+    // Decide after the play must not start anything from the menu.
+    g_TitleMenu.MenuCursor = ItemBgm;
+
+    DropFile(g_SystemState.MainWindow, full);
+    for (int i = 0; i < 20 && g_SystemState.DroppedFileCount == 0; ++i) {
+        Api_PumpMainMessages();
+        Sleep(10);
+    }
+    ASSERT_EQ(g_SystemState.DroppedFileCount, 1);
+
+    // TIME UP waits for a press of decide.
+    std::atomic<bool> playing{true};
+    std::thread presser([&] {
+        while (playing) {
+            Sleep(1500);
+            if (playing && g_PlayState.ShowTimeUp == 1) PressReturn();
+        }
+    });
+    RunTitleFrame();
+    playing = false;
+    presser.join();
+
+    EXPECT_EQ(g_PlayState.GameMode, ModeReplay);
+    EXPECT_EQ(g_PlayState.FrameIndex, kLogFrames);
+    EXPECT_EQ(g_RingField.Score, saved.Score);
+    EXPECT_EQ(g_CurrentRecord.MaxChain, saved.MaxChain);
+    EXPECT_EQ(g_SystemState.DroppedFileCount, 0);
+    char title[64] = {};
+    GetWindowTextA(g_SystemState.MainWindow, title, sizeof title);
+    EXPECT_STREQ(title, "Nolvy");
+    EndLibraryForTest();
+}
+
+}  // namespace
