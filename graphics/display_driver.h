@@ -44,12 +44,17 @@ constexpr long kErrExclusiveModeAlreadySet = static_cast<long>(0x88760245u);
 constexpr long kErrHwndAlreadySet = static_cast<long>(0x8876023Bu);
 constexpr long kErrHwndSubclassed = static_cast<long>(0x8876023Au);
 constexpr long kErrSurfaceLost = static_cast<long>(0x887601C2u);
+constexpr long kErrSurfaceBusy = static_cast<long>(0x887601AEu);
 
 // Driver capability record: its size and where the overlay stretch factors lie in it.
 constexpr int kDriverCapsSize = 380;
 constexpr int kCapsMinOverlayStretchOffset = 136;
 constexpr int kCapsMaxOverlayStretchOffset = 140;
 constexpr int kDeviceTextSize = 512;
+
+// BltFast options.
+constexpr int kBltFastWait = 0x1;
+constexpr int kBltFastSourceKey = 0x2;  // the source's colour key is transparent
 
 // Flip flags.
 constexpr uint32_t kFlipWait = 0x1;
@@ -141,7 +146,7 @@ struct DisplayDriver {
     long (*CreateOverlaySurface)(void* object, const PixelFormatDesc* format, void** surface, int* inSystemMemory);
     long (*ColorFill)(void* surface, const RECT* rect, uint32_t value);  // null rect: whole surface
     long (*Blt)(void* dst, const RECT* dstRect, void* src, const RECT* srcRect);
-    long (*BltFast)(void* dst, int x, int y, void* src, const RECT* srcRect, int wait);
+    long (*BltFast)(void* dst, int x, int y, void* src, const RECT* srcRect, int options);  // kBltFast*
     long (*GdiBitBlt)(void* dst, int x, int y, void* src, const RECT* srcRect);
     long (*Flip)(void* primary, uint32_t flags);
     long (*IsLost)(void* surface);  // 0 or kErrSurfaceLost
@@ -157,6 +162,11 @@ struct DisplayDriver {
     long (*UnlockRect)(void* surface, const RECT* rect);
     // GDI copy of srcRect of a bitmap (an HBITMAP) to (x, y) of the surface.
     long (*BitmapToSurface)(void* surface, int x, int y, void* bitmap, const RECT* srcRect);
+    // A surface's device context (an HDC) and its release, and a GDI copy (SRCCOPY) between two
+    // such contexts: 0, or the system's error code.
+    long (*GetSurfaceDC)(void* surface, void** dc);
+    long (*ReleaseSurfaceDC)(void* surface, void* dc);
+    long (*BitBltDC)(void* dstDc, int x, int y, int width, int height, void* srcDc, int srcX, int srcY);
 
     // GDI and window system.
     long (*ChangeDisplaySettings)(int width, int height, int bitDepth, int refresh, int fullScreen);

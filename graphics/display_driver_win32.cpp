@@ -444,10 +444,11 @@ DisplayDriver MakePlatformDisplayDriver() {
         return Surf(dst)->Blt(dr != nullptr ? &a : nullptr, Surf(src), sr != nullptr ? &b : nullptr, DDBLT_WAIT,
                               nullptr);
     };
-    d.BltFast = [](void* dst, int x, int y, void* src, const RECT* sr, int wait) -> long {
+    d.BltFast = [](void* dst, int x, int y, void* src, const RECT* sr, int options) -> long {
         RECT b = *sr;
         return Surf(dst)->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(y), Surf(src), &b,
-                                  wait ? DDBLTFAST_WAIT : 0);
+                                  ((options & kBltFastWait) ? DDBLTFAST_WAIT : 0) |
+                                      ((options & kBltFastSourceKey) ? DDBLTFAST_SRCCOLORKEY : 0));
     };
     d.GdiBitBlt = [](void* dst, int x, int y, void* src, const RECT* sr) -> long {
         HDC dstDc = nullptr, srcDc = nullptr;
@@ -495,6 +496,22 @@ DisplayDriver MakePlatformDisplayDriver() {
         return Surf(s)->Unlock(rect != nullptr ? &copy : nullptr);
     };
     d.BitmapToSurface = BitmapToSurface;
+    d.GetSurfaceDC = [](void* s, void** dc) -> long {
+        HDC h = nullptr;
+        const HRESULT r = Surf(s)->GetDC(&h);
+        if (FAILED(r)) return r;
+        *dc = h;
+        return 0;
+    };
+    d.ReleaseSurfaceDC = [](void* s, void* dc) -> long { return Surf(s)->ReleaseDC(static_cast<HDC>(dc)); };
+    d.BitBltDC = [](void* dst, int x, int y, int w, int h, void* src, int sx, int sy) -> long {
+        if (BitBlt(static_cast<HDC>(dst), x, y, w, h, static_cast<HDC>(src), sx, sy, SRCCOPY)) {
+            GdiFlush();
+            return 0;
+        }
+        const DWORD e = GetLastError();
+        return e != 0 ? static_cast<long>(e) : -1;
+    };
     d.ChangeDisplaySettings = ChangeSettings;
     d.ResetDisplaySettings = []() -> long { return ChangeDisplaySettingsA(nullptr, 0); };
     d.GetDesktopDepth = []() {
