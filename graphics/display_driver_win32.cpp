@@ -13,6 +13,7 @@ static_assert(sizeof(DDPIXELFORMAT) == sizeof(PixelFormatDesc), "pixel format la
 static_assert(sizeof(DDCAPS) == kDriverCapsSize, "capability record size");
 static_assert(offsetof(DDCAPS, dwMinOverlayStretch) == kCapsMinOverlayStretchOffset, "overlay stretch offsets");
 static_assert(offsetof(DDCAPS, dwMaxOverlayStretch) == kCapsMaxOverlayStretchOffset, "overlay stretch offsets");
+static_assert(kErrSurfaceBusy == DDERR_SURFACEBUSY, "busy surface result");
 
 namespace {
 
