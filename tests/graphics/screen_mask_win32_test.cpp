@@ -121,6 +121,7 @@ void MarkGraph(HandleValue graph) {
 }
 
 TEST(ScreenCaptureUnderWine, ADrawnSceneIsCapturedIntoGraphs) {
+    ASSERT_EQ(IsSoftwareScreenInEffect(), QV_TEST_SOFTWARE);
     DrawScene();
     const int x1 = 92, y1 = 40;  // the graph holds background, all four bands and background again
     auto scene = [&](int x, int y) { return SceneAt(x1 + x, y1 + y); };
