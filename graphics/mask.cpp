@@ -211,8 +211,10 @@ int ReleaseMaskScreen() {
     return 0;
 }
 
+int IsMaskScreenActive() { return g_MaskScreenState.MaskActive; }
 void* GetMaskSurface() { return g_MaskScreenState.MaskSurface; }
 MEMIMG* GetMaskImage() { return &g_MaskScreenState.MaskImage; }
+int IsMaskSurfaceInVideo() { return g_MaskScreenState.MaskSurfaceInVideo; }
 
 int BeginMaskedArea(int left, int top, int right, int bottom, int) {
     MaskedRect a;

@@ -38,8 +38,12 @@ int ReleaseMaskCopy();
 // After a device loss: the buffers again when a mask is wanted, and masked drawing as it was.
 int RecreateMaskScreen();
 int ReleaseMaskScreen();
+// What the 2D backend draws into while masked drawing is active: the copy image on the software
+// screen, else the copy surface (in video memory or not).
+int IsMaskScreenActive();
 void* GetMaskSurface();
 MEMIMG* GetMaskImage();
+int IsMaskSurfaceInVideo();
 // The bracket of one masked drawing over a rectangle of the draw target (the last argument is
 // unused).
 int BeginMaskedArea(int left, int top, int right, int bottom, int unused);

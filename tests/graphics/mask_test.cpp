@@ -5,6 +5,7 @@
 #include "base/memory.h"
 #include "base/strutil.h"
 #include "graph_fixture.h"
+#include "graphics/draw2d.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_manager.h"
 #include "graphics/mask.h"
@@ -42,11 +43,11 @@ protected:
         GraphTest::TearDown();
         g_MaskScreenState.MaskReverse = 0;
     }
-    // One masked drawing as the backends make it while the mask is active: the bracket over
-    // bracket, the drawing (a filled rectangle) going into the mask's copy.
+    // One masked drawing as a front end makes it: the bracket over bracket around a filled box that
+    // the 2D backend draws (into the mask's copy while the mask is active).
     static void MaskedFill(const RECT& bracket, const RECT& drawn) {
         BeginMaskedArea(bracket.left, bracket.top, bracket.right, bracket.bottom, 0);
-        FillMemImg(GetMaskImage(), &drawn, kDrawn);
+        G_2D_FillBox(drawn.left, drawn.top, drawn.right, drawn.bottom, kDrawn);
         EndMaskedArea(bracket.left, bracket.top, bracket.right, bracket.bottom, 0);
     }
 };

@@ -14,6 +14,7 @@
 #include "graphics/backends.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/texture_pieces.h"
+#include "graphics/draw2d.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_manager.h"
 #include "graphics/mask.h"
@@ -23,7 +24,6 @@
 #include "graphics/screen_capture.h"
 #include "graphics/surface2d.h"
 #include "graphics/surface_data.h"
-#include "softrender/memimg.h"
 #include "wine_screen.h"
 
 #ifndef QV_TEST_SOFTWARE
@@ -49,19 +49,9 @@ constexpr uint32_t kBands[] = {0xF80000, 0x00F800, 0x0000F8, 0xF8F8F8};
 constexpr uint32_t kMarker = 0xF800F8;
 constexpr int kBandLeft = 100, kBandWidth = 16, kBandTop = 50, kBandBottom = 150;
 
-// Fills a rectangle of the back screen, or of the mask's copy, with 0xRRGGBB: the pixels a drawing
-// backend writes.
-void Fill(bool maskCopy, const RECT& r, uint32_t rgb) {
-    const int red = static_cast<int>(rgb >> 16 & 0xFF), green = static_cast<int>(rgb >> 8 & 0xFF),
-              blue = static_cast<int>(rgb & 0xFF);
-    if (IsSoftwareScreenInEffect()) {
-        MEMIMG* image = maskCopy ? GetMaskImage() : g_ScreenState.BackImage;
-        FillMemImg(image, &r, GetColorCode(image->Body->Format, red, green, blue, 255));
-    } else {
-        RECT copy = r;
-        g_DisplayDriver.ColorFill(maskCopy ? GetMaskSurface() : g_ScreenState.BackSurface, &copy,
-                                  GetColorValue(red, green, blue));
-    }
+// The screen's pixel value of 0xRRGGBB.
+uint32_t ColourValue(uint32_t rgb) {
+    return GetColorValue(static_cast<int>(rgb >> 16), static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF));
 }
 
 // The scene: the background with four upright bands of colour.
@@ -69,8 +59,9 @@ void DrawScene() {
     ASSERT_EQ(SetDrawTarget(-2), 0);
     ASSERT_EQ(ClearDrawTarget(), 0);
     for (int i = 0; i < 4; ++i) {
-        Fill(false, RECT{kBandLeft + i * kBandWidth, kBandTop, kBandLeft + (i + 1) * kBandWidth, kBandBottom},
-             kBands[i]);
+        ASSERT_EQ(G_2D_FillBox(kBandLeft + i * kBandWidth, kBandTop, kBandLeft + (i + 1) * kBandWidth, kBandBottom,
+                               ColourValue(kBands[i])),
+                  0);
     }
 }
 
@@ -189,16 +180,16 @@ TEST(ScreenCaptureUnderWine, TheRectangleIsKeptToTheSourceAndTheGraph) {
 // does not, and outside the bracket.
 constexpr int kProbes[][2] = {{110, 110}, {150, 110}, {110, 200}, {300, 300}};
 
-// A masked drawing as the backends make it: the bracket over (100, 100, 200, 140), the drawing
-// filling it (into the mask's copy while the mask is active), then shown in the window. The mask
-// allows the left half of the bracket only.
+// A masked drawing as a front end makes it: the bracket over (100, 100, 200, 140) around a box that
+// the 2D backend fills (into the mask's copy while the mask is active), then shown in the window.
+// The mask allows the left half of the bracket only.
 void DrawMaskedScene(uint32_t colour) {
     ASSERT_EQ(SetDrawTarget(-2), 0);
     ASSERT_EQ(ClearDrawTarget(), 0);
     ASSERT_EQ(g_MaskScreenState.MaskActive, 1);
     const RECT bracket{100, 100, 200, 140};
     BeginMaskedArea(bracket.left, bracket.top, bracket.right, bracket.bottom, 0);
-    Fill(true, bracket, colour);
+    ASSERT_EQ(G_2D_FillBox(bracket.left, bracket.top, bracket.right, bracket.bottom, ColourValue(colour)), 0);
     EndMaskedArea(bracket.left, bracket.top, bracket.right, bracket.bottom, 0);
     ASSERT_EQ(FlipBackScreen(), 0);
     Pump(4);
