@@ -44,6 +44,7 @@ constexpr long kErrExclusiveModeAlreadySet = static_cast<long>(0x88760245u);
 constexpr long kErrHwndAlreadySet = static_cast<long>(0x8876023Bu);
 constexpr long kErrHwndSubclassed = static_cast<long>(0x8876023Au);
 constexpr long kErrSurfaceLost = static_cast<long>(0x887601C2u);
+constexpr long kErrSurfaceBusy = static_cast<long>(0x887601AEu);
 
 // Driver capability record: its size and where the overlay stretch factors lie in it.
 constexpr int kDriverCapsSize = 380;
@@ -162,6 +163,11 @@ struct DisplayDriver {
     long (*UnlockRect)(void* surface, const RECT* rect);
     // GDI copy of srcRect of a bitmap (an HBITMAP) to (x, y) of the surface.
     long (*BitmapToSurface)(void* surface, int x, int y, void* bitmap, const RECT* srcRect);
+    // A surface's device context (an HDC) and its release, and a GDI copy (SRCCOPY) between two
+    // such contexts: 0, or the system's error code.
+    long (*GetSurfaceDC)(void* surface, void** dc);
+    long (*ReleaseSurfaceDC)(void* surface, void* dc);
+    long (*BitBltDC)(void* dstDc, int x, int y, int width, int height, void* srcDc, int srcX, int srcY);
 
     // GDI and window system.
     long (*ChangeDisplaySettings)(int width, int height, int bitDepth, int refresh, int fullScreen);

@@ -54,6 +54,9 @@ DisplayDriver MakePlatformDisplayDriver() {
     d.LockRect = [](void*, const RECT*, int, void**, int*) -> long { return -1; };
     d.UnlockRect = [](void*, const RECT*) -> long { return -1; };
     d.BitmapToSurface = [](void*, int, int, void*, const RECT*) -> long { return -1; };
+    d.GetSurfaceDC = [](void*, void**) -> long { return -1; };
+    d.ReleaseSurfaceDC = [](void*, void*) -> long { return -1; };
+    d.BitBltDC = [](void*, int, int, int, int, void*, int, int) -> long { return -1; };
     d.ChangeDisplaySettings = [](int, int, int, int, int) -> long { return -1; };
     d.ResetDisplaySettings = []() -> long { return 0; };
     d.GetDesktopDepth = []() { return 32; };

@@ -13,6 +13,7 @@ static_assert(sizeof(DDPIXELFORMAT) == sizeof(PixelFormatDesc), "pixel format la
 static_assert(sizeof(DDCAPS) == kDriverCapsSize, "capability record size");
 static_assert(offsetof(DDCAPS, dwMinOverlayStretch) == kCapsMinOverlayStretchOffset, "overlay stretch offsets");
 static_assert(offsetof(DDCAPS, dwMaxOverlayStretch) == kCapsMaxOverlayStretchOffset, "overlay stretch offsets");
+static_assert(kErrSurfaceBusy == DDERR_SURFACEBUSY, "busy surface result");
 
 namespace {
 
@@ -504,6 +505,22 @@ DisplayDriver MakePlatformDisplayDriver() {
         return Surf(s)->Unlock(rect != nullptr ? &copy : nullptr);
     };
     d.BitmapToSurface = BitmapToSurface;
+    d.GetSurfaceDC = [](void* s, void** dc) -> long {
+        HDC h = nullptr;
+        const HRESULT r = Surf(s)->GetDC(&h);
+        if (FAILED(r)) return r;
+        *dc = h;
+        return 0;
+    };
+    d.ReleaseSurfaceDC = [](void* s, void* dc) -> long { return Surf(s)->ReleaseDC(static_cast<HDC>(dc)); };
+    d.BitBltDC = [](void* dst, int x, int y, int w, int h, void* src, int sx, int sy) -> long {
+        if (BitBlt(static_cast<HDC>(dst), x, y, w, h, static_cast<HDC>(src), sx, sy, SRCCOPY)) {
+            GdiFlush();
+            return 0;
+        }
+        const DWORD e = GetLastError();
+        return e != 0 ? static_cast<long>(e) : -1;
+    };
     d.ChangeDisplaySettings = ChangeSettings;
     d.ResetDisplaySettings = []() -> long { return ChangeDisplaySettingsA(nullptr, 0); };
     d.GetDesktopDepth = []() {

@@ -13,7 +13,7 @@
 #include "graphics/gfx_system.h"
 #include "graphics/matrix.h"
 #include "graphics/graph_manager.h"
-#include "graphics/mask_calls_pending.h"
+#include "graphics/mask.h"
 #include "graphics/present.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"

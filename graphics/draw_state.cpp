@@ -10,6 +10,7 @@
 #include "graphics/gfx_system.h"
 #include "graphics/graph_load.h"
 #include "graphics/graph_manager.h"
+#include "graphics/mask.h"
 #include "graphics/present.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
@@ -82,6 +83,8 @@ int ResetDrawState() {
     d.VertexZ2D = 0.2f;
     d.ZFunc = 4;
     d.CreateBitDepth = 0;
+    g_MaskScreenState.MaskEnabled = 1;
+    g_MaskScreenState.MaskActive = 0;
     d.DrawTarget = -2;
     SetDrawTarget(-4);
     SetDrawClipArea(0, 0, d.TargetWidth, d.TargetHeight);
@@ -129,11 +132,19 @@ int SetDrawTarget(int target) {
     if (d.GraphicsOff) return 0;
     if (!g_GraphicsSystemLink.IsActive()) g_GraphicsSystemLink.WaitWhileInactive();
     const int old = d.DrawTarget;
-    if (SelectDrawTarget(target) == 0) return 0;
-    // A refused target: the previous one again; when that is refused as well (a graph that went
-    // away) the back screen, never the refused one once more.
-    if (old == target || SelectDrawTarget(old) != 0) SelectDrawTarget(-2);
-    return -1;
+    // The mask copy stands in for the target while masked drawing is on; it is off while the
+    // target changes.
+    const int masked = IsMaskScreenEnabled();
+    EnableMaskScreen(0);
+    int result = 0;
+    if (SelectDrawTarget(target) != 0) {
+        // A refused target: the previous one again; when that is refused as well (a graph that went
+        // away) the back screen, never the refused one once more.
+        if (old == target || SelectDrawTarget(old) != 0) SelectDrawTarget(-2);
+        result = -1;
+    }
+    EnableMaskScreen(masked);
+    return result;
 }
 
 int SetDrawClipArea(int left, int top, int right, int bottom) {
@@ -317,6 +328,7 @@ static int RestoreGraphicsSystemOnce() {
     const bool noGraphics = g_GraphicsSystemLink.NoGraphics() != 0;
     if (!noGraphics) {
         ReleaseDirect3DObject();
+        ReleaseMaskCopy();
         ReleaseMainSurfaces();
     }
     g_GraphicsSystemLink.EndInput();
@@ -338,6 +350,7 @@ static int RestoreGraphicsSystemOnce() {
     ClearDrawTarget();
     FlipBackScreen();
     RunGraphRestore();
+    RecreateMaskScreen();
     const Matrix4 world = g_DrawState.WorldMatrix, view = g_DrawState.ViewMatrix,
                   projection = g_DrawState.ProjectionMatrix, viewport = g_DrawState.ViewportMatrix;
     SetWorldMatrix(&world, 0);

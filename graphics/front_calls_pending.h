@@ -2,8 +2,6 @@
 // masked drawing, and a graph's movie (its record, the frame update and the overlay placement).
 #pragma once
 
-int BeginMaskedArea(int left, int top, int right, int bottom, int ignored);
-int EndMaskedArea(int left, int top, int right, int bottom, int ignored);
 
 void* GetMovieData(int handle);
 int IsOverlayMovie(int handle);

@@ -1,6 +1,7 @@
 // Graph handles and graphics start-up; see graph_manager.h.
 #include "graphics/graph_manager.h"
 
+
 #include "base/log.h"
 #include "base/memory.h"
 #include "base/strutil.h"
@@ -10,6 +11,7 @@
 #include "graphics/draw_state.h"
 #include "graphics/gfx_system.h"
 #include "graphics/graph_load.h"
+#include "graphics/mask.h"
 #include "graphics/matrix.h"
 #include "graphics/queries.h"
 #include "graphics/record_table.h"
@@ -101,6 +103,7 @@ int StartGraphManager() {
 
 int EndGraphManager() {
     if (!g_GraphManager.Started) return 0;
+    ReleaseMaskScreen();
     ReleaseAllReserved8();
     ReleaseAllGraphs(0);
     RemoveAllLights();

@@ -1,6 +1,8 @@
 // Capture of the draw screen into graphs; see screen_capture.h.
 #include "graphics/screen_capture.h"
 
+#include <algorithm>
+
 #include "base/log.h"
 #include "base/strutil.h"
 #include "graphics/backends.h"
@@ -73,10 +75,165 @@ bool HasTransparency(const GraphData* graph) {
     return d != nullptr && (d->Flags.AlphaChFlag || d->Flags.AlphaTestFlag);
 }
 
+// Runs copy (piece, its texture, its source rectangle) for every piece that the source reaches and
+// sets the colour key of each piece filled; -1 at a piece or texture that is gone or a failed copy.
+template <typename Copy>
+int ForEachCapturedPiece(const GraphData* graph, int x1, int y1, const CaptureSource& c, Copy copy) {
+    for (int i = 0; i < graph->PieceCount; ++i) {
+        const Surface3DData* p = GetSurface3DData(graph->Pieces[i]);
+        if (p == nullptr) return -1;
+        RECT src;
+        if (!PieceSource(p, x1, y1, c, &src)) continue;
+        const SurfaceData* texture = GetSurfaceData(p->SurfaceDataHandle);
+        if (texture == nullptr || texture->Surface == nullptr) return -1;
+        if (copy(p, texture, src) != 0) return -1;
+        SetSurfaceDataColorKey(p->SurfaceDataHandle);
+    }
+    return 0;
+}
+
+// The device contexts a capture through GDI holds: the source's for the whole capture, a texture's
+// for one piece; whatever is still held when a step fails is given back.
+struct HeldDC {
+    void* Surface = nullptr;
+    void* Dc = nullptr;
+    long Take(void* surface) {
+        const long r = Drv().GetSurfaceDC(surface, &Dc);
+        if (r == 0) Surface = surface;
+        return r;
+    }
+    long Give() {
+        if (Surface == nullptr) return 0;
+        const long r = Drv().ReleaseSurfaceDC(Surface, Dc);
+        Surface = nullptr;
+        return r;
+    }
+    ~HeldDC() { Give(); }
+};
+
+int Hr(long r) { return static_cast<int>(r); }
+
+// Steps 1 of the two captures through a work texture: a texture in system memory of the piece
+// texture's size and format, with the piece's source rectangle copied by GDI to the piece's texel
+// position. Null after logging a failure.
+void* CopyPieceToWorkTexture(const char* name, const HeldDC& source, const SurfaceData* texture,
+                             const Surface3DData* p, const RECT& src) {
+    void* work = nullptr;
+    long r = Drv().CreateTextureSurface(g_ScreenState.DirectDrawObject, texture->Width, texture->Height,
+                                        GetTexturePixelFormat(texture->FormatIndex), kTextureSystemMemory, &work);
+    if (r != 0 || work == nullptr) {
+        AddLogTextF("Error  %s 　作業用テクスチャサーフェスの作成に失敗しました  CreateSurface  ReturnValue:%d", name, Hr(r));
+        return nullptr;
+    }
+    HeldDC dc;
+    r = dc.Take(work);
+    if (r != 0) {
+        AddLogTextF("Error  %s 　作業用テクスチャサーフェスのＤＣ取得に失敗しました  GetDC  ReturnValue:%d", name, Hr(r));
+    } else {
+        r = Drv().BitBltDC(dc.Dc, p->TexelX, p->TexelY, src.right - src.left, src.bottom - src.top, source.Dc,
+                           src.left, src.top);
+        if (r != 0) {
+            AddLogTextF("Error  %s 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:%x", name,
+                        static_cast<unsigned>(r));
+        } else {
+            r = dc.Give();
+            if (r != 0) {
+                AddLogTextF("Error  %s 　作業用テクスチャサーフェスのＤＣ解放に失敗しました  ReleaseDC  ReturnValue:%d", name,
+                            Hr(r));
+            }
+        }
+    }
+    if (r != 0) {
+        dc.Give();
+        Drv().ReleaseSurface(work);
+        return nullptr;
+    }
+    return work;
+}
+
+// The part of the piece that a work texture received: its texel rectangle cut to the source. Only
+// that part is carried into the piece's texture, which other graphs may share.
+RECT CopiedTexels(const Surface3DData* p, const RECT& src) {
+    return RECT{p->TexelX, p->TexelY, p->TexelX + (src.right - src.left), p->TexelY + (src.bottom - src.top)};
+}
+
+// The two captures through a work texture: the GDI copy into it, then `transfer` into the piece.
+typedef int (*WorkTransfer)(const char* name, void* work, const SurfaceData* texture, const Surface3DData* p,
+                            const RECT& texels, int x1, int y1, const CaptureSource& c);
+
+int CaptureThroughWorkTexture(const char* name, WorkTransfer transfer, int x1, int y1, int x2, int y2,
+                              GraphData* graph, int relative) {
+    const CaptureSource c = SourceOf(relative, false);
+    if (c.Surface == nullptr || !CaptureRectAccepted(x1, y1, x2, y2, graph, c)) return -1;
+    HeldDC source;
+    const long r = source.Take(c.Surface);
+    if (r != 0) return AddLogTextF("Error  %s 　ＤＣ取得に失敗しました  GetDC  ReturnValue:%d", name, Hr(r));
+    return ForEachCapturedPiece(graph, x1, y1, c, [&](const Surface3DData* p, const SurfaceData* texture, const RECT& src) {
+        void* work = CopyPieceToWorkTexture(name, source, texture, p, src);
+        if (work == nullptr) return -1;
+        const int result = transfer(name, work, texture, p, CopiedTexels(p, src), x1, y1, c);
+        Drv().ReleaseSurface(work);
+        return result;
+    });
+}
+
+int ConvertWorkTexture(const char* name, void* work, const SurfaceData* texture, const Surface3DData*,
+                       const RECT& texels, int, int, const CaptureSource&) {
+    void* to = nullptr;
+    void* from = nullptr;
+    int toPitch = 0, fromPitch = 0;
+    long r = Drv().LockRect(texture->Surface, nullptr, 1, &to, &toPitch);
+    if (r != 0) {
+        return AddLogTextF("Error  %s 　転送先テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d", name, Hr(r));
+    }
+    r = Drv().LockRect(work, nullptr, 0, &from, &fromPitch);
+    if (r != 0) {
+        Drv().UnlockRect(texture->Surface, nullptr);
+        return AddLogTextF("Error  %s 　作業用テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d", name, Hr(r));
+    }
+    const ColorData* format = GetTextureColorData(texture->FormatIndex);
+    ConvertGraphImageBlt(to, toPitch, format, from, fromPitch, format, nullptr, 0, nullptr, texels.left, texels.top,
+                         &texels, 0, format->AW != 0 ? 1 : 0, texture->KeyColor, GetImageDitherFlag(), 0, 0, 0, 0);
+    Drv().UnlockRect(work, nullptr);
+    Drv().UnlockRect(texture->Surface, nullptr);
+    return 0;
+}
+
+constexpr int kLoadTries = 10;
+
+int LoadWorkTexture(const char*, void* work, const SurfaceData* texture, const Surface3DData* p, const RECT& texels,
+                    int x1, int y1, const CaptureSource& c) {
+    long r = 0;
+    for (int tries = 1;; ++tries) {
+        r = g_D3DDriver.LoadTexture(GetCurrentDevice3DInterface(), texture->Surface, texels.left, texels.top, work,
+                                    &texels);
+        if (r == 0) return 0;
+        if (r != kErrSurfaceBusy || tries == kLoadTries) break;
+        Drv().Restore(texture->Surface);
+        Drv().Sleep(1);
+    }
+    const ScreenState& s = g_ScreenState;
+    RECT client{};
+    g_GraphicsSystemLink.ClientScreenRect(&client);
+    AddLogTextF("hr:%d  W:%d  H:%d  FullMode:%d  Point x:%d y:%d   Rect top:%d bottom:%d left:%d right:%d", Hr(r),
+                texture->Width, texture->Height, g_GraphicsSystemLink.WindowMode() ? 0 : 1,
+                static_cast<int>(texels.left), static_cast<int>(texels.top), static_cast<int>(texels.top), static_cast<int>(texels.bottom),
+                static_cast<int>(texels.left), static_cast<int>(texels.right));
+    AddLogTextF("AlphaCh:%d  AlphaTest:%d  ColorBitDepth:%d", texture->Flags.AlphaChFlag, texture->Flags.AlphaTestFlag,
+                texture->Flags.ColorBitDepth);
+    AddLogTextF("ScreenColor:%d  SizeX:%d  SizeY:%d  DrawPointX:%d  DrawPointY:%d  WndRect.left:%d  WndRect.top:%d  "
+                "left:%d  top:%d",
+                s.ScreenDepth, c.Width, c.Height, x1 + p->GraphX, y1 + p->GraphY, static_cast<int>(client.left),
+                static_cast<int>(client.top), c.OffsetX, c.OffsetY);
+    return -1;
+}
+
+// The ways tried in this order; the null entry ends the table.
 typedef int (*CaptureMethodFunc)(int, int, int, int, GraphData*, int);
-// The ways tried in this order; the ones that copy through device contexts are not built.
-const CaptureMethodFunc kCaptureMethods[] = {G_D3D_GetDrawScreenGraphFunction5, G_D3D_GetDrawScreenGraphFunction1};
-constexpr int kCaptureMethodCount = 2;
+const CaptureMethodFunc kCaptureMethods[] = {G_D3D_GetDrawScreenGraphFunction5, G_D3D_GetDrawScreenGraphFunction1,
+                                             G_D3D_GetDrawScreenGraphFunction3, G_D3D_GetDrawScreenGraphFunction2,
+                                             G_D3D_GetDrawScreenGraphFunction4, nullptr};
+constexpr int kCaptureMethodCount = 5;
 
 }  // namespace
 
@@ -169,7 +326,7 @@ int G_D3D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphData* graph, i
     if (memory >= 0 && memory < kCaptureMethodCount && kCaptureMethods[memory](x1, y1, x2, y2, graph, relative) == 0) {
         return 0;
     }
-    for (int i = 0; i < kCaptureMethodCount; ++i) {
+    for (int i = 0; kCaptureMethods[i] != nullptr; ++i) {
         if (kCaptureMethods[i](x1, y1, x2, y2, graph, relative) == 0) {
             memory = i;
             return 0;
@@ -182,18 +339,51 @@ int G_D3D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphData* graph, i
 int G_D3D_GetDrawScreenGraphFunction1(int x1, int y1, int x2, int y2, GraphData* graph, int relative) {
     const CaptureSource c = SourceOf(relative, true);
     if (c.Surface == nullptr || !CaptureRectAccepted(x1, y1, x2, y2, graph, c)) return -1;
-    for (int i = 0; i < graph->PieceCount; ++i) {
-        const Surface3DData* p = GetSurface3DData(graph->Pieces[i]);
-        if (p == nullptr) return -1;
-        RECT src;
-        if (!PieceSource(p, x1, y1, c, &src)) continue;
-        const SurfaceData* texture = GetSurfaceData(p->SurfaceDataHandle);
-        if (texture == nullptr || texture->Surface == nullptr) return -1;
+    return ForEachCapturedPiece(graph, x1, y1, c, [&](const Surface3DData* p, const SurfaceData* texture, const RECT& src) {
         const long r = Drv().BltFast(texture->Surface, p->TexelX, p->TexelY, c.Surface, &src, 0);
-        if (r != 0) return AddLogTextF("Error G_D3D_GetDrawScreenGraphFunction1  BltFast ReturnValue:%d", static_cast<int>(r));
-        SetSurfaceDataColorKey(p->SurfaceDataHandle);
+        if (r != 0) return AddLogTextF("Error G_D3D_GetDrawScreenGraphFunction1  BltFast ReturnValue:%d", Hr(r));
+        return 0;
+    });
+}
+
+int G_D3D_GetDrawScreenGraphFunction2(int x1, int y1, int x2, int y2, GraphData* graph, int relative) {
+    const CaptureSource c = SourceOf(relative, false);
+    if (c.Surface == nullptr || !CaptureRectAccepted(x1, y1, x2, y2, graph, c)) return -1;
+    HeldDC source;
+    const long r = source.Take(c.Surface);
+    if (r != 0) {
+        return AddLogTextF("Error  G_D3D_GetDrawScreenGraphFunction2  ＤＣ取得に失敗しました  GetDC ReturnValue:%d", Hr(r));
     }
-    return 0;
+    return ForEachCapturedPiece(graph, x1, y1, c, [&](const Surface3DData* p, const SurfaceData* texture, const RECT& src) {
+        HeldDC dc;
+        long step = dc.Take(texture->Surface);
+        if (step != 0) {
+            return AddLogTextF("Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスのＤＣ取得に失敗しました  GetDC ReturnValue:%d",
+                               Hr(step));
+        }
+        step = Drv().BitBltDC(dc.Dc, p->TexelX, p->TexelY, src.right - src.left, src.bottom - src.top, source.Dc,
+                              src.left, src.top);
+        if (step != 0) {
+            return AddLogTextF("Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:%x",
+                               static_cast<unsigned>(step));
+        }
+        step = dc.Give();
+        if (step != 0) {
+            return AddLogTextF("Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスのＤＣ解放に失敗しました  ReleaseDC ReturnValue:%d",
+                               Hr(step));
+        }
+        return 0;
+    });
+}
+
+int G_D3D_GetDrawScreenGraphFunction3(int x1, int y1, int x2, int y2, GraphData* graph, int relative) {
+    return CaptureThroughWorkTexture("G_D3D_GetDrawScreenGraphFunction3", ConvertWorkTexture, x1, y1, x2, y2, graph,
+                                     relative);
+}
+
+int G_D3D_GetDrawScreenGraphFunction4(int x1, int y1, int x2, int y2, GraphData* graph, int relative) {
+    return CaptureThroughWorkTexture("G_D3D_GetDrawScreenGraphFunction4", LoadWorkTexture, x1, y1, x2, y2, graph,
+                                     relative);
 }
 
 int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphData* graph, int relative) {
@@ -201,9 +391,16 @@ int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphData*
     if (c.Desktop || c.Surface == nullptr || !CaptureRectAccepted(x1, y1, x2, y2, graph, c)) return -1;
     void* work = GetWorkSurface();
     if (work == nullptr) return -1;
-    const RECT src{x1 + c.OffsetX, y1 + c.OffsetY, x2 + c.OffsetX, y2 + c.OffsetY};
+    // The work surface takes all of the graph that the source holds, since the graph is filled
+    // beyond the rectangle as far as the source reaches; never more than the work surface's size.
+    int workWidth = 0, workHeight = 0;
+    GetScreenSize(&workWidth, &workHeight);
+    const int w = std::min({graph->Width, c.Width - x1, workWidth});
+    const int h = std::min({graph->Height, c.Height - y1, workHeight});
+    if (w <= 0 || h <= 0) return 0;
+    const RECT src{x1 + c.OffsetX, y1 + c.OffsetY, x1 + c.OffsetX + w, y1 + c.OffsetY + h};
     CopySurfaceRect(work, c.Surface, 0, 0, &src, -1);
-    const RECT area{0, 0, x2 - x1, y2 - y1};
+    const RECT area{0, 0, w, h};
     void* pixels = nullptr;
     int pitch = 0;
     long r = Drv().LockRect(work, &area, 1, &pixels, &pitch);
@@ -217,13 +414,9 @@ int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphData*
         if (p == nullptr || !PieceSource(p, x1, y1, c, &pieceSource)) continue;
         const SurfaceData* texture = GetSurfaceData(p->SurfaceDataHandle);
         if (texture == nullptr || texture->Surface == nullptr) continue;
-        // Only what the work surface holds (the capture rectangle) is taken from it.
-        const int w = pieceSource.right - pieceSource.left < area.right - p->GraphX ? pieceSource.right - pieceSource.left
-                                                                                    : area.right - p->GraphX;
-        const int h = pieceSource.bottom - pieceSource.top < area.bottom - p->GraphY
-                          ? pieceSource.bottom - pieceSource.top
-                          : area.bottom - p->GraphY;
-        if (w <= 0 || h <= 0) continue;
+        const int pw = std::min(static_cast<int>(pieceSource.right - pieceSource.left), w - p->GraphX);
+        const int ph = std::min(static_cast<int>(pieceSource.bottom - pieceSource.top), h - p->GraphY);
+        if (pw <= 0 || ph <= 0) continue;
         const RECT pieceArea{p->TexelX, p->TexelY, p->TexelX + p->Width, p->TexelY + p->Height};
         void* texels = nullptr;
         int texturePitch = 0;
@@ -234,7 +427,7 @@ int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphData*
                                static_cast<int>(r));
         }
         const ColorData* format = GetTextureColorData(texture->FormatIndex);
-        const RECT from{p->GraphX, p->GraphY, p->GraphX + w, p->GraphY + h};
+        const RECT from{p->GraphX, p->GraphY, p->GraphX + pw, p->GraphY + ph};
         ConvertGraphImageBlt(texels, texturePitch, format, pixels, pitch, GetScreenColorData(), nullptr, 0, nullptr, 0, 0,
                              &from, 0, format->AW != 0 ? 1 : 0, texture->KeyColor, GetImageDitherFlag(), 0, 0, 0, 0);
         Drv().UnlockRect(texture->Surface, &pieceArea);

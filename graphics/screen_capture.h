@@ -11,4 +11,7 @@ int GetDrawScreenGraph(int x1, int y1, int x2, int y2, int graph, int relative);
 int G_2D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphData* graph);
 int G_D3D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphData* graph, int relative);
 int G_D3D_GetDrawScreenGraphFunction1(int x1, int y1, int x2, int y2, GraphData* graph, int relative);
+int G_D3D_GetDrawScreenGraphFunction2(int x1, int y1, int x2, int y2, GraphData* graph, int relative);
+int G_D3D_GetDrawScreenGraphFunction3(int x1, int y1, int x2, int y2, GraphData* graph, int relative);
+int G_D3D_GetDrawScreenGraphFunction4(int x1, int y1, int x2, int y2, GraphData* graph, int relative);
 int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphData* graph, int relative);

@@ -4,7 +4,7 @@
 #include "base/strutil.h"
 #include "graphics/display_driver.h"
 #include "graphics/draw_state.h"
-#include "graphics/mask_calls_pending.h"
+#include "graphics/mask.h"
 #include "graphics/present.h"
 #include "graphics/screen.h"
 #include "graphics/surface2d.h"

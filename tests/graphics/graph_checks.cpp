@@ -13,6 +13,8 @@ namespace {
 // The largest rounding a channel of width w carries in 8-bit terms.
 int Rounding(int width) { return width > 0 && width < 8 ? 1 << (8 - width) : 0; }
 
+}  // namespace
+
 int Tolerance(HandleValue graph, bool alpha) {
     const GraphData* g = GetGraphData(graph);
     if (g == nullptr || g->PieceCount < 1) return 0;
@@ -33,8 +35,6 @@ int Tolerance(HandleValue graph, bool alpha) {
     if (alpha && Rounding(f->AW) > t) t = Rounding(f->AW);
     return t;
 }
-
-}  // namespace
 
 std::vector<LoadedPicture> LoadEveryTestPicture(int keep2D) {
     std::vector<LoadedPicture> loaded;

@@ -22,3 +22,6 @@ std::string CompareWithPictures(const std::vector<LoadedPicture>& loaded, bool e
 // "" when every pixel of the graph shows the colour 0xRRGGBB, within the rounding of its format
 // (none when exact), else what differs.
 std::string CheckGraphColour(HandleValue graph, uint32_t rgb, bool exact);
+// The rounding the pixel format of a graph allows in each channel, in 8-bit terms (alpha too when
+// alpha is set).
+int Tolerance(HandleValue graph, bool alpha);

@@ -160,6 +160,20 @@ void ExpectClientAreaShowsClearColour(const char* what, ClearRoute route) {
 }
 
 
+bool ReadClientAreaColours(const int (*points)[2], int count, uint32_t* out) {
+    SetWindowPos(GetMainWindow(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Screenshot shot;
+    if (!TakeScreenshot(&shot)) return false;
+    RECT client{};
+    if (GetWindowedFlag()) GetClientScreenRect(&client);
+    for (int i = 0; i < count; ++i) {
+        int r = 0, g = 0, b = 0;
+        shot.Pixel(client.left + points[i][0], client.top + points[i][1], &r, &g, &b);
+        out[i] = static_cast<uint32_t>(r << 16 | g << 8 | b);
+    }
+    return true;
+}
+
 int StartGraphicsLibraryForTest(int software) {
     SystemState& s = g_SystemState;
     ChangeWindowMode(1);

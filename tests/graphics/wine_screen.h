@@ -3,6 +3,8 @@
 // compared by pixel).
 #pragma once
 
+#include <cstdint>
+
 constexpr int kRed = 0x20, kGreen = 0x80, kBlue = 0xC0;
 
 // Window mode, the test title and background colour, no input or sound device; software rendering
@@ -19,3 +21,6 @@ enum class ClearRoute {
 // Brings the background colour to the window by route, then compares the middle and two corners of
 // the client area on the X screen with it.
 void ExpectClientAreaShowsClearColour(const char* what, ClearRoute route = ClearRoute::Present);
+// Reads the X screen once (the main window kept on top): the colour 0xRRGGBB at each point of the
+// client area into out. False when there is no screenshot.
+bool ReadClientAreaColours(const int (*points)[2], int count, uint32_t* out);
