@@ -5,6 +5,7 @@
 #include "base/memory.h"
 #include "base/strutil.h"
 #include "file/file_access.h"
+#include "font/font_handle.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/texture_pieces.h"
 #include "graphics/draw_state.h"
@@ -94,6 +95,7 @@ int StartGraphManager() {
     AddLogText(g_GraphManager.Direct3DUsable ? "３Ｄグラフィック描画機能を使用します\n"
                                              : "３Ｄグラフィック描画機能は使用しません\n");
     ResetDrawState();
+    InitFontManager();
     PopLogIndent();
     AddLogText("グラフィック管理系の初期化は正常に終了しました\n");
     return 0;
@@ -104,6 +106,7 @@ int EndGraphManager() {
     ReleaseAllReserved8();
     ReleaseAllGraphs(0);
     RemoveAllLights();
+    ShutdownFontSystem();
     g_GraphManager.Started = 0;
     AddLogText("グラフィック管理系の終了処理は正常に終了しました\n");
     return 0;
@@ -377,9 +380,6 @@ int MarkAllGraphsRestorePending() {
     }
     return 0;
 }
-
-// Fonts keep no graphs of their own yet: nothing to rebuild.
-int RebuildAllFonts() { return 0; }
 
 int SetCreateGraphColorBitDepth(int bits) {
     g_DrawState.CreateBitDepth = bits;
