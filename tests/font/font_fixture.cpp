@@ -60,8 +60,8 @@ void PaintExpected(std::vector<uint32_t>& pixels, int width, const ExpectedText&
         }
         if (t.Type == 1) {
             for (const auto& [cx, cy] : body) {
-                const std::pair<int, int> near[4] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
-                for (const auto& n : near) {
+                const std::pair<int, int> around[4] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
+                for (const auto& n : around) {
                     if (!body.count(n)) edge.insert(n);
                 }
             }
