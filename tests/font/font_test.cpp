@@ -10,6 +10,7 @@
 #include "font/font_handle.h"
 #include "font/glyph_cache.h"
 #include "font/string_draw.h"
+#include "../graphics/graph_pictures.h"
 #include "font_fixture.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_manager.h"
@@ -499,6 +500,49 @@ TEST_F(FontTest, BadHandlesAreRefused) {
     EXPECT_EQ(DrawTextWithFont(0, 0, "a", 0, -1, 0, 0), -1);
     EXPECT_NE(Log().find("フォントハンドル値が異常です"), std::string::npos);
     EXPECT_EQ(DrawTextWithFont(0, 0, "", 0, -1, 0, 0), 0) << "an empty string is checked first";
+}
+
+}  // namespace
+
+namespace {
+
+// Alpha of the cache graph's pixels at the glyph's cell, read back through the texture locks.
+TEST_F(FontTest, TextureCachesHoldGlyphCoverageInAlpha) {
+    Start(0, 16);
+    const uint32_t code = 'k';
+    const FakeGlyph g = FakeGlyphOf(code);
+    for (int type = 0; type < 4; ++type) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        const HandleValue h = CreateFontToHandle("", 16, 6, type, -1, -1, 0, -1, -1);
+        const FontData* f = GetFontData(h);
+        ASSERT_EQ(f->TextureCache, 1);
+        ASSERT_EQ(PrepareStringGlyphs(h, "k", -1, nullptr, nullptr), 0);
+        ASSERT_EQ(f->CodeMap[int{'k'}].Glyph, &f->Glyphs[0]);
+        Pixels cache;
+        ASSERT_TRUE(ReadGraphPixels(f->CacheGraph, &cache));
+        const int e = (type & 1) ? 1 : 0;
+        auto level = [&](int x, int y) {  // GDI's level at a cell pixel of the body, 0 outside
+            const int gx = x - e, gy = y - e;
+            return gx >= 0 && gy >= 0 && gx < g.Width && gy < g.Height ? FakeGlyphLevel(code, gx, gy) : 0;
+        };
+        // Edged glyphs are written over their own rectangle; the rest of the cell keeps the fill.
+        const int width = e ? g.Width + 2 : f->CellSize, height = e ? g.Height + 2 : f->CellSize;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                int body = 0;  // expected alpha, 0 to 255
+                if (type == 0 || type == 1) body = level(x, y) > 8 ? 255 : 0;
+                if (type == 2 || type == 3) body = level(x, y) > 1 ? (level(x, y) - 1) * 17 : 0;
+                ASSERT_EQ(static_cast<int>(cache.At(x, y) >> 24), body) << x << ", " << y;
+                if (type != 1) continue;
+                // The edge half: every four-neighbour of a glyph pixel.
+                const bool covered = level(x - 1, y) > 8 || level(x + 1, y) > 8 || level(x, y - 1) > 8 ||
+                                     level(x, y + 1) > 8;
+                ASSERT_EQ(static_cast<int>(cache.At(f->CacheWidth + x, y) >> 24), covered ? 255 : 0)
+                    << "edge " << x << ", " << y;
+            }
+        }
+        ReleaseFontHandle(h);
+    }
 }
 
 }  // namespace
