@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/api_font.h"
 #include "base/strutil.h"
 #include "font/font_handle.h"
 #include "font/glyph_cache.h"
@@ -543,6 +544,20 @@ TEST_F(FontTest, TextureCachesHoldGlyphCoverageInAlpha) {
         }
         ReleaseFontHandle(h);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FontTest, FormattedTextIsCutTo1023Bytes) {
+    Start(1);
+    const HandleValue h = Api_CreateFontToHandle("", 16, 6, 0, -1, -1, 0, -1, -1);
+    const std::string longText(2000, 'a');
+    EXPECT_EQ(Api_MeasureFormatStringWithFont(h, "%s", longText.c_str()), 1023 * ExpectedAdvance('a', 0));
+    EXPECT_EQ(Api_MeasureFormatStringWithFont(h, "%d%s", 12, "ab"),
+              ExpectedAdvance('1', 0) + ExpectedAdvance('2', 0) + ExpectedAdvance('a', 0) + ExpectedAdvance('b', 0));
+    EXPECT_EQ(Api_DrawFormatTextWithFont(0, 0, 0xFFFFFF, h, "%s", longText.c_str()), 0);
 }
 
 }  // namespace
