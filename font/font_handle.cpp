@@ -29,6 +29,13 @@ FontData* GetFontData(HandleValue font) {
     return f;
 }
 
+int IsGlyphCacheGraph(HandleValue graph) {
+    for (const FontData* f : g_FontManager.Fonts) {
+        if (f != nullptr && graph != -1 && (f->CacheGraph == graph || f->EdgeGraph == graph)) return 1;
+    }
+    return 0;
+}
+
 FontCellGeometry ComputeFontCellGeometry(int maxCharWidth, int height, int edgeSize) {
     FontCellGeometry g{};
     g.CellWidth = (maxCharWidth + 2 + 2 * edgeSize + 7) / 8 * 8;

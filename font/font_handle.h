@@ -119,5 +119,7 @@ struct GlyphCacheGeometry {
 GlyphCacheGeometry ComputeTextureCacheGeometry(int cellSize, int cacheSize);
 GlyphCacheGeometry ComputeBitmapCacheGeometry(int cellSize, int cacheSize, int bitsPerPixel);
 
+// 1 when the graph is a font's glyph cache or its edge half.
+int IsGlyphCacheGraph(HandleValue graph);
 // True while DirectDraw is in use but its object is not made yet: fonts cannot be made or drawn.
 bool FontsWaitForDirectDraw();

@@ -91,6 +91,10 @@ int StartGraphManager() {
     ClearSurface2DTable();
     MemFill(&g_GraphManager, 0, sizeof(g_GraphManager));
     g_GraphManager.Started = 1;
+    // Graphs made before the kept ones are back (the fonts' glyph caches) stay off their slots.
+    for (int i = 0; i < g_Kept.Count; ++i) {
+        if (g_Kept.List[i].Slot >= g_GraphManager.GraphBound) g_GraphManager.GraphBound = g_Kept.List[i].Slot + 1;
+    }
     g_GraphManager.Direct3DUsable = ProbeDirect3D() != -1 ? 1 : 0;
     AddLogText(g_GraphManager.Direct3DUsable ? "３Ｄグラフィック描画機能を使用します\n"
                                              : "３Ｄグラフィック描画機能は使用しません\n");
@@ -330,7 +334,8 @@ int KeepGraphsForModeChange() {
         TrackedAlloc(static_cast<int>(sizeof(KeptGraph)) * m.GraphCount, __FILE__, __LINE__));
     if (g_Kept.List == nullptr) return AddLogText("メモリの確保に失敗しました in KeepGraphsForModeChange\n");
     for (int i = 0; i < m.GraphBound; ++i) {
-        if (m.GraphTable[i] == nullptr) continue;
+        // Glyph caches are made again by their fonts, which the mode change restarts.
+        if (m.GraphTable[i] == nullptr || IsGlyphCacheGraph(m.GraphTable[i]->Handle)) continue;
         KeptGraph& k = g_Kept.List[g_Kept.Count++];
         k.Slot = i;
         k.Record = *m.GraphTable[i];

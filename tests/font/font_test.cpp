@@ -561,3 +561,30 @@ TEST_F(FontTest, FormattedTextIsCutTo1023Bytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen-mode change keeps the graphs of the program, not the fonts' glyph caches, which the fonts
+// make again; the graphs made before the kept ones are back do not take their slots.
+TEST_F(FontTest, AModeChangeKeepsGraphsButNotGlyphCaches) {
+    Start(0, 16);
+    // The program's graph in slot 0, where the default font's cache will want to go.
+    ReleaseFontHandle(GetDefaultFontHandle());
+    const HandleValue graph = CreateBlankGraph(32, 32, 0);
+    ASSERT_EQ(HandleSlot(graph), 0);
+    const HandleValue font = CreateFontToHandle("", 16, 6, 1, -1, -1, 0, -1, -1);
+    ASSERT_EQ(GetFontData(font)->TextureCache, 1);
+    ASSERT_EQ(KeepGraphsForModeChange(), 0);
+    ReleaseAllGraphs(0);
+    EndGraphManager();
+    ASSERT_EQ(StartGraphManager(), 0);
+    ASSERT_EQ(RemakeKeptGraphs(), 0);
+    EXPECT_NE(GetGraphData(graph), nullptr) << "the program's graph is back under its handle";
+    EXPECT_EQ(CheckFontHandle(font), 0) << "only the default font is made again";
+    const FontData* d = GetFontData(GetDefaultFontHandle());
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(HandleSlot(d->CacheGraph), HandleSlot(graph));
+    EXPECT_EQ(g_GraphManager.GraphCount, 2) << "the graph and the default font's cache";
+}
+
+}  // namespace
