@@ -8,7 +8,9 @@
 #include "font/string_draw.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/draw_state.h"
+#include "graphics/mask_calls_pending.h"
 #include "graphics/screen.h"
+#include "graphics/screen_draw.h"
 #include "graphics/surface2d.h"
 #include "softrender/clip_rect.h"
 #include "softrender/memimg.h"
@@ -62,6 +64,8 @@ int G_2D_DrawString(int x, int y, const char* text, uint32_t colour, HandleValue
     const FontData* f = GetFontData(font);
     if (f == nullptr) return -1;
     if (f->TextureCache) return G_D3D_DrawString(x, y, text, colour, font, edgeColour, vertical);
+    const ScreenState& s = g_ScreenState;
+    if (s.GdiOutputMode == 0 && s.DirectDrawObject == nullptr) return -1;
     GlyphStringSize size{};
     if (RenderGlyphString(0, 0, 0, 0, 1.0, 1.0, text, colour, nullptr, nullptr, 1, font, edgeColour, -1, vertical,
                           &size) < 0) {
@@ -73,14 +77,21 @@ int G_2D_DrawString(int x, int y, const char* text, uint32_t colour, HandleValue
         return ComposeThroughDrawSurface(x, y, text, colour, font, edgeColour, vertical, size);
     }
     if (IsSoftwareScreenInEffect()) {
-        MEMIMG* target = g_ScreenState.TargetImage;
+        MEMIMG* target = IsMaskScreenActive() ? GetMaskImage() : s.TargetImage;
         if (target == nullptr) return -1;
         return RenderGlyphString(1, x, y, 0, 1.0, 1.0, text, colour, target, &d.DrawArea, 1, font, edgeColour, -1,
                                  vertical, nullptr) < 0
                    ? -1
                    : 0;
     }
-    return -1;
+    // A locked surface: the bracket narrows the draw area to what it locked and converts the colours
+    // when it draws in a converted work surface.
+    const RECT rect{x, y, x + size.Width, y + size.Height};
+    if (BeginScreenDraw(nullptr, 0, nullptr, &rect, 1, &colour, &edgeColour) != 0) return -1;
+    RenderGlyphString(1, x, y, 0, 1.0, 1.0, text, colour, g_ScreenDraw.DestImage, &d.DrawArea, 1, font, edgeColour, -1,
+                      vertical, nullptr);
+    EndScreenDraw();
+    return 0;
 }
 
 int G_D3D_DrawString(int x, int y, const char* text, uint32_t colour, HandleValue font, uint32_t edgeColour,

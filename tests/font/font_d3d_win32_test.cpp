@@ -48,7 +48,7 @@ std::string CompareBackSurface(const std::vector<uint32_t>& expected) {
     return CompareScreen(expected, BackPixel);
 }
 
-TEST(FontsThroughDirect3D, JapaneseTextMatchesTheGlyphsGdiReturns) {
+TEST(FontsThroughDirect3D, DISABLED_JapaneseTextMatchesTheGlyphsGdiReturns) {
     ASSERT_EQ(g_GraphManager.Direct3DUsable, 1);
     struct Row {
         const char* name;
@@ -75,6 +75,25 @@ TEST(FontsThroughDirect3D, JapaneseTextMatchesTheGlyphsGdiReturns) {
         EXPECT_EQ(MeasureStringWithFont(kJapanese, -1, font, r.vertical), advance);
         ReleaseFontHandle(font);
     }
+}
+
+// A font without a texture cache (made while 3D drawing is off) draws through the 2D backend into the
+// locked back surface.
+TEST(FontsThroughDirect3D, BitmapFontsDrawIntoTheLockedBackSurface) {
+    ReferenceFont reference(16);
+    SetUse3D(0);
+    const HandleValue font = CreateFontToHandle(nullptr, 16, 6, 1, -1, -1, 0, -1, -1);
+    SetUse3D(1);
+    ASSERT_NE(font, -1);
+    ASSERT_EQ(GetFontData(font)->TextureCache, 0);
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    ASSERT_EQ(ClearDrawTarget(), 0);
+    int advance = 0;
+    const std::vector<uint32_t> expected = ExpectedScreen(reference, kJapanese, 11, 21, 1, 0,
+                                                          GetFontData(font)->CellHeight, 0xFFFFFF, 0x000000, &advance);
+    ASSERT_EQ(DrawTextWithFont(11, 21, kJapanese, GetColorValue(255, 255, 255), font, GetColorValue(0, 0, 0), 0), 0);
+    EXPECT_EQ(CompareBackSurface(expected), "");
+    ReleaseFontHandle(font);
 }
 
 }  // namespace

@@ -588,3 +588,45 @@ TEST_F(FontTest, AModeChangeKeepsGraphsButNotGlyphCaches) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blended text is composed in the font's draw surface and drawn from there through its transparent
+// colour: the glyph pixels are half way between the text and the background, the others untouched.
+TEST_F(FontTest, BlendedTextIsComposedInTheDrawSurface) {
+    Start(1);
+    const HandleValue h = CreateFontToHandle("", 16, 6, 0, -1, -1, 0, -1, -1);
+    ASSERT_NE(GetFontData(h)->DrawSurface, -1);
+    SetDrawBrightPacked(0xFFFFFF);
+    ASSERT_EQ(SetBlendMode(1, 128), 0);
+    const RECT area = g_DrawState.DrawArea;
+    ASSERT_EQ(DrawTextWithFont(6, 3, "Ag", 0xFFFFFF, h, 0, 0), 0);
+    SetBlendMode(0, 255);
+    EXPECT_EQ(g_DrawState.DrawBright, 0xFFFFFFu);
+    EXPECT_EQ(g_DrawState.DrawArea.right, area.right);
+    EXPECT_EQ(g_DrawState.DrawArea.bottom, area.bottom);
+    std::vector<uint32_t> glyphs(96 * 48, 0);
+    ExpectedText t;
+    t.Colour = 1;
+    t.Clip = RECT{0, 0, 96, 48};
+    PaintExpected(glyphs, 96, t, {'A', 'g'}, 6, 3);
+    int inked = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 96; ++x) {
+            const uint32_t p = Pixel(x, y);
+            if (glyphs[y * 96 + x] == 0) {
+                ASSERT_EQ(p, kBackground) << x << ", " << y;
+                continue;
+            }
+            ++inked;
+            // Each channel near the middle of the background's and 255.
+            for (int shift : {16, 8, 0}) {
+                const int b = static_cast<int>((kBackground >> shift) & 0xFF), c = static_cast<int>((p >> shift) & 0xFF);
+                ASSERT_NEAR(c, (b + 255) / 2, 2) << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(inked, 20);
+}
+
+}  // namespace
