@@ -3,6 +3,7 @@
 #include "api/api_graphics.h"
 
 #include "graphics/backends.h"
+#include "graphics/draw_front.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_load.h"
 #include "graphics/present.h"
@@ -28,4 +29,24 @@ int Api_LoadGraphFile(const char* fileName, int keep2D) { return LoadGraphFile(f
 int Api_LoadSplitGraphFile(const char* fileName, int count, int columns, int rows, int pieceWidth, int pieceHeight,
                            int* handles, int keep2D) {
     return LoadSplitGraphFile(fileName, count, columns, rows, pieceWidth, pieceHeight, handles, keep2D);
+}
+int Api_DrawImage(int x, int y, int graph, int transparent) { return DrawImage(x, y, graph, transparent); }
+int Api_DrawImageStretched(int x1, int y1, int x2, int y2, int graph, int transparent) {
+    return DrawImageStretched(x1, y1, x2, y2, graph, transparent);
+}
+int Api_DrawImageRotated(int x, int y, double scale, double angle, int graph, int transparent, int turn) {
+    return DrawImageRotated(x, y, scale, angle, graph, transparent, turn);
+}
+int Api_DrawImageRotatedPivot(int x, int y, int pivotX, int pivotY, double scale, double angle, int graph,
+                              int transparent, int turn) {
+    return DrawImageRotatedPivot(x, y, pivotX, pivotY, scale, angle, graph, transparent, turn);
+}
+int Api_DrawImageMirrored(int x, int y, int graph, int transparent) {
+    return DrawImageMirrored(x, y, graph, transparent);
+}
+int Api_DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int fill) {
+    return DrawRectangle(x1, y1, x2, y2, colour, fill);
+}
+int Api_DrawCircleShape(int x, int y, int radius, uint32_t colour, int fill) {
+    return DrawCircleShape(x, y, radius, colour, fill);
 }

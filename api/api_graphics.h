@@ -22,3 +22,11 @@ int Api_SetDrawTarget(int target);
 int Api_LoadGraphFile(const char* fileName, int keep2D);
 int Api_LoadSplitGraphFile(const char* fileName, int count, int columns, int rows, int pieceWidth, int pieceHeight,
                            int* handles, int keep2D);
+int Api_DrawImage(int x, int y, int graph, int transparent);
+int Api_DrawImageStretched(int x1, int y1, int x2, int y2, int graph, int transparent);
+int Api_DrawImageRotated(int x, int y, double scale, double angle, int graph, int transparent, int turn);
+int Api_DrawImageRotatedPivot(int x, int y, int pivotX, int pivotY, double scale, double angle, int graph,
+                              int transparent, int turn);
+int Api_DrawImageMirrored(int x, int y, int graph, int transparent);
+int Api_DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int fill);
+int Api_DrawCircleShape(int x, int y, int radius, uint32_t colour, int fill);

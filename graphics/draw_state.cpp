@@ -139,6 +139,7 @@ int SetDrawTarget(int target) {
 int SetDrawClipArea(int left, int top, int right, int bottom) {
     DrawState& d = g_DrawState;
     if (d.GraphicsOff) return 0;
+    g_GraphicsSystemLink.StoreRequestedDrawArea(left, top, right, bottom);
     int width = 0, height = 0;
     const char* name = "Back Buffer";
     if (d.DrawTarget == -4) {

@@ -2,7 +2,6 @@
 #include "graphics/draw_string_backends.h"
 
 #include "base/strutil.h"
-#include "font/draw_calls_pending.h"
 #include "font/font_handle.h"
 #include "font/glyph_cache.h"
 #include "font/string_draw.h"

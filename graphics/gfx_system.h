@@ -33,6 +33,9 @@ struct GraphicsSystemLink {
     // The video-card part of the system report: driver name, description (null: left as they are)
     // and video memory.
     void (*StoreVideoCardInfo)(const char* driver, const char* description, uint32_t total, uint32_t free);
+    int (*QuitFlag)();  // non-zero once the program is ending
+    // The draw area as the program asked for it, which the window code applies again after a move.
+    void (*StoreRequestedDrawArea)(int left, int top, int right, int bottom);
 };
 
 extern GraphicsSystemLink g_GraphicsSystemLink;

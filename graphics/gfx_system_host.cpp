@@ -28,5 +28,7 @@ GraphicsSystemLink MakeDefaultGraphicsSystemLink() {
     link.DrawScreenLog = []() {};
     link.InitScreenLog = []() {};
     link.StoreVideoCardInfo = [](const char*, const char*, uint32_t, uint32_t) {};
+    link.QuitFlag = []() { return 0; };
+    link.StoreRequestedDrawArea = [](int, int, int, int) {};
     return link;
 }

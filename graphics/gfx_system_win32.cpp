@@ -46,5 +46,9 @@ GraphicsSystemLink MakeDefaultGraphicsSystemLink() {
         g_SystemState.VideoMemoryTotal = total;
         g_SystemState.VideoMemoryFree = free;
     };
+    link.QuitFlag = []() { return GetQuitFlag(); };
+    link.StoreRequestedDrawArea = [](int left, int top, int right, int bottom) {
+        g_SystemState.DrawAreaCopy = RECT{left, top, right, bottom};
+    };
     return link;
 }

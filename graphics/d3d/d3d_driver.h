@@ -66,6 +66,12 @@ struct D3DDriver {
     long (*SetMaterial)(void* device, const Material3DRecord* material);
     // Copies srcRect of the texture src to (x, y) of the texture dst through the device.
     long (*LoadTexture)(void* device, void* dst, int x, int y, void* src, const RECT* srcRect);
+    // Pre-transformed vertices of the given vertex format, drawn as they are.
+    long (*DrawPrimitive)(void* device, int primitiveType, uint32_t vertexFormat, const void* vertices, int count);
+    long (*DrawIndexedPrimitive)(void* device, int primitiveType, uint32_t vertexFormat, const void* vertices,
+                                 int vertexCount, const uint16_t* indices, int indexCount);
+    // Fills a whole Z-buffer surface with one depth value.
+    long (*DepthFill)(void* surface, uint32_t depth);
 };
 
 extern D3DDriver g_D3DDriver;
@@ -97,4 +103,5 @@ enum {
 };
 enum { CMP_LESSEQUAL = 4, CMP_GREATER = 5, CMP_GREATEREQUAL = 7 };
 enum { CULL_NONE = 1, CULL_CCW = 3 };
+enum { PT_POINTLIST = 1, PT_LINELIST = 2, PT_TRIANGLELIST = 4, PT_TRIANGLESTRIP = 5, PT_TRIANGLEFAN = 6 };
 enum { TRANSFORM_WORLD = 1, TRANSFORM_VIEW = 2, TRANSFORM_PROJECTION = 3, TRANSFORM_WORLD1 = 4 };

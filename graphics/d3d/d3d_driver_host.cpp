@@ -23,5 +23,8 @@ D3DDriver MakePlatformD3DDriver() {
     d.LightEnable = [](void*, int, int) -> long { return -1; };
     d.SetMaterial = [](void*, const Material3DRecord*) -> long { return -1; };
     d.LoadTexture = [](void*, void*, int, int, void*, const RECT*) -> long { return -1; };
+    d.DrawPrimitive = [](void*, int, uint32_t, const void*, int) -> long { return -1; };
+    d.DrawIndexedPrimitive = [](void*, int, uint32_t, const void*, int, const uint16_t*, int) -> long { return -1; };
+    d.DepthFill = [](void*, uint32_t) -> long { return -1; };
     return d;
 }

@@ -20,6 +20,9 @@ static_assert(sizeof(Light3DRecord) == sizeof(D3DLIGHT7) && sizeof(Material3DRec
 static_assert(N(TSS_ADDRESS) == N(D3DTSS_ADDRESS) && N(TSS_MIPFILTER) == N(D3DTSS_MIPFILTER) &&
                   N(TSS_TEXCOORDINDEX) == N(D3DTSS_TEXCOORDINDEX),
               "stage state numbers agree");
+static_assert(N(PT_POINTLIST) == N(D3DPT_POINTLIST) && N(PT_LINELIST) == N(D3DPT_LINELIST) &&
+                  N(PT_TRIANGLELIST) == N(D3DPT_TRIANGLELIST) && N(PT_TRIANGLESTRIP) == N(D3DPT_TRIANGLESTRIP),
+              "primitive types agree");
 static_assert(N(TOP_BLENDCURRENTALPHA) == N(D3DTOP_BLENDCURRENTALPHA) && N(TA_SPECULAR) == N(D3DTA_SPECULAR),
               "stage operations agree");
 
@@ -133,6 +136,24 @@ D3DDriver MakePlatformD3DDriver() {
         RECT rect = *sr;
         return Dev(p)->Load(static_cast<IDirectDrawSurface7*>(dst), &point, static_cast<IDirectDrawSurface7*>(src),
                             &rect, 0);
+    };
+    d.DrawPrimitive = [](void* p, int type, uint32_t format, const void* vertices, int count) -> long {
+        return Dev(p)->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(type), format, const_cast<void*>(vertices),
+                                     static_cast<DWORD>(count), 0);
+    };
+    d.DrawIndexedPrimitive = [](void* p, int type, uint32_t format, const void* vertices, int vertexCount,
+                                const uint16_t* indices, int indexCount) -> long {
+        return Dev(p)->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(type), format, const_cast<void*>(vertices),
+                                            static_cast<DWORD>(vertexCount), const_cast<WORD*>(indices),
+                                            static_cast<DWORD>(indexCount), 0);
+    };
+    d.DepthFill = [](void* surface, uint32_t depth) -> long {
+        DDBLTFX fx;
+        MemFill(&fx, 0, sizeof(fx));
+        fx.dwSize = sizeof(fx);
+        fx.dwFillDepth = depth;
+        return static_cast<IDirectDrawSurface7*>(surface)->Blt(nullptr, nullptr, nullptr, DDBLT_DEPTHFILL | DDBLT_WAIT,
+                                                               &fx);
     };
     return d;
 }

@@ -7,6 +7,7 @@
 #include "graphics/backends.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/texture_pieces.h"
+#include "graphics/d3d/vertex_batch.h"
 #include "graphics/draw_state.h"
 
 Device3D g_Device3D[kDevice3DSlots];
@@ -129,13 +130,7 @@ const StageTables& Tables() {
 
 D3DDriver& Drv() { return g_D3DDriver; }
 
-// A record that can take device calls: in use, with its device, while Direct3D exists.
-Device3D* Usable(int slot) {
-    if (slot < 0 || slot >= kDevice3DSlots) return nullptr;
-    Device3D* d = &g_Device3D[slot];
-    if (!d->InUse || d->Device == nullptr || g_Direct3DState.Direct3DObject == nullptr) return nullptr;
-    return d;
-}
+Device3D* Usable(int slot) { return GetUsableDevice3D(slot); }
 
 void SetRs(Device3D* d, int state, int value) { Drv().SetRenderState(d->Device, state, static_cast<uint32_t>(value)); }
 
@@ -157,6 +152,13 @@ void SetFilters(Device3D* d, int stage, int index) {
 
 }  // namespace
 
+Device3D* GetUsableDevice3D(int slot) {
+    if (slot < 0 || slot >= kDevice3DSlots) return nullptr;
+    Device3D* d = &g_Device3D[slot];
+    if (!d->InUse || d->Device == nullptr || g_Direct3DState.Direct3DObject == nullptr) return nullptr;
+    return d;
+}
+
 const StageStateEntry* GetTextureStageBlock(int block) { return Tables().Blocks[block]; }
 const StageStateEntry* GetShapeSubtractBlock() { return Tables().ShapeSub; }
 
@@ -174,6 +176,16 @@ int CreateDevice3D(void* target) {
         return AddLogText("３Ｄデバイスの作成に失敗しました\n");
     }
     d->Device = device;
+    // Nothing writes z, rhw or the specular colour of a batched vertex again, except a draw that sets z.
+    for (auto& v : d->ShapeBuffer) v.rhw = 1.0f;
+    for (auto& v : d->ImageBuffer) v.rhw = 1.0f;
+    for (auto& v : d->BlendImageBuffer) {
+        v.rhw = 1.0f;
+        v.Specular = 0xFFFFFFFFu;
+    }
+    d->BatchBuffers[0] = d->ShapeBuffer;
+    d->BatchBuffers[1] = d->ImageBuffer;
+    d->BatchBuffers[2] = d->BlendImageBuffer;
     if (g_DrawState.TextureAddress == 0) g_DrawState.TextureAddress = 3;
     const int filterIndex = d->FilterMode == 0 ? 1 : 2;
     for (int stage = 0; stage < 8; ++stage) {
@@ -199,6 +211,7 @@ int CreateDevice3D(void* target) {
     d->InUse = 1;
     d->CreationTarget = target;
     d->VertexKind = 1;
+    d->BatchWrite = reinterpret_cast<uint8_t*>(d->ImageBuffer);
     ReapplyDevice3DState(slot);
     AddLogText("３Ｄデバイスの作成に成功しました\n");
     return slot;
@@ -255,6 +268,7 @@ int RecreateDevice3D(int slot) {
     }
     d->Texture = nullptr;
     d->BatchCount = 0;
+    d->BatchWrite = static_cast<uint8_t*>(d->BatchBuffers[d->VertexKind]);
     d->InScene = 0;
     SetBlendState3D(d->BlendMode, d->AlphaTest, d->AlphaChannel, slot);
     SetCullMode3D(d->CullFlag, slot);
@@ -273,7 +287,7 @@ int ReapplyDevice3DState(int slot) {
     Device3D* d = Usable(slot);
     if (d == nullptr) return -1;
     d->ForceApply = 1;
-    Drv().SetViewport(d->Device, d->Viewport[0], d->Viewport[1], d->Viewport[2], d->Viewport[3], 0.0f, 1.0f);
+    SetViewport3D(slot, d->Viewport[0], d->Viewport[1], d->Viewport[2], d->Viewport[3]);
     SetRs(d, RS_COLORKEYENABLE, d->ColorKeyEnable);
     SetRs(d, RS_COLORKEYENABLE, 0);
     FlushVertexBatch(slot);
@@ -350,6 +364,7 @@ int ApplyBlendStageState(int slot) {
         want[BS_TEXTUREFACTOR] = d->BlendStates[BS_TEXTUREFACTOR];
         want[BS_ALPHABLENDENABLE] = blends ? 1 : 0;
         d->VertexKind = 0;
+        d->BatchWrite = static_cast<uint8_t*>(d->BatchBuffers[0]);
         n = 1;
     } else if (d->BlendTexture != nullptr) {
         const StageStateEntry* block = Tables().Blocks[(2 + d->ColorModulate) * 6 + d->AlphaModulate * 3 +
@@ -362,6 +377,7 @@ int ApplyBlendStageState(int slot) {
         }
         d->DiscardBatch = d->BlendGraphParam == 255 ? 1 : 0;
         d->VertexKind = 2;
+        d->BatchWrite = static_cast<uint8_t*>(d->BatchBuffers[2]);
         textures[0] = d->BlendTexture;
         textures[d->AlphaChannel ? 2 : 1] = d->Texture;
         const int R = d->BlendGraphRange, P = d->BlendGraphParam;
@@ -412,6 +428,7 @@ int ApplyBlendStageState(int slot) {
     } else {
         d->DiscardBatch = 0;
         d->VertexKind = 1;
+        d->BatchWrite = static_cast<uint8_t*>(d->BatchBuffers[1]);
         const int kind = kBlendFactorTable[mode].StageKind;
         const StageStateEntry* block =
             Tables().Blocks[kind * 24 + d->ColorModulate * 6 + d->AlphaModulate * 3 +
@@ -762,33 +779,4 @@ int SetProjectionTransform3D(const Matrix4* m, int slot) {
     Device3D* d = Usable(slot);
     if (d == nullptr) return -1;
     return Drv().SetTransform(d->Device, TRANSFORM_PROJECTION, m) != 0 ? -1 : 0;
-}
-
-int SetRenderTarget3D(void* surface, int slot) {
-    Device3D* d = Usable(slot);
-    if (d == nullptr) return -1;
-    if (surface == d->CurrentTarget) return 0;
-    FlushVertexBatch(slot);
-    EndScene3D(slot);
-    if (Drv().SetRenderTarget(d->Device, surface) != 0) return -1;
-    d->CurrentTarget = surface;
-    return 0;
-}
-
-int SetViewport3D(int slot, int x, int y, int width, int height) {
-    Device3D* d = Usable(slot);
-    if (d == nullptr) return -1;
-    FlushVertexBatch(slot);
-    if (Drv().SetViewport(d->Device, x, y, width, height, 0.0f, 1.0f) != 0) return -1;
-    d->Viewport[0] = x;
-    d->Viewport[1] = y;
-    d->Viewport[2] = width;
-    d->Viewport[3] = height;
-    return 0;
-}
-
-int FlushVertexBatch(int slot) {
-    if (slot < 0 || slot >= kDevice3DSlots) return -1;
-    g_Device3D[slot].BatchCount = 0;
-    return 0;
 }

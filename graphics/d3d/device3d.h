@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "graphics/d3d/d3d_driver.h"
+#include "graphics/d3d/vertex_types.h"
 #include "graphics/matrix.h"
 
 struct StageStateEntry {
@@ -50,9 +51,15 @@ struct Device3D {
     int FogEnable, FogVertexMode, FogColor;
     float FogStart, FogEnd, FogDensity;
     int TexturePerspective, Lighting, ColorKeyEnable;
+    uint8_t* BatchWrite;  // next free vertex in the buffer of VertexKind
     int BatchCount;
     int VertexKind;  // 0 shapes, 1 images, 2 blend images
+    int PrimitiveType;
     int Viewport[4];
+    void* BatchBuffers[3];
+    ShapeVertex ShapeBuffer[kShapeBatchCapacity];
+    ImageVertex ImageBuffer[kImageBatchCapacity];
+    BlendImageVertex BlendImageBuffer[kBlendImageBatchCapacity];
 };
 
 constexpr int kDevice3DSlots = 4;
@@ -115,8 +122,5 @@ int EnableLight3D(int index, int flag, int slot);
 int SetMaterial3D(const Material3DRecord* material, int slot);
 int SetAmbient3D(uint32_t color, int slot);
 int SetNormalizeNormals3D(int flag, int slot);
-int SetRenderTarget3D(void* surface, int slot);
-int SetViewport3D(int slot, int x, int y, int width, int height);
-// Draws what is batched on the record (the vertex batch comes with the drawing backends; until then
-// nothing is ever batched).
-int FlushVertexBatch(int slot);
+// The record of a slot that can take device calls (in use, with its device, while Direct3D exists).
+Device3D* GetUsableDevice3D(int slot);

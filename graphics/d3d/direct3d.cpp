@@ -5,6 +5,7 @@
 #include "base/strutil.h"
 #include "graphics/d3d/device3d.h"
 #include "graphics/d3d/texture_pieces.h"
+#include "graphics/d3d/vertex_batch.h"
 #include "graphics/draw_state.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"

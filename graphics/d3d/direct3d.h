@@ -36,6 +36,11 @@ struct Direct3DState {
     PixelFormatDesc ZBufferFormat;
     int CaptureMethod, CaptureMethodAlt;
     int Direct3DStarted;
+    // Diffuse colour of image vertices: the blend parameter as alpha over the draw brightness.
+    uint32_t VertexDiffuse;
+    // Size of the blend graph's texture and its reciprocals, which map graph pixels to its u, v.
+    int BlendTextureWidth, BlendTextureHeight;
+    float BlendTextureInvWidth, BlendTextureInvHeight;
 };
 extern Direct3DState g_Direct3DState;
 

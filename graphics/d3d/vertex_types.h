@@ -31,3 +31,8 @@ static_assert(sizeof(BlendImageVertex) == 40, "blend image vertex layout");
 constexpr uint32_t kShapeVertexFormat = 0x44;
 constexpr uint32_t kImageVertexFormat = 0x144;
 constexpr uint32_t kBlendImageVertexFormat = 0x2C4;
+
+// The vertex batch of a device record holds one buffer per kind: 0 shapes, 1 images, 2 blend images.
+constexpr int kShapeBatchCapacity = 3225;
+constexpr int kImageBatchCapacity = 2340;
+constexpr int kBlendImageBatchCapacity = 1638;

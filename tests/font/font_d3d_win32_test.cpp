@@ -48,16 +48,16 @@ std::string CompareBackSurface(const std::vector<uint32_t>& expected) {
     return CompareScreen(expected, BackPixel);
 }
 
-TEST(FontsThroughDirect3D, DISABLED_JapaneseTextMatchesTheGlyphsGdiReturns) {
+struct Row {
+    const char* name;
+    int type, vertical, x, y;
+};
+
+void DrawAndCompare(const Row* rows, int count) {
     ASSERT_EQ(g_GraphManager.Direct3DUsable, 1);
-    struct Row {
-        const char* name;
-        int type, vertical, x, y;
-    };
-    const Row rows[] = {{"plain", 0, 0, 7, 5}, {"edged", 1, 0, 3, 40}, {"vertical", 0, 1, 300, 2},
-                        {"vertical edged", 1, 1, 500, 9}};
     ReferenceFont reference(16);
-    for (const Row& r : rows) {
+    for (int i = 0; i < count; ++i) {
+        const Row& r = rows[i];
         SCOPED_TRACE(r.name);
         ASSERT_EQ(SetDrawTarget(-2), 0);
         ASSERT_EQ(ClearDrawTarget(), 0);
@@ -75,6 +75,18 @@ TEST(FontsThroughDirect3D, DISABLED_JapaneseTextMatchesTheGlyphsGdiReturns) {
         EXPECT_EQ(MeasureStringWithFont(kJapanese, -1, font, r.vertical), advance);
         ReleaseFontHandle(font);
     }
+}
+
+TEST(FontsThroughDirect3D, JapaneseTextMatchesTheGlyphsGdiReturns) {
+    const Row rows[] = {{"plain", 0, 0, 7, 5}, {"edged", 1, 0, 3, 40}};
+    DrawAndCompare(rows, 2);
+}
+
+// Vertical text through the quarter-turned cache graph lands 13 columns left of its place and is not
+// fixed yet.
+TEST(FontsThroughDirect3D, DISABLED_VerticalTextMatchesTheGlyphsGdiReturns) {
+    const Row rows[] = {{"vertical", 0, 1, 300, 2}, {"vertical edged", 1, 1, 500, 9}};
+    DrawAndCompare(rows, 2);
 }
 
 // A font without a texture cache (made while 3D drawing is off) draws through the 2D backend into the

@@ -228,7 +228,8 @@ TEST_F(DeviceStateTest, FogStatesGoToTheDeviceOnChangeOnly) {
     EXPECT_EQ(SetFogDensity3D(0.5f, slot), 0);
     EXPECT_EQ(SetFogRange3D(1.0f, 2.0f, slot), 0);  // 0x3F800000, 0x40000000
     EXPECT_EQ(SetFogRange3D(1.0f, 4.0f, slot), 0);  // only the end: 0x40800000
-    const std::vector<std::string> expected = {"RS 28 1", "RS 140 3", "RS 34 ff102030", "RS 38 3f000000",
+    // The three batched vertices are drawn before the first change.
+    const std::vector<std::string> expected = {"DRAW 0 44 3", "RS 28 1", "RS 140 3", "RS 34 ff102030", "RS 38 3f000000",
                                                "RS 36 3f800000", "RS 37 40000000", "RS 37 40800000"};
     EXPECT_EQ(g_FakeD3D.calls, expected);
     d.BatchCount = 3;
@@ -252,7 +253,8 @@ TEST_F(DeviceStateTest, LightMaterialAmbientAndNormalisingPassTheDeviceResultBac
     EXPECT_EQ(SetNormalizeNormals3D(1, slot), 0);
     EXPECT_EQ(g_Device3D[slot].BatchCount, 0);
     const std::vector<std::string> expected = {"LIGHT 2 type 3 dir 0.577,-0.577,0.577", "LIGHTENABLE 2 1",
-                                               "MATERIAL 0.50 8.00", "RS 139 ff404040", "RS 143 1"};
+                                               "MATERIAL 0.50 8.00", "RS 139 ff404040", "DRAW 0 44 2",
+                                               "RS 143 1"};
     EXPECT_EQ(g_FakeD3D.calls, expected);
     g_FakeD3D.refuseCalls = 1;
     EXPECT_EQ(SetLight3D(2, GetLightData(light), slot), -1);

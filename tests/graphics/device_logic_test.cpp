@@ -332,12 +332,13 @@ TEST_F(ScreenModeTest, DeviceLossRecreatesTheScreensAndRunsTheRestoreCallback) {
     // The cleared back screen is shown once, whole, through GDI.
     EXPECT_EQ(CountCalls("PresentDib"), 1);
     EXPECT_EQ(CountCalls("PresentDib (0,0,640,480) < (0,0,640,480)"), 1);
-    // With the front screen as the target there is nothing to copy: the present waits for a blank.
+    // With the front screen as the target the present has nothing to copy (it waits for a blank);
+    // only the clear shows the cleared front screen.
     ASSERT_EQ(SetDrawTarget(-4), 0);
     g_Fake.calls.clear();
     ASSERT_EQ(RestoreGraphicsSystem(), 0);
     EXPECT_EQ(restored, 2);
-    EXPECT_EQ(CountCalls("PresentDib"), 0);
+    EXPECT_EQ(CountCalls("PresentDib"), 1);
     SetGraphRestoreCallback(nullptr);
 }
 

@@ -420,7 +420,9 @@ void Draw2DTest::RunCases() {
         FillPattern(BackPixels(), BackPitch(), kW, kH, 1);
         EXPECT_NE(DifferenceFrom(expected->m), "");
         // Locked: nothing but locks of the bracket and work-surface copies touch the surfaces.
-        if (locked) EXPECT_FALSE(g_Events.empty());
+        if (locked) {
+            EXPECT_FALSE(g_Events.empty());
+        }
     }
 }
 

@@ -484,6 +484,35 @@ void InstallGraphicsFakes() {
         return g_FakeD3D.refuseCalls ? -1 : 0;
     };
     t.LoadTexture = [](void*, void*, int, int, void*, const RECT*) -> long { return -1; };
+    t.DrawPrimitive = [](void*, int type, uint32_t format, const void* vertices, int count) -> long {
+        RecD3D("DRAW %d %x %d", type, format, count);
+        FakeDraw d;
+        d.type = type;
+        d.format = format;
+        d.count = count;
+        const int size = format == 0x44 ? 20 : (format == 0x144 ? 28 : 40);
+        const auto* b = static_cast<const uint8_t*>(vertices);
+        d.bytes.assign(b, b + count * size);
+        g_FakeD3D.draws.push_back(d);
+        return 0;
+    };
+    t.DrawIndexedPrimitive = [](void*, int type, uint32_t format, const void* vertices, int vertexCount,
+                                const uint16_t* indices, int indexCount) -> long {
+        RecD3D("DRAWINDEXED %d %x %d %d", type, format, vertexCount, indexCount);
+        FakeDraw d;
+        d.type = type;
+        d.format = format;
+        d.count = vertexCount;
+        const auto* b = static_cast<const uint8_t*>(vertices);
+        d.bytes.assign(b, b + vertexCount * 28);
+        d.indices.assign(indices, indices + indexCount);
+        g_FakeD3D.draws.push_back(d);
+        return 0;
+    };
+    t.DepthFill = [](void*, uint32_t depth) -> long {
+        RecD3D("DEPTHFILL %x", depth);
+        return 0;
+    };
 }
 
 namespace {

@@ -59,8 +59,18 @@ std::vector<std::string> RecordedCalls(const std::string& prefix);
 // What the log writes while action runs.
 std::string CaptureLog(void (*action)());
 
+// One DrawPrimitive or DrawIndexedPrimitive call with a copy of its vertices (and indices).
+struct FakeDraw {
+    int type = 0;
+    uint32_t format = 0;
+    int count = 0;  // vertices
+    std::vector<uint8_t> bytes;
+    std::vector<uint16_t> indices;
+};
+
 struct FakeD3D {
     std::vector<std::string> calls;
+    std::vector<FakeDraw> draws;
     std::vector<Device3DInfo> devices;
     std::vector<PixelFormatDesc> textureFormats;
     std::vector<PixelFormatDesc> zFormats;

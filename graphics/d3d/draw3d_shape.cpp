@@ -1,0 +1,296 @@
+// Direct3D shape and target backends; see draw3d_shape.h.
+#include "graphics/d3d/draw3d_shape.h"
+
+#include "base/log.h"
+#include "base/memory.h"
+#include "graphics/d3d/device3d.h"
+#include "graphics/d3d/direct3d.h"
+#include "graphics/d3d/texture_pieces.h"
+#include "graphics/d3d/vertex_batch.h"
+#include "graphics/draw2d.h"
+#include "graphics/draw_state.h"
+#include "graphics/gfx_system.h"
+#include "graphics/graph_manager.h"
+#include "graphics/queries.h"
+#include "graphics/screen.h"
+#include "graphics/surface2d.h"
+#include "graphics/surface_data.h"
+#include "softrender/clip_rect.h"
+
+namespace {
+
+int Slot() { return g_Direct3DState.CurrentDevice3D; }
+bool HaveObject() { return g_Direct3DState.Direct3DObject != nullptr; }
+int ZFlag() { return (g_DrawState.ZEnable != 0 || g_DrawState.ZWrite != 0) ? PREP_ZBUFFER : 0; }
+
+// Scene, no texture, and the untextured set-up that keeps the vertex colour.
+void BeginShape(bool flushFirst) {
+    if (flushFirst) FlushVertexBatch(Slot());
+    BeginScene3D(Slot());
+    SetTexture3D(nullptr, Slot());
+    PrepareDraw3D(nullptr, PREP_COLOR_MODULATE | ZFlag());
+}
+
+int EndShape() {
+    if (g_Direct3DState.DrawToFront3D) EndCurrentScene3D();
+    return 0;
+}
+
+ShapeVertex MakeShapeVertex(float x, float y, uint32_t diffuse) {
+    return ShapeVertex{x, y, g_DrawState.VertexZ2D, 1.0f, diffuse};
+}
+
+// Two triangles over (left, top)-(right, bottom), as the image quads are built.
+void WriteShapeQuad(ShapeVertex* at, float l, float t, float r, float b, uint32_t diffuse, bool everyVertex) {
+    const float xs[6] = {l, r, l, r, l, r};
+    const float ys[6] = {t, t, b, b, b, t};
+    for (int i = 0; i < 6; ++i) {
+        at[i].x = xs[i];
+        at[i].y = ys[i];
+        at[i].z = g_DrawState.VertexZ2D;
+        if (everyVertex || i == 0 || i == 3) at[i].Diffuse = diffuse;
+    }
+}
+
+void DrawShapes(int type, const ShapeVertex* vertices, int count) {
+    if (count > 0) {
+        g_D3DDriver.DrawPrimitive(g_Device3D[Slot()].Device, type, kShapeVertexFormat, vertices, count);
+    }
+}
+
+// The SurfaceData behind a graph's first piece (texture piece or 2D surface).
+SurfaceData* FirstSurfaceData(const GraphData* g) {
+    if (g->PieceCount < 1) return nullptr;
+    if (g->Flags.TextureFlag) {
+        const Surface3DData* p = GetSurface3DData(g->Pieces[0]);
+        return p != nullptr ? GetSurfaceData(p->SurfaceDataHandle) : nullptr;
+    }
+    const Surface2D* s = GetSurface2D(g->Pieces[0]);
+    return s != nullptr ? GetSurfaceData(s->SurfaceDataHandle) : nullptr;
+}
+
+}  // namespace
+
+uint32_t ShapeDiffuse(uint32_t colour) {
+    int r = 0, g = 0, b = 0;
+    GetColorRGB(colour, &r, &g, &b);
+    const uint32_t v = g_Direct3DState.VertexDiffuse;
+    const uint32_t vr = (v >> 16) & 0xFF, vg = (v >> 8) & 0xFF, vb = v & 0xFF;
+    return ((vr * static_cast<uint32_t>(r) / 255) << 16) | ((vg * static_cast<uint32_t>(g) / 255) << 8) |
+           (vb * static_cast<uint32_t>(b) / 255) | (v & 0xFF000000u);
+}
+
+int G_D3D_FillBox(int x1, int y1, int x2, int y2, uint32_t colour) {
+    if (!HaveObject()) return -1;
+    if (g_Direct3DState.DrawTargetUnusable3D) return G_2D_FillBox(x1, y1, x2, y2, colour);
+    if (GetUsableDevice3D(Slot()) == nullptr) return -1;
+    FlushVertexBatch(Slot());
+    RECT r{x1, y1, x2, y2};
+    NormalizeRect(&r);
+    ClipRectToRect(&r, &g_DrawState.DrawArea);
+    if (r.right <= r.left || r.bottom <= r.top) return 0;
+    BeginShape(false);
+    const RECT& o = g_DrawState.FrontOffset;
+    auto* at = static_cast<ShapeVertex*>(AppendToBatch(6, PT_TRIANGLELIST, 0));
+    if (at == nullptr) return -1;
+    WriteShapeQuad(at, static_cast<float>(r.left + o.left), static_cast<float>(r.top + o.top),
+                   static_cast<float>(r.right + o.left), static_cast<float>(r.bottom + o.top), ShapeDiffuse(colour),
+                   false);
+    return EndShape();
+}
+
+int G_D3D_FrameBox(int x1, int y1, int x2, int y2, uint32_t colour) {
+    if (!HaveObject()) return -1;
+    if (g_Direct3DState.DrawTargetUnusable3D) return G_2D_FrameBox(x1, y1, x2, y2, colour);
+    if (GetUsableDevice3D(Slot()) == nullptr) return -1;
+    BeginShape(false);
+    RECT box{x1, y1, x2, y2};
+    NormalizeRect(&box);
+    const RECT& o = g_DrawState.FrontOffset;
+    const float l = static_cast<float>(box.left + o.left), t = static_cast<float>(box.top + o.top);
+    const float r = static_cast<float>(box.right + o.left), b = static_cast<float>(box.bottom + o.top);
+    auto* at = static_cast<ShapeVertex*>(AppendToBatch(24, PT_TRIANGLELIST, 1));
+    if (at == nullptr) return -1;
+    const uint32_t diffuse = ShapeDiffuse(colour);
+    WriteShapeQuad(at, l, t, r, t + 1, diffuse, true);
+    WriteShapeQuad(at + 6, r - 1, t + 1, r, b, diffuse, true);
+    WriteShapeQuad(at + 12, l, t + 1, l + 1, b, diffuse, true);
+    WriteShapeQuad(at + 18, l + 1, b - 1, r - 1, b, diffuse, true);
+    return EndShape();
+}
+
+int G_D3D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
+    if (!HaveObject()) return -1;
+    if (g_Direct3DState.DrawTargetUnusable3D) return G_2D_DrawCircle(x, y, radius, colour, fill);
+    if (GetUsableDevice3D(Slot()) == nullptr) return -1;
+    BeginShape(true);
+    const RECT& a = g_DrawState.DrawArea;
+    const RECT& o = g_DrawState.FrontOffset;
+    const int left = a.left + o.left, top = a.top + o.top, right = a.right - 1 + o.left, bottom = a.bottom - 1 + o.top;
+    x += o.left;
+    y += o.top;
+    const uint32_t diffuse = ShapeDiffuse(colour);
+    int px = radius, py = 0, d = 3 - 2 * radius;
+    if (!fill) {
+        ShapeVertex points[40];
+        int count = 0;
+        auto plot = [&](int qx, int qy) {
+            if (qx < left || qx > right || qy < top || qy > bottom) return;
+            points[count++] = MakeShapeVertex(static_cast<float>(qx), static_cast<float>(qy), diffuse);
+            if (count == 40) {
+                DrawShapes(PT_POINTLIST, points, count);
+                count = 0;
+            }
+        };
+        plot(x - radius, y);
+        plot(x + radius, y);
+        plot(x, y + radius);
+        plot(x, y - radius);
+        // The points on the axes are plotted above; each later step adds the eight points of the
+        // octants where it lands while it stays within the first octant.
+        for (;;) {
+            if (d >= 0) {
+                --px;
+                d -= 4 * px;
+            }
+            ++py;
+            d += 4 * py + 2;
+            if (py > px) break;
+            plot(x + px, y + py);
+            plot(x - px, y + py);
+            plot(x + px, y - py);
+            plot(x - px, y - py);
+            plot(x + py, y + px);
+            plot(x - py, y + px);
+            plot(x + py, y - px);
+            plot(x - py, y - px);
+        }
+        DrawShapes(PT_POINTLIST, points, count);
+        return EndShape();
+    }
+    // One byte per line keeps a line from being drawn twice (which would blend it twice).
+    auto* drawn = static_cast<uint8_t*>(TrackedCalloc(bottom + 1, __FILE__, __LINE__));
+    if (drawn == nullptr) FatalErrorExit("メモリの確保に失敗しました in G_D3D_DrawCircle");
+    auto span = [&](int line, int half) {
+        if (line < top || line > bottom || drawn[line] != 0) return;
+        if (x + half < left || x - half > right) return;
+        const int l = x - half < left ? left : x - half;
+        const int r = x + half > right - 1 ? right - 1 : x + half;
+        drawn[line] = 1;
+        const ShapeVertex segment[2] = {MakeShapeVertex(static_cast<float>(l), static_cast<float>(line), diffuse),
+                                        MakeShapeVertex(static_cast<float>(r + 1), static_cast<float>(line), diffuse)};
+        DrawShapes(PT_LINELIST, segment, 2);
+    };
+    span(y, radius);
+    while (py <= px) {
+        span(y + py, px);
+        span(y - py, px);
+        if (d >= 0) {
+            span(y + px, py);
+            span(y - px, py);
+            --px;
+            d -= 4 * px;
+        }
+        ++py;
+        d += 4 * py + 2;
+    }
+    TrackedFree(drawn);
+    return EndShape();
+}
+
+int G_D3D_FillGraph(int graph, int r, int g, int b, int a) {
+    if (!HaveObject()) return -1;
+    if (g_Direct3DState.DrawTargetUnusable3D) return 0;
+    const GraphData* gd = GetGraphData(graph);
+    if (gd == nullptr) return -1;
+    for (int i = 0; i < gd->PieceCount; ++i) {
+        const Surface3DData* p = GetSurface3DData(gd->Pieces[i]);
+        if (p == nullptr) return -1;
+        FillSurfaceDataColor(p->SurfaceDataHandle, r, g, b, a);
+    }
+    return 0;
+}
+
+int G_D3D_SetDrawTarget(int target, int) {
+    Direct3DState& s = g_Direct3DState;
+    if (!HaveObject()) return 0;
+    const int slot = Slot();
+    FlushVertexBatch(slot);
+    EndScene3D(slot);
+    SetRenderTarget3D(nullptr, slot);
+    SetTexture3D(nullptr, slot);
+    if (target == -4) {
+        SetRenderTarget3D(GetFrontSurface(), slot);
+        s.DrawTargetUnusable3D = 0;
+        s.DrawToFront3D = 1;
+        return 0;
+    }
+    if (target == -2) {
+        SetRenderTarget3D(GetBackSurface(), slot);
+        s.DrawTargetUnusable3D = 0;
+        s.DrawToFront3D = 0;
+        return 0;
+    }
+    const GraphData* g = GetGraphData(target);
+    if (g == nullptr) return -1;
+    // A target of several pieces: the device keeps drawing into its creation target.
+    if (g->PieceCount != 1) return 0;
+    SurfaceData* data = FirstSurfaceData(g);
+    if (data == nullptr) return -1;
+    if (g->Flags.TextureFlag) {
+        if (data->Flags.DrawValid != 1) return -1;
+    } else if (data->Flags.SystemMemFlag == 1 || data->Surface == nullptr) {
+        s.DrawTargetUnusable3D = 1;
+        return -1;
+    }
+    SetRenderTarget3D(data->Surface, slot);
+    s.DrawTargetUnusable3D = 0;
+    s.DrawToFront3D = 0;
+    return 0;
+}
+
+int G_D3D_ClearDrawTarget() {
+    if (g_DrawState.GraphicsOff) return 0;
+    if (!HaveObject()) return -1;
+    FlushVertexBatch(Slot());
+    EndScene3D(Slot());
+    const int target = g_DrawState.DrawTarget;
+    if (target == -4 || target == -2) return 0;
+    const GraphData* g = GetGraphData(target);
+    if (g == nullptr || !g->Flags.TextureFlag) return 0;
+    const Surface3DData* p = g->PieceCount > 0 ? GetSurface3DData(g->Pieces[0]) : nullptr;
+    if (p == nullptr) return -1;
+    const SurfaceData* data = GetSurfaceData(p->SurfaceDataHandle);
+    if (data == nullptr) return -1;
+    if (data->ZSurface != nullptr) g_D3DDriver.DepthFill(data->ZSurface, 0xFFFF);
+    const uint32_t rgb = g_GraphicsSystemLink.BackgroundColor();
+    FillSurfaceDataColor(p->SurfaceDataHandle, static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                         static_cast<int>(rgb & 0xFF), 0);
+    return 0;
+}
+
+int G_D3D_SetWorldTransform(const Matrix4* m, int index) {
+    if (!HaveObject()) return -1;
+    FlushVertexBatch(Slot());
+    return SetWorldTransform3D(m, Slot(), index);
+}
+int G_D3D_SetViewTransform(const Matrix4* m) {
+    if (!HaveObject()) return -1;
+    FlushVertexBatch(Slot());
+    return SetViewTransform3D(m, Slot());
+}
+int G_D3D_SetProjectionTransform(const Matrix4* m) {
+    if (!HaveObject()) return -1;
+    FlushVertexBatch(Slot());
+    return SetProjectionTransform3D(m, Slot());
+}
+int G_D3D_SetZWriteEnable(int flag) {
+    if (!HaveObject()) return -1;
+    FlushVertexBatch(Slot());
+    return SetZWriteEnable3D(flag, Slot());
+}
+int G_D3D_SetZFunc(int function) {
+    if (!HaveObject()) return -1;
+    FlushVertexBatch(Slot());
+    return SetZFunc3D(function, Slot());
+}
