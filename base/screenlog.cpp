@@ -4,7 +4,8 @@
 
 #include "base/strutil.h"
 #include "base/system_state.h"
-#include "font/font_pending.h"
+#include "font/font_handle.h"
+#include "font/string_draw.h"
 #include "graphics/graphics_pending.h"
 
 static int DefaultDeviceReady() { return GetDirectDrawObject() != nullptr ? 1 : 0; }

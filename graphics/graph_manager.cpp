@@ -6,6 +6,7 @@
 #include "base/memory.h"
 #include "base/strutil.h"
 #include "file/file_access.h"
+#include "font/font_handle.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/texture_pieces.h"
 #include "graphics/draw_state.h"
@@ -92,10 +93,15 @@ int StartGraphManager() {
     ClearSurface2DTable();
     MemFill(&g_GraphManager, 0, sizeof(g_GraphManager));
     g_GraphManager.Started = 1;
+    // Graphs made before the kept ones are back (the fonts' glyph caches) stay off their slots.
+    for (int i = 0; i < g_Kept.Count; ++i) {
+        if (g_Kept.List[i].Slot >= g_GraphManager.GraphBound) g_GraphManager.GraphBound = g_Kept.List[i].Slot + 1;
+    }
     g_GraphManager.Direct3DUsable = ProbeDirect3D() != -1 ? 1 : 0;
     AddLogText(g_GraphManager.Direct3DUsable ? "３Ｄグラフィック描画機能を使用します\n"
                                              : "３Ｄグラフィック描画機能は使用しません\n");
     ResetDrawState();
+    InitFontManager();
     PopLogIndent();
     AddLogText("グラフィック管理系の初期化は正常に終了しました\n");
     return 0;
@@ -107,6 +113,7 @@ int EndGraphManager() {
     ReleaseAllReserved8();
     ReleaseAllGraphs(0);
     RemoveAllLights();
+    ShutdownFontSystem();
     g_GraphManager.Started = 0;
     AddLogText("グラフィック管理系の終了処理は正常に終了しました\n");
     return 0;
@@ -330,7 +337,8 @@ int KeepGraphsForModeChange() {
         TrackedAlloc(static_cast<int>(sizeof(KeptGraph)) * m.GraphCount, __FILE__, __LINE__));
     if (g_Kept.List == nullptr) return AddLogText("メモリの確保に失敗しました in KeepGraphsForModeChange\n");
     for (int i = 0; i < m.GraphBound; ++i) {
-        if (m.GraphTable[i] == nullptr) continue;
+        // Glyph caches are made again by their fonts, which the mode change restarts.
+        if (m.GraphTable[i] == nullptr || IsGlyphCacheGraph(m.GraphTable[i]->Handle)) continue;
         KeptGraph& k = g_Kept.List[g_Kept.Count++];
         k.Slot = i;
         k.Record = *m.GraphTable[i];
@@ -380,9 +388,6 @@ int MarkAllGraphsRestorePending() {
     }
     return 0;
 }
-
-// Fonts keep no graphs of their own yet: nothing to rebuild.
-int RebuildAllFonts() { return 0; }
 
 int SetCreateGraphColorBitDepth(int bits) {
     g_DrawState.CreateBitDepth = bits;

@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/strutil.h"
 #include "file/file_access.h"
+#include "font/font_handle.h"
 #include "graphics/backends.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/draw_state.h"
@@ -558,6 +559,10 @@ int ChangeScreenMode(int width, int height, int bitDepth, int force, int refresh
     }
     AddLogText("画面モード変更処理を開始します\n");
     PushLogIndent();
+    // The default font is made again with the graph manager; its size and thickness survive the change.
+    const FontData* defaultFont = GetFontData(g_FontManager.DefaultFont);
+    const int fontSize = defaultFont != nullptr ? defaultFont->Size : -1;
+    const int fontThickness = defaultFont != nullptr ? defaultFont->Thickness : -1;
     const int prevWidth = s.ScreenWidth, prevHeight = s.ScreenHeight, prevDepth = s.ScreenDepth,
               prevRefresh = s.RefreshRequest;
     s.ScreenWidth = width;
@@ -620,6 +625,7 @@ int ChangeScreenMode(int width, int height, int bitDepth, int force, int refresh
         }
     }
     StartGraphManager();
+    if (defaultFont != nullptr) SetDefaultFontSize(fontSize, fontThickness);
     RemakeKeptGraphs();
     g_GraphicsSystemLink.InitScreenLog();
     CreateScreenPalette();

@@ -7,7 +7,7 @@
 #include "base/memory.h"
 #include "base/strutil.h"
 #include "base/window_rules.h"
-#include "font/font_pending.h"
+#include "font/string_draw.h"
 #include "input/input_platform.h"
 
 CharInputState g_CharInputState;

@@ -57,7 +57,7 @@ export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$ROOT/tools/alsa-null.conf
 
 # Raise when the prefix settings below change; existing prefixes get them too.
-SETTINGS_VERSION=1
+SETTINGS_VERSION=2
 XVFB_DISPLAY=${NOLVY_XVFB_DISPLAY:-:97}
 
 lock() { exec 8>"$NOLVY_CACHE/wine-run.lock"; flock 8; }
@@ -150,6 +150,11 @@ if [ ! -f "$WINEPREFIX/.nolvy-settings-$SETTINGS_VERSION" ]; then
     # A crashing program gets a backtrace on stderr and ends, instead of
     # waiting on a crash dialog that nobody will close.
     detached "$LOADER" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+    # The library's default face is the Japanese system gothic; the installed IPA Gothic stands in
+    # for it (and for its English name).
+    for face in 'ＭＳ ゴシック' 'MS Gothic'; do
+      detached "$LOADER" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d IPAGothic /f
+    done
     touch "$WINEPREFIX/.nolvy-settings-$SETTINGS_VERSION"
   fi
   unlock

@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/platform.h"
 #include "base/strutil.h"
+#include "font/font_gdi.h"
 #include "graphics/d3d/device3d.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/draw_state.h"
@@ -124,6 +125,9 @@ int CountD3DCalls(const std::string& prefix) {
 
 void InstallGraphicsFakes() {
     g_Fake = FakeDisplay{};
+    // The fake display has no GDI fonts: the graph manager's start makes no default font (and so no
+    // glyph cache of its own among the graphs and surfaces the tests count).
+    g_FontGdi.MakeFont = [](int, int, int, int, const char*) -> void* { return nullptr; };
     g_Fake.displayFormat = RgbFormat(16, 0xF800, 0x7E0, 0x1F, 0);
     g_FakeD3D = FakeD3D{};
     g_NextSurface = 0;

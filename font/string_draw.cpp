@@ -1,0 +1,313 @@
+// String drawing and measuring through the glyph cache. See string_draw.h.
+#include "font/string_draw.h"
+
+#include "base/log.h"
+#include "base/memory.h"
+#include "base/strutil.h"
+#include "font/font_handle.h"
+#include "font/glyph_cache.h"
+#include "graphics/draw_front.h"
+#include "graphics/draw_state.h"
+#include "graphics/draw_string_backends.h"
+#include "graphics/gfx_system.h"
+#include "graphics/present.h"
+#include "graphics/queries.h"
+#include "graphics/screen.h"
+#include "softrender/clip_rect.h"
+#include "softrender/memimg.h"
+
+namespace {
+
+constexpr int kStaticListBytes = 256;
+GlyphCharRecord g_StringCharList[kStaticListBytes];
+
+// A colour as the text and bitmap roads use it: the pixel form (screen format, spare bits removed)
+// and the bright form (0xFF, red, green, blue) of the colour tinted by the draw brightness.
+struct TextColour {
+    uint32_t Pixel;
+    uint32_t Bright;
+};
+
+TextColour MakeTextColour(uint32_t value) {
+    int r = 0, g = 0, b = 0;
+    GetColorRGB(value, &r, &g, &b);
+    const uint32_t bright = g_DrawState.DrawBright;
+    r = r * static_cast<int>((bright >> 16) & 0xFF) / 255;
+    g = g * static_cast<int>((bright >> 8) & 0xFF) / 255;
+    b = b * static_cast<int>(bright & 0xFF) / 255;
+    TextColour c;
+    c.Pixel = GetColorValue(r, g, b) & ~GetColorValue(0, 0, 0);
+    c.Bright = 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
+    return c;
+}
+
+// Where one glyph lands: horizontally its rectangle's top-left; vertically the column R of its first
+// row and the row T of its first column.
+struct GlyphPlace {
+    int Left, Top;
+    int Vertical;
+};
+
+// The glyph pixel a target pixel shows.
+inline void GlyphPixelOf(const GlyphPlace& p, int dx, int dy, int* gx, int* gy) {
+    if (!p.Vertical) {
+        *gx = dx - p.Left;
+        *gy = dy - p.Top;
+    } else {
+        *gx = dy - p.Top;
+        *gy = p.Left - dx;
+    }
+}
+
+// The cache value of a glyph pixel: 1-bit for font type 0, else a byte.
+inline int CacheValue(const FontData* f, int cellY, int gx, int gy) {
+    const uint8_t* row = f->CacheBitmap + (cellY + gy) * f->CacheBitmapPitch;
+    if (f->CacheBitmapBits == 1) return (row[gx >> 3] >> (7 - (gx & 7))) & 1;
+    return row[gx];
+}
+
+template <typename Pixel, typename ValueOf>
+void PaintGlyph(const FontData* f, int cellY, const GlyphPlace& place, const RECT& area, MEMIMG* target,
+                ValueOf valueOf) {
+    const int pitch = MemImgPitch(target);
+    for (int dy = area.top; dy < area.bottom; ++dy) {
+        auto* row = reinterpret_cast<Pixel*>(target->Pixels + static_cast<ptrdiff_t>(dy) * pitch);
+        for (int dx = area.left; dx < area.right; ++dx) {
+            int gx = 0, gy = 0;
+            GlyphPixelOf(place, dx, dy, &gx, &gy);
+            const int s = CacheValue(f, cellY, gx, gy);
+            if (s != 0) row[dx] = static_cast<Pixel>(valueOf(s));
+        }
+    }
+}
+
+}  // namespace
+
+uint32_t MixBodyAndEdge(int s, uint32_t colour, uint32_t edge, bool wide, int alphaShift) {
+    const int b = s & 15, g = s >> 4;
+    if (b == 0) return edge | static_cast<uint32_t>(g * 16) << alphaShift;
+    if (b == 15) return colour | 255u << alphaShift;
+    const int alpha = b * 16 + (15 - b) * g;
+    const int ratio = b * 4096 / alpha;
+    const int shifts[3] = {wide ? 16 : 11, wide ? 8 : 5, 0};
+    const int masks[3] = {wide ? 0xFF : 0x1F, wide ? 0xFF : 0x3F, wide ? 0xFF : 0x1F};
+    uint32_t out = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int t = static_cast<int>(colour >> shifts[i]) & masks[i];
+        const int e = static_cast<int>(edge >> shifts[i]) & masks[i];
+        const int c = e + ((t - e) * ratio >> 8);
+        out |= static_cast<uint32_t>(c & masks[i]) << shifts[i];
+    }
+    return out | static_cast<uint32_t>(alpha) << alphaShift;
+}
+
+namespace {
+
+void DrawGlyphBitmap(const FontData* f, const GlyphCacheEntry& s, int penX, int x, int y, int vertical,
+                     const TextColour& colour, const TextColour& edge, MEMIMG* target, const RECT* clip) {
+    int cellX = 0, cellY = 0;
+    GlyphCellPosition(f, s.SlotIndex, &cellX, &cellY);
+    GlyphPlace place{};
+    RECT area{};
+    if (!vertical) {
+        place = {penX + x + s.OffsetX, y + s.OffsetY, 0};
+        area = {place.Left, place.Top, place.Left + s.Width, place.Top + s.Height};
+    } else {
+        place = {x + f->CellHeight - s.OffsetY, y + penX + s.OffsetX, 1};
+        area = {place.Left - s.Height + 1, place.Top, place.Left + 1, place.Top + s.Width};
+    }
+    // Never outside the target, whatever the clip rectangle says.
+    const RECT image{0, 0, target->Width, target->Height};
+    ClipRectToRect(&area, clip);
+    ClipRectToRect(&area, &image);
+    if (area.left >= area.right || area.top >= area.bottom) return;
+
+    const int depth = GetScreenColorBitDepth();
+    const int type = f->FontType;
+    const int want = depth == 8 ? 1 : (depth == 16 && type < 2 ? 2 : 4);
+    if (MemImgPixelByte(target) != want) return;
+    const uint32_t c = colour.Pixel, e = edge.Pixel;
+    const int alphaShift = depth == 16 ? 16 : 24;
+    switch (type) {
+        case 0:
+        case 1: {
+            auto value = [c, e](int v) { return v == 2 ? e : c; };
+            if (want == 1) PaintGlyph<uint8_t>(f, cellY, place, area, target, value);
+            if (want == 2) PaintGlyph<uint16_t>(f, cellY, place, area, target, value);
+            if (want == 4) PaintGlyph<uint32_t>(f, cellY, place, area, target, value);
+            break;
+        }
+        case 2:
+            PaintGlyph<uint32_t>(f, cellY, place, area, target,
+                                 [c, alphaShift](int v) { return c | static_cast<uint32_t>(v * 16) << alphaShift; });
+            break;
+        default:
+            PaintGlyph<uint32_t>(f, cellY, place, area, target, [c, e, depth, alphaShift](int v) {
+                return MixBodyAndEdge(v, c, e, depth == 32, alphaShift);
+            });
+            break;
+    }
+}
+
+void DrawGlyphTexture(const FontData* f, const GlyphCacheEntry& s, double pen, int x, int y, int vertical,
+                      double xScale, double yScale, const TextColour& colour, const TextColour& edge) {
+    int cellX = 0, cellY = 0;
+    GlyphCellPosition(f, s.SlotIndex, &cellX, &cellY);
+    DrawState& d = g_DrawState;
+    const int blendGraph = d.BlendGraph, borderParam = d.BlendGraphBorderParam, borderRange = d.BlendGraphBorderRange;
+    const uint32_t bright = d.DrawBright;
+    SetBlendGraph(-1, 0, 0);
+    const bool edged = (f->FontType & kFontTypeEdge) != 0 && f->EdgeGraph != -1;
+    const int penX = static_cast<int>(pen);
+    if (!vertical) {
+        const int left = penX + x + static_cast<int>(s.OffsetX * xScale);
+        const int top = y + static_cast<int>(s.OffsetY * yScale);
+        const int width = static_cast<int>(s.Width * xScale), height = static_cast<int>(s.Height * yScale);
+        const bool scaled = width != s.Width || height != s.Height;
+        auto draw = [&](HandleValue graph) {
+            if (scaled) {
+                DrawImageRegionStretched(left, top, left + width, top + height, cellX, cellY, s.Width, s.Height,
+                                         graph, 1);
+            } else {
+                DrawImageClipped(left, top, cellX, cellY, s.Width, s.Height, graph, 1, 0);
+            }
+        };
+        if (edged) {
+            SetDrawBrightPacked(edge.Bright);
+            draw(f->EdgeGraph);
+        }
+        SetDrawBrightPacked(colour.Bright);
+        draw(f->CacheGraph);
+    } else {
+        const int r = x + f->CellHeight - s.OffsetY;
+        const int t = y + penX + s.OffsetX;
+        const RECT saved = d.DrawArea;
+        RECT area{r - s.Height - 1, t, r + 1, t + s.Width};
+        ClipRectToRect(&area, &saved);
+        SetDrawClipArea(area.left, area.top, area.right, area.bottom);
+        auto draw = [&](HandleValue graph) {
+            int gw = 0, gh = 0;
+            QueryGraphSize(graph, &gw, &gh);
+            const float c0 = static_cast<float>(r + cellY), rr = static_cast<float>(t - cellX);
+            DrawImageQuad(c0 - 0.5f, rr - 0.5f, c0 - 0.5f, rr + static_cast<float>(gw) - 0.5f,
+                          c0 - static_cast<float>(gh) - 0.5f, rr + static_cast<float>(gw) - 0.5f,
+                          c0 - static_cast<float>(gh) - 0.5f, rr - 0.5f, graph, 1);
+        };
+        if (edged) {
+            SetDrawBrightPacked(edge.Bright);
+            draw(f->EdgeGraph);
+        }
+        SetDrawBrightPacked(colour.Bright);
+        draw(f->CacheGraph);
+        SetDrawClipArea(saved.left, saved.top, saved.right, saved.bottom);
+    }
+    SetBlendGraph(blendGraph, borderParam, borderRange);
+    SetDrawBrightPacked(bright);
+}
+
+bool IsDrawnBlank(const GlyphCharRecord& r, const GlyphCacheEntry& s) {
+    return IsBlankGlyphChar(r) || (s.Width == 0 && s.Height == 0);
+}
+
+}  // namespace
+
+int IsDoubleByteLead(unsigned char byte, int charsetIndex) {
+    if (charsetIndex == 2) return (byte & 0x80) ? 1 : 0;
+    return static_cast<uint8_t>((byte ^ 0x20) + 0x5F) < 0x3C ? 1 : 0;
+}
+
+int RenderGlyphString(int draw, int x, int y, int scaleFlag, double xScale, double yScale, const char* text,
+                      uint32_t colour, MEMIMG* target, const RECT* clip, int /*transparent*/, HandleValue font,
+                      uint32_t edgeColour, int length, int vertical, GlyphStringSize* size) {
+    if (g_DrawState.GraphicsOff || FontsWaitForDirectDraw()) return -1;
+    FontData* f = GetFontData(font);
+    if (f == nullptr) return -1;
+    if (!f->TextureCache || (draw == 1 && scaleFlag == 0)) xScale = yScale = 1.0;
+    const TextColour body = MakeTextColour(colour), edge = MakeTextColour(edgeColour);
+    if (text == nullptr || text[0] == '\0') {
+        if (size != nullptr) *size = GlyphStringSize{0, 0};
+        return 0;
+    }
+    const int whole = static_cast<int>(StrLength(text));
+    if (length < 0 || length > whole) length = whole;
+    GlyphCharRecord* list = g_StringCharList;
+    void* block = nullptr;
+    if (length > kStaticListBytes) {
+        block = TrackedAlloc(length * 3, __FILE__, __LINE__);
+        if (block == nullptr) return -1;
+        list = static_cast<GlyphCharRecord*>(block);
+    }
+    int count = 0;
+    PrepareStringGlyphs(font, text, length, list, &count);
+    const double advanceScale = vertical ? yScale : xScale;
+    double pen = 0.0;
+    int result = 0;
+    for (int i = 0, used = 0; i < count && (draw == 1 || used < length); ++i) {
+        const GlyphCharRecord& r = list[i];
+        const GlyphMapEntry& cell = f->CodeMap[GlyphMapIndex(r)];
+        const GlyphCacheEntry* s = cell.Cached ? cell.Glyph : RenderGlyphsToCache(1, &r, font);
+        if (s == nullptr) {
+            result = AddLogText("テキストキャッシュの作成に失敗しました");
+            break;
+        }
+        if (draw == 1 && !IsDrawnBlank(r, *s)) {
+            if (f->TextureCache) {
+                DrawGlyphTexture(f, *s, pen, x, y, vertical, xScale, yScale, body, edge);
+            } else if (target != nullptr && IsValidMemImg(target)) {
+                DrawGlyphBitmap(f, *s, static_cast<int>(pen), x, y, vertical, body, edge, target, clip);
+            }
+        }
+        pen += (s->Advance + f->CharSpacing) * advanceScale;
+        used += IsDoubleByteLead(r.Bytes[0], f->CharsetIndex) ? 2 : 1;
+    }
+    if (block != nullptr) TrackedFree(block);
+    if (result != 0) return result;
+    const int total = static_cast<int>(pen);
+    if (size != nullptr) *size = vertical ? GlyphStringSize{f->CellHeight, total} : GlyphStringSize{total, f->CellHeight};
+    return total;
+}
+
+int MeasureStringWithFont(const char* text, int length, HandleValue font, int vertical) {
+    return RenderGlyphString(0, 0, 0, 0, 1.0, 1.0, text, 0, nullptr, nullptr, 1, font, 0, length, vertical, nullptr);
+}
+
+int DrawTextWithFont(int x, int y, const char* text, uint32_t colour, HandleValue font, uint32_t edgeColour,
+                     int vertical) {
+    const DrawState& d = g_DrawState;
+    if (text == nullptr || text[0] == '\0' || d.GraphicsOff || d.DrawAreaEmpty) return 0;
+    const FontData* f = GetFontData(font);
+    if (f == nullptr) return AddLogText("フォントハンドル値が異常です\n");
+    g_GraphicsSystemLink.WaitWhileInactive();
+    const bool frontSoftware = d.DrawTarget == -4 && IsSoftwareScreenInEffect();
+    RECT rect{};
+    if ((d.BlendMode == 3 && f->TextureCache) || frontSoftware) {
+        rect = vertical ? RECT{x, y, x + f->Size + 3, d.DrawArea.bottom} : RECT{x, y, d.DrawArea.right, y + f->Size + 3};
+        if (rect.left >= d.DrawArea.right) return 0;
+    }
+    if (frontSoftware && g_ScreenState.FrontImageStale) ReadBackFrontScreen();
+    const int result = f->TextureCache ? G_D3D_DrawString(x, y, text, colour, font, edgeColour, vertical)
+                                       : G_2D_DrawString(x, y, text, colour, font, edgeColour, vertical);
+    if (frontSoftware) CopySoftScreenToDisplay(&rect);
+    return result;
+}
+
+int DrawTextDefaultFont(int x, int y, const char* text, uint32_t colour, uint32_t edgeColour) {
+    SyncDefaultFont();
+    return DrawTextWithFont(x, y, text, colour, g_FontManager.DefaultFont, edgeColour, 0);
+}
+
+int GetFontInfo(char* face, int* size, int* thickness, HandleValue font) {
+    const FontData* f = GetFontData(font);
+    if (f == nullptr) return -1;
+    if (face != nullptr) StrCopy(face, kFontFaceSize, f->FaceName);
+    if (size != nullptr) *size = f->Size;
+    if (thickness != nullptr) *thickness = f->Thickness;
+    return 0;
+}
+
+HandleValue GetDefaultFontHandle() { return g_FontManager.DefaultFont; }
+int CheckFontHandle(HandleValue font) { return GetFontData(font) != nullptr ? 1 : 0; }
+int GetFontSize(HandleValue font) {
+    const FontData* f = GetFontData(font);
+    return f != nullptr ? f->Size : -1;
+}

@@ -1,0 +1,134 @@
+// Fonts under Wine with the real GDI: the default face resolves to an installed Japanese font, and
+// Japanese strings drawn into the software back screen match the glyph bitmaps GDI itself returns for
+// the same characters, placed by the layout rules; measuring, edges, vertical text, and one GDI
+// fetch per character, counted through the font seam.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "api/api_system.h"
+#include "font/font_gdi.h"
+#include "font/font_handle.h"
+#include "font/string_draw.h"
+#include "graphics/backends.h"
+#include "graphics/draw_state.h"
+#include "graphics/queries.h"
+#include "graphics/screen.h"
+#include "softrender/memimg.h"
+#include "gdi_reference.h"
+
+namespace {
+
+class SoftwareEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ChangeScreenMode(640, 480, 32, 0, -1);
+        ASSERT_EQ(StartGraphicsLibraryForTest(1), 0);
+    }
+    void TearDown() override { Api_EndLibrary(); }
+};
+const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new SoftwareEnvironment);
+
+uint32_t BackPixel(int x, int y) {
+    const MEMIMG* image = g_ScreenState.BackImage;
+    return reinterpret_cast<const uint32_t*>(image->Pixels + y * MemImgPitch(image))[x] & 0xFFFFFF;
+}
+
+std::string CompareBackScreen(const std::vector<uint32_t>& expected) { return CompareScreen(expected, BackPixel); }
+
+void ClearBackScreen() {
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    ASSERT_EQ(ClearDrawTarget(), 0);
+}
+
+TEST(FontsUnderWine, TheDefaultFaceIsAJapaneseFont) {
+    ReferenceFont f(16);
+    char name[64] = {};
+    GetTextFaceA(f.dc, sizeof(name), name);
+    printf("face %s: height %ld, ascent %ld, widest %ld\n", name, static_cast<long>(f.tm.tmHeight),
+           static_cast<long>(f.tm.tmAscent), static_cast<long>(f.tm.tmMaxCharWidth));
+    EXPECT_EQ(f.tm.tmCharSet, SHIFTJIS_CHARSET);
+    // A kanji has a glyph of its own, wider than half the height: the face has Japanese characters.
+    const ReferenceGlyph kanji = FetchGlyph(f, 0x93FA);  // 日
+    ASSERT_FALSE(kanji.bits.empty());
+    EXPECT_GE(kanji.gm.gmCellIncX, 14);
+    const ReferenceGlyph kana = FetchGlyph(f, 0x82A0);  // あ
+    ASSERT_FALSE(kana.bits.empty());
+    EXPECT_NE(kanji.bits, kana.bits);
+}
+
+TEST(FontsUnderWine, JapaneseTextMatchesTheGlyphsGdiReturns) {
+    struct Row {
+        const char* name;
+        int type, vertical, x, y;
+    };
+    const Row rows[] = {{"plain", 0, 0, 7, 5}, {"edged", 1, 0, 3, 40}, {"vertical", 0, 1, 300, 2},
+                        {"vertical edged", 1, 1, 500, 9}};
+    ReferenceFont reference(16);
+    const uint32_t colour = GetColorValue(255, 255, 255), edgeColour = GetColorValue(0, 0, 0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ClearBackScreen();
+        const HandleValue font = CreateFontToHandle(nullptr, 16, 6, r.type, -1, -1, 0, -1, -1);
+        ASSERT_NE(font, -1);
+        const int edge = r.type == 1 ? 1 : 0;
+        const int cellHeight = GetFontData(font)->CellHeight;
+        int advance = 0;
+        const std::vector<uint32_t> expected = ExpectedScreen(reference, kJapanese, r.x, r.y, edge, r.vertical,
+                                                              cellHeight, 0xFFFFFF, 0x000000, &advance);
+        int inked = 0;
+        for (uint32_t p : expected) inked += p == 0xFFFFFF ? 1 : 0;
+        ASSERT_GT(inked, 400) << "the reference glyphs are not empty";
+        ASSERT_EQ(DrawTextWithFont(r.x, r.y, kJapanese, colour, font, edgeColour, r.vertical), 0);
+        EXPECT_EQ(CompareBackScreen(expected), "");
+        EXPECT_EQ(MeasureStringWithFont(kJapanese, -1, font, r.vertical), advance);
+        ReleaseFontHandle(font);
+    }
+}
+
+// Counts the glyph fetches that carry pixels, forwarding to GDI.
+int g_Fetches = 0;
+FontGdi g_RealGdi;
+
+TEST(FontsUnderWine, ARepeatedCharacterIsFetchedFromGdiOnce) {
+    g_RealGdi = g_FontGdi;
+    g_Fetches = 0;
+    g_FontGdi.ReadGlyph = [](void* dc, uint32_t code, int format, FontGlyphMetrics* gm, uint32_t size,
+                             void* buffer) -> uint32_t {
+        if (buffer != nullptr) ++g_Fetches;
+        return g_RealGdi.ReadGlyph(dc, code, format, gm, size, buffer);
+    };
+    const HandleValue font = CreateFontToHandle(nullptr, 16, 6, 0, -1, -1, 0, -1, -1);
+    ClearBackScreen();
+    // Five distinct characters, each several times, drawn twice.
+    const char text[] = "字字あ字ああabab";
+    EXPECT_EQ(DrawTextWithFont(0, 0, text, GetColorValue(255, 255, 255), font, 0, 0), 0);
+    EXPECT_EQ(g_Fetches, 4);
+    EXPECT_EQ(DrawTextWithFont(0, 20, text, GetColorValue(255, 255, 255), font, 0, 0), 0);
+    EXPECT_EQ(g_Fetches, 4);
+    ReleaseFontHandle(font);
+    g_FontGdi = g_RealGdi;
+}
+
+TEST(FontsUnderWine, TextIsClippedToTheDrawArea) {
+    ReferenceFont reference(16);
+    ClearBackScreen();
+    const HandleValue font = CreateFontToHandle(nullptr, 16, 6, 0, -1, -1, 0, -1, -1);
+    ASSERT_EQ(SetDrawClipArea(20, 10, 70, 18), 0);
+    ASSERT_EQ(DrawTextWithFont(12, 4, kJapanese, GetColorValue(255, 255, 255), font, 0, 0), 0);
+    SetDrawClipArea(0, 0, 640, 480);
+    int advance = 0;
+    std::vector<uint32_t> expected = ExpectedScreen(reference, kJapanese, 12, 4, 0, 0, 16, 0xFFFFFF, 0, &advance);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (x < 20 || x >= 70 || y < 10 || y >= 18) expected[y * 640 + x] = kBackgroundPixel;
+        }
+    }
+    EXPECT_EQ(CompareBackScreen(expected), "");
+    ReleaseFontHandle(font);
+}
+
+}  // namespace
