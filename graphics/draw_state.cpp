@@ -10,6 +10,7 @@
 #include "graphics/gfx_system.h"
 #include "graphics/graph_load.h"
 #include "graphics/graph_manager.h"
+#include "movie/movie.h"
 #include "graphics/present.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
@@ -337,6 +338,7 @@ static int RestoreGraphicsSystemOnce() {
     ClearDrawTarget();
     FlipBackScreen();
     RunGraphRestore();
+    ReopenDirectShowMovies();
     const Matrix4 world = g_DrawState.WorldMatrix, view = g_DrawState.ViewMatrix,
                   projection = g_DrawState.ProjectionMatrix, viewport = g_DrawState.ViewportMatrix;
     SetWorldMatrix(&world, 0);
