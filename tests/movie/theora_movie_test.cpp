@@ -2,6 +2,7 @@
 // source frames, advancing, wrapping and seeking, the conversion tables, and files it must refuse.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "base/memory.h"
@@ -173,6 +174,53 @@ TEST_F(TheoraMovieTest, OtherChromaLayoutsUseThePerPixelFormula) {
             ASSERT_EQ(Shown(m, movie), f);
             EXPECT_TRUE(MatchesFrame(*TheoraGetFrameImage(m), movie.Frames[f])) << format;
         }
+        TheoraClose(m);
+    }
+}
+
+// The image of the frame on show (alpha aside) against the decoded planes converted here: 4:2:0
+// through the 14-bit coefficients (sums divided by 16384, truncated), other layouts by the decimal
+// formula.
+uint32_t ExpectedPixel(const TheoraStockEntry& e, int x, int y) {
+    const int yPitch = std::abs(e.YStride), uvPitch = std::abs(e.UvStride);
+    const int cx = x * e.UvWidth / e.YWidth, cy = y * e.UvHeight / e.YHeight;
+    const int Y = e.Y[y * yPitch + x], U = e.U[cy * uvPitch + cx], V = e.V[cy * uvPitch + cx];
+    auto clamp = [](int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
+    int r, g, b;
+    if (e.UvWidth * 2 == e.YWidth && e.UvHeight * 2 == e.YHeight) {
+        const int yy = 19070 * (Y - 16);
+        r = clamp((yy + 26148 * (V - 128)) / 16384);
+        g = clamp((yy - 6406 * (U - 128) - 13320 * (V - 128)) / 16384);
+        b = clamp((yy + 33062 * (U - 128)) / 16384);
+    } else {
+        r = clamp(static_cast<int>(1.164 * (Y - 16) + 1.596 * (V - 128)));
+        g = clamp(static_cast<int>(1.164 * (Y - 16) - 0.391 * (U - 128) - 0.813 * (V - 128)));
+        b = clamp(static_cast<int>(1.164 * (Y - 16) + 2.018 * (U - 128)));
+    }
+    return 0xFF000000u | static_cast<uint32_t>(r << 16 | g << 8 | b);
+}
+
+TEST_F(TheoraMovieTest, ConversionIsExactToTheFormulas) {
+    for (int format : {0, 2, 3}) {
+        MovieSpec spec;
+        spec.PixelFormat = format;
+        spec.Frames = 3;
+        spec.Noise = 40;  // every Y, U and V value range in play
+        const TestMovie movie = MakeTestMovie(spec);
+        TheoraMovie* m = Open("exact.ogv", movie);
+        ASSERT_NE(m, nullptr);
+        TheoraAdvanceFrame(m, 2);
+        ASSERT_EQ(TheoraConvertFrame(m, 1, 0), 1);
+        const TheoraStockEntry* e = nullptr;
+        for (int i = 0; i < m->StockSize; ++i)
+            if (m->Stock[i].Valid.load() && m->Stock[i].FrameNumber == 2) e = &m->Stock[i];
+        ASSERT_NE(e, nullptr);
+        const GraphImage& image = *TheoraGetFrameImage(m);
+        int wrong = 0;
+        for (int y = 0; y < image.Height; ++y)
+            for (int x = 0; x < image.Width; ++x)
+                wrong += (GetGraphImagePixel(&image, x, y) & 0xFFFFFFu) != (ExpectedPixel(*e, x, y) & 0xFFFFFFu);
+        EXPECT_EQ(wrong, 0) << format;
         TheoraClose(m);
     }
 }
