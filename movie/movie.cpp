@@ -649,6 +649,11 @@ MovieData* GetMovieData(int handle) {
     return slot < 0 ? nullptr : g_MovieTable.Slots[slot];
 }
 
+int IsOverlayMovie(int handle) {
+    const MovieData* m = GetMovieData(handle);
+    return m != nullptr && m->SurfaceKind == MOVIE_SURFACE_OVERLAY ? 1 : 0;
+}
+
 int RestoreMovieSurfaces(int handle) {
     MovieData* m = GetMovieData(handle);
     if (m == nullptr) return -1;

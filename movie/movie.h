@@ -92,6 +92,8 @@ int ResumeAllMovies();
 int ReleaseDirectShowMovies();
 int ReopenDirectShowMovies();
 MovieData* GetMovieData(int handle);
+// 1 when the movie plays as an overlay (its frames are shown, not drawn), else 0.
+int IsOverlayMovie(int handle);
 int RestoreMovieSurfaces(int handle);
 // Releases every movie (graphics shut-down).
 int ReleaseAllMovies();
