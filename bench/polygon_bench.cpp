@@ -78,7 +78,7 @@ void SetUp() {
             v[k].y = cy + r * std::sin(a);
             v[k].z = real(0.05f, 0.95f);
             v[k].rhw = real(0.4f, 2.0f);
-            v[k].diffuse = 0xFFFFFFFF;
+            v[k].Diffuse = 0xFFFFFFFF;
             v[k].u = real(0, 1);
             v[k].v = real(0, 1);
         }

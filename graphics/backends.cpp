@@ -1,5 +1,5 @@
-// Screen-only forms of the backend entry points (see backends.h): the screens as targets for both
-// backends, the Direct3D viewport, scene and state hand-over, and the clear of the draw target.
+// Screen-only forms of the backend entry points (see backends.h): the screens as targets for the
+// Direct3D backend, the Direct3D viewport, scene and state hand-over, and the clear of the draw target.
 // State: the target fields of g_ScreenState and the current Device3D record.
 #include "graphics/backends.h"
 
@@ -44,55 +44,7 @@ SurfaceData* FirstPieceData(const GraphData* g, int* x, int* y) {
     return GetSurfaceData(s->SurfaceDataHandle);
 }
 
-// A graph as the 2D backend's target: its surface, or its software image.
-int SelectGraphTarget2D(int target) {
-    ScreenState& s = g_ScreenState;
-    const GraphData* g = GetGraphData(target);
-    if (g == nullptr) return -1;
-    int x = 0, y = 0;
-    SurfaceData* d = FirstPieceData(g, &x, &y);
-    if (d == nullptr) return -1;
-    s.TargetZImage = nullptr;
-    if (d->MemImgFlag == 1 && !g->Flags.TextureFlag) {
-        s.TargetSurface = nullptr;
-        s.TargetImage = &d->Image;
-        // A derived software-image graph draws at the shared image's origin.
-        x = y = 0;
-    } else {
-        s.TargetSurface = d->Surface;
-    }
-    if (!g->Flags.TextureFlag && IsValidMemImg(&d->ZImage)) s.TargetZImage = &d->ZImage;
-    s.TargetOffsetX = x;
-    s.TargetOffsetY = y;
-    return 0;
-}
-
 }  // namespace
-
-int G_2D_SetDrawTarget(int newTarget, int oldTarget) {
-    if (g_ScreenState.IntermediateMode) {
-        if (oldTarget == -4) LeaveIntermediateFront();
-        if (newTarget == -4) EnterIntermediateFront();
-    }
-    ScreenState& s = g_ScreenState;
-    s.TargetImage = nullptr;
-    s.TargetOffsetX = s.TargetOffsetY = 0;
-    if (newTarget == -2 || newTarget == -4) {
-        s.TargetSurface = ScreenSurfaceOf(newTarget);
-        s.TargetImage = newTarget == -2 ? s.BackImage : s.FrontImage;
-        s.TargetZImage = newTarget == -2 ? s.ZBufferImage : nullptr;
-    } else if (SelectGraphTarget2D(newTarget) != 0) {
-        return -1;
-    }
-    g_DrawState.TargetInVideoMemory =
-        g_ScreenState.TargetSurface != nullptr && g_DisplayDriver.IsInVideoMemory(g_ScreenState.TargetSurface) ? 1 : 0;
-    return 0;
-}
-int G_2D_SetDrawClipArea(const RECT*) { return 0; }
-int G_2D_SetBlendGraphBorder(int, int param, int range) {
-    BuildBlendGraphBorderTable(param, range);
-    return 0;
-}
 
 int G_D3D_SetDrawTarget(int newTarget, int) {
     if (!HaveDevice()) return -1;

@@ -8,9 +8,7 @@
 #include "graphics/matrix.h"
 
 // 2D-surface backend.
-int G_2D_SetDrawTarget(int newTarget, int oldTarget);
-int G_2D_SetDrawClipArea(const RECT* area);
-int G_2D_SetBlendGraphBorder(int graph, int param, int range);
+#include "graphics/draw2d.h"
 
 // Direct3D backend.
 int G_D3D_SetDrawTarget(int newTarget, int oldTarget);

@@ -55,6 +55,10 @@ constexpr int kDeviceTextSize = 512;
 constexpr uint32_t kFlipWait = 0x1;
 constexpr uint32_t kFlipNoVSync = 0x8;
 
+// BltFast flags: wait while the blitter is busy; skip the source's colour key.
+constexpr int kBltFastWait = 0x1;
+constexpr int kBltFastSourceKey = 0x2;
+
 // Kinds of surface the screen code asks for.
 enum SurfaceKind {
     SURFACE_PRIMARY = 0,          // window-mode primary (3D device capable)
@@ -140,8 +144,9 @@ struct DisplayDriver {
     // A 16 x 16 overlay surface asked for in video memory; *inSystemMemory from the caps it got.
     long (*CreateOverlaySurface)(void* object, const PixelFormatDesc* format, void** surface, int* inSystemMemory);
     long (*ColorFill)(void* surface, const RECT* rect, uint32_t value);  // null rect: whole surface
+    long (*DepthFill)(void* surface, const RECT* rect, uint32_t depth);  // a Z-buffer surface, waiting
     long (*Blt)(void* dst, const RECT* dstRect, void* src, const RECT* srcRect);
-    long (*BltFast)(void* dst, int x, int y, void* src, const RECT* srcRect, int wait);
+    long (*BltFast)(void* dst, int x, int y, void* src, const RECT* srcRect, int flags);  // kBltFast* flags
     long (*GdiBitBlt)(void* dst, int x, int y, void* src, const RECT* srcRect);
     long (*Flip)(void* primary, uint32_t flags);
     long (*IsLost)(void* surface);  // 0 or kErrSurfaceLost

@@ -40,6 +40,7 @@ DisplayDriver MakePlatformDisplayDriver() {
     d.SetSurfaceClipper = [](void*, void*) -> long { return -1; };
     d.SetSourceColorKey = [](void*, uint32_t) -> long { return -1; };
     d.ColorFill = [](void*, const RECT*, uint32_t) -> long { return -1; };
+    d.DepthFill = [](void*, const RECT*, uint32_t) -> long { return -1; };
     d.Blt = [](void*, const RECT*, void*, const RECT*) -> long { return -1; };
     d.BltFast = [](void*, int, int, void*, const RECT*, int) -> long { return -1; };
     d.GdiBitBlt = [](void*, int, int, void*, const RECT*) -> long { return -1; };

@@ -88,6 +88,20 @@ long CreateTextureSurface(void* object, int width, int height, const PixelFormat
     return r;
 }
 
+// A colour or depth fill of rect (null: the whole surface), waiting.
+long FillBlt(void* s, const RECT* r, DWORD fill, uint32_t value) {
+    DDBLTFX fx;
+    MemFill(&fx, 0, sizeof(fx));
+    fx.dwSize = sizeof(fx);
+    if (fill == DDBLT_DEPTHFILL) {
+        fx.dwFillDepth = value;
+    } else {
+        fx.dwFillColor = value;
+    }
+    RECT copy = r != nullptr ? *r : RECT{0, 0, 0, 0};
+    return Surf(s)->Blt(r != nullptr ? &copy : nullptr, nullptr, nullptr, fill | DDBLT_WAIT, &fx);
+}
+
 long LockRect(void* s, const RECT* rect, int writeOnly, void** pixels, int* pitch) {
     DDSURFACEDESC2 desc;
     MemFill(&desc, 0, sizeof(desc));
@@ -431,23 +445,18 @@ DisplayDriver MakePlatformDisplayDriver() {
         DDCOLORKEY k{key, key};
         return Surf(s)->SetColorKey(DDCKEY_SRCBLT, &k);
     };
-    d.ColorFill = [](void* s, const RECT* r, uint32_t value) -> long {
-        DDBLTFX fx;
-        MemFill(&fx, 0, sizeof(fx));
-        fx.dwSize = sizeof(fx);
-        fx.dwFillColor = value;
-        RECT copy = r != nullptr ? *r : RECT{0, 0, 0, 0};
-        return Surf(s)->Blt(r != nullptr ? &copy : nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
-    };
+    d.ColorFill = [](void* s, const RECT* r, uint32_t value) -> long { return FillBlt(s, r, DDBLT_COLORFILL, value); };
+    d.DepthFill = [](void* s, const RECT* r, uint32_t depth) -> long { return FillBlt(s, r, DDBLT_DEPTHFILL, depth); };
     d.Blt = [](void* dst, const RECT* dr, void* src, const RECT* sr) -> long {
         RECT a = dr != nullptr ? *dr : RECT{}, b = sr != nullptr ? *sr : RECT{};
         return Surf(dst)->Blt(dr != nullptr ? &a : nullptr, Surf(src), sr != nullptr ? &b : nullptr, DDBLT_WAIT,
                               nullptr);
     };
-    d.BltFast = [](void* dst, int x, int y, void* src, const RECT* sr, int wait) -> long {
+    d.BltFast = [](void* dst, int x, int y, void* src, const RECT* sr, int flags) -> long {
         RECT b = *sr;
         return Surf(dst)->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(y), Surf(src), &b,
-                                  wait ? DDBLTFAST_WAIT : 0);
+                                  ((flags & kBltFastWait) ? DDBLTFAST_WAIT : 0) |
+                                      ((flags & kBltFastSourceKey) ? DDBLTFAST_SRCCOLORKEY : 0));
     };
     d.GdiBitBlt = [](void* dst, int x, int y, void* src, const RECT* sr) -> long {
         HDC dstDc = nullptr, srcDc = nullptr;

@@ -7,10 +7,14 @@
 #include "graphics/display_driver.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_manager.h"
+#include "graphics/backends.h"
 #include "graphics/record_table.h"
 #include "graphics/screen.h"
+#include "graphics/screen_draw.h"
 #include "image/convert_blit.h"
 #include "image/dib_image.h"
+#include "softrender/blit_kernel.h"
+#include "softrender/clip_rect.h"
 #include "softrender/memimg.h"
 #include "softrender/memimg_convert.h"
 
@@ -288,6 +292,39 @@ int TransferImageToSurface2D(const ColorData* bitmapFormat, void* bitmap, void* 
         g_DisplayDriver.UnlockRect(d->Surface, &area);
     }
     SetSurfaceDataColorKey(s->SurfaceDataHandle);
+    return 0;
+}
+
+int DrawSurface2D(int x, int y, HandleValue handle, int transparent) {
+    if (!GraphicsReady()) return -1;
+    const Surface2D* s = GetSurface2D(handle);
+    SurfaceData* d = s != nullptr ? GetSurfaceData(s->SurfaceDataHandle) : nullptr;
+    if (d == nullptr) return -1;
+    MEMIMG* blend = GetBlendGraphMemImg();
+    if (IsSoftwareScreenInEffect()) {
+        MEMIMG destView{}, sourceView{};
+        MEMIMG* dest = SoftwareDestination(&destView);
+        const MEMIMG* source = Surface2DImage(s, d, &sourceView);
+        if (dest != nullptr && source != nullptr) BlitMemImg(dest, source, x, y, transparent, blend);
+        ReleaseMemImg(&sourceView);
+        ReleaseMemImg(&destView);
+        return 0;
+    }
+    if (g_ScreenState.FlushBeforeSurfaceDraw) EndCurrentScene3D();
+    FlushCurrentVertexBatch();
+    RECT dst{x, y, x + s->Width, y + s->Height};
+    ClipRectToRect(&dst, &g_DrawState.DrawArea);
+    if (dst.top >= dst.bottom || dst.right <= dst.left) return 0;
+    const RECT src{dst.left - x, dst.top - y, dst.right - x, dst.bottom - y};
+    if (BeginScreenDraw(s, 1, &src, &dst, 0, nullptr, nullptr) < 0) return -1;
+    const ScreenDrawState& b = g_ScreenDraw;
+    if (b.BltFastMode == 1) {
+        g_DisplayDriver.BltFast(b.DestSurface, b.DestRect.left, b.DestRect.top, b.SourceSurface, &b.SourceRect,
+                                transparent ? kBltFastSourceKey : 0);
+        return 0;
+    }
+    BlitMemImg(b.DestImage, b.SourceImage, x, y, transparent, blend);
+    EndScreenDraw();
     return 0;
 }
 

@@ -57,6 +57,10 @@ int TransferImageToSurface2DAt(const ColorData* bitmapFormat, void* bitmap, void
 int TransferImageToSurface2D(const ColorData* bitmapFormat, void* bitmap, void* alphaBitmap, const RECT* srcRect,
                              int dstX, int dstY, HandleValue handle, int fromBitmap, const GraphImage* colourImage,
                              const GraphImage* alphaImage, int singleChannel);
+// Draws the whole 2D surface at (x, y) of the draw target: a BltFast where nothing but a plain copy
+// is asked for, else the unscaled blit kernel. 0 also when nothing is visible; -1 without graphics,
+// for an invalid handle, or when the bracket fails.
+int DrawSurface2D(int x, int y, HandleValue handle, int transparent);
 // The software image of the current blend graph, for the kernels; null when there is none.
 MEMIMG* GetBlendGraphMemImg();
 

@@ -107,11 +107,11 @@ ImageVertex Intersection(const ImageVertex& a, const ImageVertex& b, float t) {
     n.u = a.u + (b.u - a.u) * t;
     n.v = a.v + (b.v - a.v) * t;
     const int32_t t8 = FloatToInt(t * 255.0f);
-    n.diffuse = 0;
+    n.Diffuse = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        const int32_t ca = static_cast<int32_t>((a.diffuse >> shift) & 0xFF);
-        const int32_t cb = static_cast<int32_t>((b.diffuse >> shift) & 0xFF);
-        n.diffuse |= static_cast<uint32_t>(((cb - ca) * t8 + ca * 256) >> 8 & 0xFF) << shift;
+        const int32_t ca = static_cast<int32_t>((a.Diffuse >> shift) & 0xFF);
+        const int32_t cb = static_cast<int32_t>((b.Diffuse >> shift) & 0xFF);
+        n.Diffuse |= static_cast<uint32_t>(((cb - ca) * t8 + ca * 256) >> 8 & 0xFF) << shift;
     }
     return n;
 }
@@ -203,10 +203,10 @@ void VertexQuantities(const ImageVertex& v, double q[kQuantities]) {
     q[kUq] = static_cast<float>(v.u * v.rhw);
     q[kVq] = static_cast<float>(v.v * v.rhw);
     q[kDepth] = v.z;
-    q[kRed] = (v.diffuse >> 16) & 0xFF;
-    q[kGreen] = (v.diffuse >> 8) & 0xFF;
-    q[kBlue] = v.diffuse & 0xFF;
-    q[kAlpha] = v.diffuse >> 24;
+    q[kRed] = (v.Diffuse >> 16) & 0xFF;
+    q[kGreen] = (v.Diffuse >> 8) & 0xFF;
+    q[kBlue] = v.Diffuse & 0xFF;
+    q[kAlpha] = v.Diffuse >> 24;
 }
 
 // Insertion sort of the three indices by key: equal keys keep their order, so the vertex the

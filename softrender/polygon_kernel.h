@@ -8,16 +8,13 @@
 
 #include <cstdint>
 
+#include "graphics/d3d/vertex_types.h"
 #include "softrender/memimg.h"
 
-// A pre-transformed vertex: screen position (pixel column i has its centre at i + 0.5), depth 0
-// nearest to 1 farthest, the reciprocal of the homogeneous w (greater than 0), the diffuse colour
-// 0xAARRGGBB and the texture coordinates (0 to 1 across the texture).
-struct ImageVertex {
-    float x, y, z, rhw;
-    uint32_t diffuse;
-    float u, v;
-};
+// Vertices are the pre-transformed image vertices that Direct3D draws too: screen position (pixel
+// column i has its centre at i + 0.5), depth 0 nearest to 1 farthest, the reciprocal of the
+// homogeneous w (greater than 0), the diffuse colour 0xAARRGGBB and the texture coordinates (0 to 1
+// across the texture).
 
 // dst: format 0 or 1, neither palette nor alpha. zImage: null, or 16-bit depths of dst's size
 // (smaller is nearer; a pixel is drawn when its depth is not greater than the stored one, which

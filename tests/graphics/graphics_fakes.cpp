@@ -305,6 +305,10 @@ void InstallGraphicsFakes() {
         Rec("ColorFill %x", v);
         return 0;
     };
+    d.DepthFill = [](void*, const RECT*, uint32_t v) -> long {
+        Rec("DepthFill %x", v);
+        return 0;
+    };
     d.Blt = [](void* dst, const RECT* dr, void* src, const RECT* sr) -> long {
         Rec("Blt %s(%s) > %s(%s)", SurfaceName(src), RectText(sr).c_str(), SurfaceName(dst), RectText(dr).c_str());
         return 0;

@@ -81,7 +81,7 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
     if (det == 0) return;
     auto quantities = [](const ImageVertex& w, double q[8]) {
         q[0] = w.rhw, q[1] = static_cast<float>(w.u * w.rhw), q[2] = static_cast<float>(w.v * w.rhw), q[3] = w.z;
-        q[4] = (w.diffuse >> 16) & 0xFF, q[5] = (w.diffuse >> 8) & 0xFF, q[6] = w.diffuse & 0xFF, q[7] = w.diffuse >> 24;
+        q[4] = (w.Diffuse >> 16) & 0xFF, q[5] = (w.Diffuse >> 8) & 0xFF, q[6] = w.Diffuse & 0xFF, q[7] = w.Diffuse >> 24;
     };
     double a1[8], a2[8], a3[8];
     quantities(P1, a1), quantities(P2, a2), quantities(P3, a3);
@@ -189,10 +189,10 @@ std::vector<ImageVertex> RefCut(const std::vector<ImageVertex>& in, bool farPlan
         n.x = a.x + (b.x - a.x) * t, n.y = a.y + (b.y - a.y) * t, n.z = farPlane ? a.z + (b.z - a.z) * t : 0.0f;
         n.rhw = a.rhw + (b.rhw - a.rhw) * t, n.u = a.u + (b.u - a.u) * t, n.v = a.v + (b.v - a.v) * t;
         const int t8 = static_cast<int>(t * 255.0f);
-        n.diffuse = 0;
+        n.Diffuse = 0;
         for (int k = 0; k < 4; k++) {
-            const int ca = (a.diffuse >> (8 * k)) & 0xFF, cb = (b.diffuse >> (8 * k)) & 0xFF;
-            n.diffuse |= static_cast<uint32_t>(((cb - ca) * t8 + ca * 256) >> 8) << (8 * k);
+            const int ca = (a.Diffuse >> (8 * k)) & 0xFF, cb = (b.Diffuse >> (8 * k)) & 0xFF;
+            n.Diffuse |= static_cast<uint32_t>(((cb - ca) * t8 + ca * 256) >> 8) << (8 * k);
         }
         out.push_back(n);
     }
@@ -242,7 +242,7 @@ std::string Describe(const PolyCase& c, const ImageVertex* v, int extra[6]) {
     for (int i = 0; i < 3; i++) {
         char buf[160];
         std::snprintf(buf, sizeof buf, " (%a,%a z %a rhw %a uv %a,%a c %08x)", double{v[i].x}, double{v[i].y}, double{v[i].z},
-                      double{v[i].rhw}, double{v[i].u}, double{v[i].v}, v[i].diffuse);
+                      double{v[i].rhw}, double{v[i].u}, double{v[i].v}, v[i].Diffuse);
         s += buf;
     }
     return s;
@@ -256,7 +256,7 @@ void RandomVertices(std::mt19937& rng, int dw, int dh, ImageVertex* v) {
         v[i].z = pick(4) ? real(-0.6, 1.6) : static_cast<float>(pick(2));
         v[i].rhw = pick(6) ? real(0.2, 4) : real(0.001, 0.05);
         v[i].u = real(-0.3, 1.3), v[i].v = real(-0.3, 1.3);
-        v[i].diffuse = static_cast<uint32_t>(rng());
+        v[i].Diffuse = static_cast<uint32_t>(rng());
         if (pick(3) == 0) v[i].x = std::round(v[i].x), v[i].y = std::round(v[i].y) + (pick(2) ? 0.5f : 0.0f);
     }
     switch (pick(12)) {

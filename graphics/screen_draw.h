@@ -1,0 +1,64 @@
+// The screen draw bracket: for one 2D draw call in DirectDraw mode it either picks a plain BltFast or
+// locks the clipped destination rectangle (and the source rectangle), through system-memory work
+// surfaces where the target lies in video memory or the screen format needs converting, and wraps
+// the locked memory in MEMIMG views addressed in the draw target's own coordinates. While a bracket
+// is open the draw area is narrowed to the locked rectangle, so no kernel can write outside it.
+// State: g_ScreenDraw (one bracket at a time). Called by DrawSurface2D and the 2D drawing backend.
+#pragma once
+
+#include <cstdint>
+
+#include "base/wintypes.h"
+#include "softrender/memimg.h"
+
+struct Surface2D;
+struct SurfaceData;
+
+struct ScreenDrawState {
+    MEMIMG* SourceImage;   // what the kernel reads: the source's own image, &SourceView, or null
+    MEMIMG SourceView;     // view over locked source memory or over a part of the source image
+    int SourceLocked;
+    int SourceViaWork;     // the source was copied into WorkSurface2 first
+    void* SourceSurface;   // surface locked for the source (or the BltFast source)
+    RECT SourceRect;       // locked rectangle of SourceSurface (or the BltFast source rectangle)
+    MEMIMG* DestImage;     // what the kernel writes: TargetImage or &DestView
+    MEMIMG DestView;       // view over locked destination memory or over a part of TargetImage
+    int DestLocked;
+    int DestViaWork;       // drawn in WorkSurface1 and copied back at the end
+    int DestConvert;       // the screen format is neither RGB565 nor XRGB8888
+    void* DestSurface;     // surface locked for the destination (or the BltFast destination)
+    RECT DestRect;         // locked rectangle of DestSurface (or the BltFast destination point)
+    uint8_t* DestLockPixels;  // first pixel of DestRect while it is locked
+    int DestLockPitch;
+    RECT ClipRect;         // destination rectangle cut to the draw area, in target coordinates
+    void* DestTargetSurface;
+    RECT ClipRectInSurface;  // ClipRect in the target surface's coordinates
+    int BltFastMode;       // the last BeginScreenDraw chose BltFast
+    // The draw area of the caller while the bracket narrows it to ClipRect.
+    int AreaNarrowed;
+    RECT SavedDrawArea;
+};
+extern ScreenDrawState g_ScreenDraw;
+
+// source: the 2D surface drawn from, or null for shapes and text; srcRect in its own coordinates
+// (null without source). dstRect: what the kernel will write, in target coordinates, not yet
+// clipped. solidOnly 1: the kernel writes whole pixels of one colour. colour1/colour2 (or null):
+// screen-format values, converted in place to the software format when the destination is drawn in
+// a converted work surface.
+// -1: nothing to draw or a lock failed (nothing stays locked; no EndScreenDraw). 0 with BltFastMode
+// 1: the caller copies with BltFast itself. 0 with BltFastMode 0: the caller runs its kernel from
+// SourceImage into DestImage, then calls EndScreenDraw.
+int BeginScreenDraw(const Surface2D* source, int allowBltFast, const RECT* srcRect, const RECT* dstRect, int solidOnly,
+                    uint32_t* colour1, uint32_t* colour2);
+int EndScreenDraw();
+
+// The MEMIMG format the kernels draw in on this screen: RGB565 on a 16-bit screen, else XRGB8888.
+int SoftwareMemImgFormat();
+
+// The image a kernel draws into on the software screen: the mask's copy while the mask is active,
+// else the target image, or a view of it at the target's position inside its image (made in view;
+// release it afterwards). Null when there is none.
+MEMIMG* SoftwareDestination(MEMIMG* view);
+// The pixels of a 2D surface held as a software image: the whole image when the 2D surface is all
+// of it, else a view of its part made in view (release it afterwards). Null when that fails.
+MEMIMG* Surface2DImage(const Surface2D* source, SurfaceData* data, MEMIMG* view);
