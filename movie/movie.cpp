@@ -518,6 +518,9 @@ int SetMovieFrameCallback(int handle, MovieFrameCallback callback, void* userDat
     MovieData* m = g_MovieTable.Slots[slot];
     m->FrameCallback = callback;
     m->UserData = userData;
+    // The frame on show was converted when the movie opened, before anyone received it: the new
+    // receiver gets it at the next delivery.
+    if (m->TheoraFlag) m->Theora->ImageConverted = m->Theora->SurfaceConverted = 0;
     return 0;
 }
 
