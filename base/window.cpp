@@ -27,7 +27,7 @@
 #include "input/charinput.h"
 #include "input/input.h"
 #include "input/keyinput.h"
-#include "movie/movie_pending.h"
+#include "movie/movie.h"
 #include "net/http.h"
 #include "net/netsocket.h"
 #include "sound/music.h"

@@ -12,7 +12,7 @@
 #include "graphics/graphics_pending.h"
 #include "input/input.h"
 #include "input/keyinput.h"
-#include "movie/movie_pending.h"
+#include "movie/movie.h"
 #include "net/http.h"
 #include "net/netsocket.h"
 #include "sound/music.h"

@@ -6,7 +6,8 @@
 #include "api/api_graphics.h"
 #include "api/api_sound.h"
 #include "api/api_system.h"
-#include "game/api_pending.h"
+#include "api/api_font.h"
+#include "api/api_graphics.h"
 #include "game/game_state.h"
 #include "game/pacing.h"
 

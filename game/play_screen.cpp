@@ -8,7 +8,8 @@
 
 #include "api/api_graphics.h"
 #include "base/strutil.h"
-#include "game/api_pending.h"
+#include "api/api_font.h"
+#include "api/api_graphics.h"
 #include "game/game_assets.h"
 #include "game/game_state.h"
 #include "game/records.h"

@@ -3,7 +3,8 @@
 
 #include "api/api_graphics.h"
 #include "api/api_system.h"
-#include "game/api_pending.h"
+#include "api/api_font.h"
+#include "api/api_graphics.h"
 #include "game/game_assets.h"
 #include "game/game_loop.h"
 #include "game/game_state.h"

@@ -9,7 +9,7 @@
 #include "graphics/d3d/draw3d_shape.h"
 #include "graphics/draw2d.h"
 #include "graphics/draw_state.h"
-#include "graphics/front_calls_pending.h"
+#include "movie/movie.h"
 #include "graphics/gfx_system.h"
 #include "graphics/matrix.h"
 #include "graphics/graph_manager.h"

@@ -11,6 +11,7 @@
 #include "graphics/graph_load.h"
 #include "graphics/graph_manager.h"
 #include "graphics/mask.h"
+#include "movie/movie.h"
 #include "graphics/present.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
@@ -350,6 +351,7 @@ static int RestoreGraphicsSystemOnce() {
     ClearDrawTarget();
     FlipBackScreen();
     RunGraphRestore();
+    ReopenDirectShowMovies();
     RecreateMaskScreen();
     const Matrix4 world = g_DrawState.WorldMatrix, view = g_DrawState.ViewMatrix,
                   projection = g_DrawState.ProjectionMatrix, viewport = g_DrawState.ViewportMatrix;

@@ -13,6 +13,8 @@
 #include "graphics/screen.h"
 #include "graphics/surface2d.h"
 #include "image/image_read.h"
+#include "movie/movie.h"
+#include "movie/movie_graph.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ HandleValue LoadGraphFile(const char* fileName, int keep2D) {
     return LoadGraphFileEx(fileName, keep2D == 0 ? 1 : 0, 0, 0);
 }
 
-HandleValue LoadGraphFileEx(const char* fileName, int wantTexture, int mirror, int) {
+HandleValue LoadGraphFileEx(const char* fileName, int wantTexture, int mirror, int movieOption) {
     if (!g_GraphManager.Started || g_DrawState.GraphicsOff) return -1;
     EndSceneAndWait();
     GraphImage image, alpha;
@@ -91,8 +93,7 @@ HandleValue LoadGraphFileEx(const char* fileName, int wantTexture, int mirror, i
     const FileHandle file = FileOpen(fileName, 0, 0, 0);
     if (file == 0) return AddLogTextF("グラフィックファイル %s がありません", fileName);
     FileClose(file);
-    // Files that no picture loader reads would be opened as movies, which this library does not play.
-    return AddLogTextF("右記のグラフィックファイルのロードに失敗しました：%s \n", fileName);
+    return LoadMovieGraph(fileName, wantTexture, movieOption);
 }
 
 int LoadSplitGraphFile(const char* fileName, int count, int columns, int rows, int pieceWidth, int pieceHeight,
@@ -200,6 +201,7 @@ int RestoreGraphSurfaces(HandleValue handle) {
     } else {
         G_2D_RestoreGraphSurfaces(g);
     }
+    RestoreMovieSurfaces(g->Movie);
     return 0;
 }
 

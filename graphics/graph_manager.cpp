@@ -18,6 +18,7 @@
 #include "graphics/record_table.h"
 #include "graphics/screen.h"
 #include "graphics/surface2d.h"
+#include "movie/movie.h"
 
 GraphManagerState g_GraphManager;
 
@@ -201,6 +202,7 @@ int ReleaseGraph(HandleValue handle, int logFlag) {
     GraphData* g = GetGraphData(handle);
     if (g == nullptr) return -1;
     GraphManagerState& m = g_GraphManager;
+    ReleaseMovie(g->Movie);
     if (g->Flags.TextureFlag) {
         G_D3D_DeleteGraphPieces(g);
     } else {

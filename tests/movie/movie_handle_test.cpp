@@ -1,0 +1,530 @@
+// Movie handles on the Theora road: the table, start and halt, the frame clock against a fake
+// clock and against the sound track's play position, pause and resume of all movies; and the
+// DirectShow road's calls through a recording movie driver.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/handle.h"
+#include "base/memory.h"
+#include "file/file_access.h"
+#include "file/stream.h"
+#include "graphics/screen.h"
+#include "movie/movie.h"
+#include "movie/movie_driver.h"
+#include "movie/theora_movie.h"
+#include "movie_test_support.h"
+#include "sound/sound_handle.h"
+#include "sound/sound_system.h"
+#include "sound_fakes.h"
+
+namespace {
+
+uint64_t g_now = 0;  // the fake microsecond clock
+
+struct Delivery {
+    int Frame;
+    int Shown;  // the source frame the frame image shows
+};
+
+struct Recorder {
+    const TestMovie* Movie = nullptr;
+    std::vector<Delivery> Deliveries;
+};
+
+int RecordFrame(MovieData* m, void* user) {
+    Recorder* r = static_cast<Recorder*>(user);
+    TheoraConvertFrame(m->Theora, 1, 0);
+    r->Deliveries.push_back({TheoraGetFrameNumber(m->Theora), ShownFrame(*m->FrameImage, *r->Movie)});
+    return 0;
+}
+
+class MovieHandleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitFileAccess();
+        SelectFileAccessTable(nullptr);
+        InitStreamFuncs();
+        InitYuvTables();
+        savedDriver_ = g_MovieDriver;
+        g_MovieDriver.MicroCount = []() { return g_now; };
+        g_now = 1000000;
+        liveBlocks_ = g_TrackedMemory.count;
+        StartMovieLogCapture();
+    }
+    void TearDown() override {
+        ReleaseAllMovies();
+        StopMovieLogCapture();
+        g_MovieDriver = savedDriver_;
+        EXPECT_EQ(g_MovieTable.Count, 0);
+        EXPECT_EQ(g_TrackedMemory.count, liveBlocks_);
+    }
+    int OpenTestMovie(const std::string& name, const TestMovie& movie, int* w = nullptr, int* h = nullptr) {
+        int width = 0, height = 0;
+        const int handle = OpenMovie(WriteTestMovie(name, movie).c_str(), &width, &height, 0);
+        if (w) *w = width;
+        if (h) *h = height;
+        return handle;
+    }
+    // Moves the fake clock to the middle of frame f of a movie at fps frames a second.
+    static void ClockAtFrame(uint64_t start, double fps, int f) {
+        g_now = start + static_cast<uint64_t>((f + 0.5) * 1000000.0 / fps);
+    }
+    MovieDriver savedDriver_{};
+    int liveBlocks_ = 0;
+};
+
+TEST_F(MovieHandleTest, OpenGivesAStoppedKind3HandleAndReleaseFreesIt) {
+    MovieSpec spec;
+    spec.Width = 80;
+    spec.Height = 32;
+    const TestMovie movie = MakeTestMovie(spec);
+    int w = 0, h = 0;
+    const int handle = OpenTestMovie("handle.ogv", movie, &w, &h);
+    ASSERT_NE(handle, -1);
+    EXPECT_EQ(HandleKindOf(handle), HANDLE_KIND_MOVIE);
+    EXPECT_EQ(w, 80);
+    EXPECT_EQ(h, 32);
+    MovieData* m = GetMovieData(handle);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->TheoraFlag, 1);
+    EXPECT_EQ(m->Stopped, 1);
+    EXPECT_EQ(m->WasPlaying, 0);
+    EXPECT_EQ(m->PlayType, 1);
+    EXPECT_EQ(m->SoundHandle, -1);  // no sound system started
+    EXPECT_EQ(m->FrameImage, TheoraGetFrameImage(m->Theora));
+    EXPECT_EQ(g_MovieTable.Count, 1);
+
+    const int wrongKind = MakeHandle(HANDLE_KIND_SOUND, HandleSlot(handle), HandleCheck(handle));
+    const int wrongCheck = MakeHandle(HANDLE_KIND_MOVIE, HandleSlot(handle), HandleCheck(handle) + 1);
+    for (int bad : {-1, wrongKind, wrongCheck, MakeHandle(HANDLE_KIND_MOVIE, 100, 0)}) {
+        EXPECT_EQ(GetMovieData(bad), nullptr);
+        EXPECT_EQ(StartMovie(bad, 1, 0), -1);
+        EXPECT_EQ(HaltMovie(bad, 0), -1);
+        EXPECT_EQ(SetMovieFrameCallback(bad, RecordFrame, nullptr), -1);
+        EXPECT_EQ(PlaceMovieOverlay(0, 0, 1, bad, 1), -1);
+        EXPECT_EQ(AdvanceMovieFrame(bad, 0), 0);
+        EXPECT_EQ(ReleaseMovie(bad), -1);
+    }
+    EXPECT_EQ(ReleaseMovie(handle), 0);
+    EXPECT_EQ(GetMovieData(handle), nullptr);
+    EXPECT_EQ(ReleaseMovie(handle), -1);
+    EXPECT_EQ(g_MovieTable.Count, 0);
+}
+
+TEST_F(MovieHandleTest, TheHundredAndFirstMovieFailsWithoutALogLine) {
+    MovieSpec spec;
+    spec.Width = 16;
+    spec.Height = 16;
+    spec.Frames = 2;
+    const std::string path = WriteTestMovie("small.ogv", MakeTestMovie(spec));
+    int w, h;
+    std::vector<int> handles;
+    for (int i = 0; i < kMovieSlots; ++i) handles.push_back(OpenMovie(path.c_str(), &w, &h, 0));
+    for (int handle : handles) ASSERT_NE(handle, -1);
+    StartMovieLogCapture();
+    EXPECT_EQ(OpenMovie(path.c_str(), &w, &h, 0), -1);
+    EXPECT_EQ(MovieLog(), "");
+    // A freed slot is used again with the next check number.
+    ReleaseMovie(handles[37]);
+    const int again = OpenMovie(path.c_str(), &w, &h, 0);
+    EXPECT_EQ(HandleSlot(again), 37);
+    EXPECT_EQ(HandleCheck(again), NextHandleCheck(HandleCheck(handles.back())));
+}
+
+TEST_F(MovieHandleTest, FramesFollowTheClockAndAMovieThatDoesNotLoopStopsOnItsLastFrame) {
+    MovieSpec spec;
+    spec.Frames = 20;
+    spec.FpsNumerator = 25;
+    const TestMovie movie = MakeTestMovie(spec);
+    const int handle = OpenTestMovie("clock.ogv", movie);
+    ASSERT_NE(handle, -1);
+    Recorder rec;
+    rec.Movie = &movie;
+    SetMovieFrameCallback(handle, RecordFrame, &rec);
+    const uint64_t start = g_now;
+    ASSERT_EQ(StartMovie(handle, 0, 0), 0);
+    MovieData* m = GetMovieData(handle);
+    EXPECT_EQ(m->PlayType, 1);
+    EXPECT_EQ(m->Stopped, 0);
+    for (int f : {0, 1, 2, 7, 8, 15}) {
+        ClockAtFrame(start, 25, f);
+        AdvanceMovieFrame(handle, 0);
+        ASSERT_EQ(rec.Deliveries.back().Frame, f);
+        EXPECT_EQ(rec.Deliveries.back().Shown, f);
+        EXPECT_EQ(m->NewFrame, 1);
+    }
+    // Past the end: the last frame, then the movie stops there.
+    ClockAtFrame(start, 25, 23);
+    AdvanceMovieFrame(handle, 0);
+    EXPECT_EQ(rec.Deliveries.back().Shown, 19);
+    EXPECT_EQ(m->Stopped, 0);
+    AdvanceMovieFrame(handle, 0);
+    EXPECT_EQ(m->Stopped, 1);
+    EXPECT_EQ(m->WasPlaying, 0);
+    // Stopped: the callback still runs with the frame on show.
+    ClockAtFrame(start, 25, 40);
+    AdvanceMovieFrame(handle, 0);
+    EXPECT_EQ(rec.Deliveries.back().Frame, 19);
+}
+
+TEST_F(MovieHandleTest, ALoopingMovieWrapsAndHaltResumesWhereItStood) {
+    MovieSpec spec;
+    spec.Frames = 12;
+    spec.FpsNumerator = 10;
+    const TestMovie movie = MakeTestMovie(spec);
+    const int handle = OpenTestMovie("loop.ogv", movie);
+    Recorder rec;
+    rec.Movie = &movie;
+    SetMovieFrameCallback(handle, RecordFrame, &rec);
+    const uint64_t start = g_now;
+    StartMovie(handle, 3, 0);
+    for (int f : {5, 11, 12, 13, 30, 47}) {
+        ClockAtFrame(start, 10, f);
+        AdvanceMovieFrame(handle, 0);
+        ASSERT_EQ(rec.Deliveries.back().Frame, f % 12) << f;
+        EXPECT_EQ(rec.Deliveries.back().Shown, f % 12) << f;
+    }
+    MovieData* m = GetMovieData(handle);
+    EXPECT_EQ(m->Stopped, 0);
+    // Halted on frame 11 (47 % 12) for a while, then started again: it goes on from frame 11.
+    EXPECT_EQ(HaltMovie(handle, 0), 0);
+    EXPECT_EQ(m->Stopped, 1);
+    EXPECT_EQ(m->WasPlaying, 0);
+    g_now += 5000000;
+    AdvanceMovieFrame(handle, 0);
+    EXPECT_EQ(rec.Deliveries.back().Frame, 11);
+    StartMovie(handle, -1, 0);
+    EXPECT_EQ(m->PlayType, 3);
+    g_now += 150000;  // one and a half frames
+    AdvanceMovieFrame(handle, 0);
+    EXPECT_EQ(rec.Deliveries.back().Frame, 0);
+    EXPECT_EQ(rec.Deliveries.back().Shown, 0);
+}
+
+TEST_F(MovieHandleTest, PauseAllAndResumeAllRestartOnlyTheMoviesThatRan) {
+    MovieSpec spec;
+    spec.Frames = 4;
+    const std::string path = WriteTestMovie("pause.ogv", MakeTestMovie(spec));
+    int w, h;
+    const int running = OpenMovie(path.c_str(), &w, &h, 0);
+    const int idle = OpenMovie(path.c_str(), &w, &h, 0);
+    const int haltedForGood = OpenMovie(path.c_str(), &w, &h, 0);
+    StartMovie(running, 3, 0);
+    StartMovie(haltedForGood, 3, 0);
+    HaltMovie(haltedForGood, 0);
+    PauseAllMovies();
+    EXPECT_EQ(GetMovieData(running)->Stopped, 1);
+    EXPECT_EQ(GetMovieData(running)->WasPlaying, 1);
+    ResumeAllMovies();
+    EXPECT_EQ(GetMovieData(running)->Stopped, 0);
+    EXPECT_EQ(GetMovieData(idle)->Stopped, 1);
+    EXPECT_EQ(GetMovieData(haltedForGood)->Stopped, 1);
+}
+
+class MovieSoundTest : public MovieHandleTest {
+protected:
+    void SetUp() override {
+        MovieHandleTest::SetUp();
+        InstallSoundFakes();
+        ASSERT_EQ(StartSoundSystem(), 0);
+        baseBlocks_ = liveBlocks_;
+        liveBlocks_ = g_TrackedMemory.count;
+    }
+    void TearDown() override {
+        ReleaseAllMovies();
+        EXPECT_EQ(g_TrackedMemory.count, liveBlocks_);
+        RemoveSoundFakes();
+        liveBlocks_ = baseBlocks_;
+        MovieHandleTest::TearDown();
+    }
+    int baseBlocks_ = 0;
+};
+
+TEST_F(MovieSoundTest, TheSoundTrackPlaysAndTheFramesFollowItsPosition) {
+    MovieSpec spec;
+    spec.Frames = 20;
+    spec.FpsNumerator = 10;
+    spec.SoundSeconds10 = 20;
+    const TestMovie movie = MakeTestMovie(spec);
+    SetSoundLoadMode(0);
+    const int handle = OpenTestMovie("sound.ogv", movie);
+    ASSERT_NE(handle, -1) << MovieLog();
+    MovieData* m = GetMovieData(handle);
+    ASSERT_NE(m->SoundHandle, -1);
+    // The track is a stream sound of the second Vorbis decoder build; the settings are back.
+    EXPECT_EQ(g_SoundSystem.OggDecoderSelect, 0);
+    EXPECT_EQ(GetSoundLoadMode(), 0);
+    SoundData* sound = GetSoundData(m->SoundHandle);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->Kind, SOUND_KIND_STREAM);
+    EXPECT_EQ(sound->Pieces[0].PieceDecoder.OggBuild, 1);
+
+    Recorder rec;
+    rec.Movie = &movie;
+    SetMovieFrameCallback(handle, RecordFrame, &rec);
+    StartMovie(handle, 1, 0);
+    FakeSoundBuffer* ring = FakeBufferOf(sound->Buffers[0].Buffer);
+    ASSERT_TRUE(ring->Playing);
+    // The ring holds the 440 Hz tone: not silence.
+    int loud = 0;
+    for (size_t i = 0; i + 1 < 4410 * 2; i += 2) {
+        const int16_t v = static_cast<int16_t>((*ring->Data)[i] | ((*ring->Data)[i + 1] << 8));
+        if (v > 4000 || v < -4000) ++loud;
+    }
+    EXPECT_GT(loud, 1000);
+    // 22050 Hz mono 16-bit: 44100 bytes a second, 4410 bytes a frame at 10 frames a second. The
+    // movie clock is not used while there is sound.
+    const int bytesPerSecond = static_cast<int>(sound->Format.nAvgBytesPerSec);
+    ASSERT_EQ(bytesPerSecond, 44100);
+    for (int f : {0, 3, 9, 14}) {
+        ring->Position = static_cast<DWORD>(bytesPerSecond / 10 * f + 2000);
+        g_now += 7000000;
+        AdvanceMovieFrame(handle, 0);
+        ASSERT_EQ(rec.Deliveries.back().Frame, f);
+        EXPECT_EQ(rec.Deliveries.back().Shown, f);
+    }
+    HaltMovie(handle, 0);
+    EXPECT_FALSE(ring->Playing);
+}
+
+// --- DirectShow road through a recording driver -------------------------------------------------
+
+std::vector<std::string> g_calls;
+std::string g_failAt;
+int g_updateResult = 0;
+
+long Step(const char* name) {
+    g_calls.push_back(name);
+    return g_failAt == name ? -1 : 0;
+}
+
+int g_session = 0;
+int g_sampleSurface = 0, g_createdSurface = 0, g_surface7 = 0;
+uint8_t g_samplePixels[16 * 4 * 8];
+
+MovieDriver MakeRecordingDriver(const MovieDriver& base) {
+    MovieDriver d = base;
+    d.CreateSession = [](void** s) {
+        *s = &g_session;
+        return Step("CreateSession");
+    };
+    d.CreateFilterGraph = [](void*) { return Step("CreateFilterGraph"); };
+    d.CreateMultiMediaStream = [](void*) { return Step("CreateMultiMediaStream"); };
+    d.InitializeStream = [](void*) { return Step("InitializeStream"); };
+    d.QueryMediaControl = [](void*) { return Step("QueryMediaControl"); };
+    d.QueryDirectDraw4 = [](void*, void*) { return Step("QueryDirectDraw4"); };
+    d.AddVideoStream = [](void*) { return Step("AddVideoStream"); };
+    d.AddAudioStream = [](void*) { return Step("AddAudioStream"); };
+    d.OpenFile = [](void*, const char*) { return Step("OpenFile"); };
+    d.QueryMediaSeeking = [](void*, int64_t* stop) {
+        *stop = 1000;
+        return Step("QueryMediaSeeking");
+    };
+    d.QueryBasicAudio = [](void*) { return Step("QueryBasicAudio"); };
+    d.GetVideoStream = [](void*) { return Step("GetVideoStream"); };
+    d.QueryAMMediaStream = [](void*) { return Step("QueryAMMediaStream"); };
+    d.QueryDirectDrawMediaStream = [](void*) { return Step("QueryDirectDrawMediaStream"); };
+    d.GetStreamFormat = [](void*, int* w, int* h) {
+        *w = 16;
+        *h = 8;
+        return Step("GetStreamFormat");
+    };
+    d.CreateSampleSurface = [](void*, void*, int kind, int, int, const PixelFormatDesc*, uint32_t, void** s) {
+        *s = &g_createdSurface;
+        return Step(kind == SAMPLE_SYSTEM ? "CreateSampleSurface(system)" : "CreateSampleSurface(other)");
+    };
+    d.ReleaseSampleSurface = [](void*) { Step("ReleaseSampleSurface"); };
+    d.CreateSample = [](void*, void* surface) { return Step(surface ? "CreateSample" : "CreateSample(own)"); };
+    d.GetSampleSurface = [](void*, void** s, RECT* r, int* system) {
+        *s = &g_sampleSurface;
+        *r = RECT{0, 0, 16, 8};
+        *system = 1;
+        return Step("GetSampleSurface");
+    };
+    d.QuerySurface4 = [](void*) { return Step("QuerySurface4"); };
+    d.QuerySurface7 = [](void*, void** s) {
+        *s = &g_surface7;
+        return Step("QuerySurface7");
+    };
+    d.GetSurfaceFormat = [](void*, PixelFormatDesc* f) {
+        *f = PixelFormatDesc{32, kPfRgb, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0};
+        return Step("GetSurfaceFormat");
+    };
+    d.GetTimePerFrame = [](void*, int64_t* t) {
+        *t = 400000;
+        return Step("GetTimePerFrame");
+    };
+    d.GetStreamState = [](void*, int* state) {
+        *state = kStreamStateRun;
+        return 0L;
+    };
+    d.SetStreamState = [](void*, int state) { return Step(state == kStreamStateRun ? "Run" : "Stop"); };
+    d.Seek = [](void*, int64_t) { return Step("Seek"); };
+    d.GetTime = [](void*, int64_t* t) {
+        *t = 5;
+        return Step("GetTime");
+    };
+    d.Pause = [](void*) { return Step("Pause"); };
+    d.Update = [](void*, void*) {
+        Step("Update");
+        return static_cast<long>(g_updateResult);
+    };
+    d.LockSurface4 = [](void*, void** pixels, int* pitch) {
+        *pixels = g_samplePixels;
+        *pitch = 64;
+        return Step("Lock");
+    };
+    d.UnlockSurface4 = [](void*) { return Step("Unlock"); };
+    d.ReleaseSession = [](void*) { Step("ReleaseSession"); };
+    d.CreateUpdateEvent = []() -> void* {
+        Step("CreateEvent");
+        return &g_session;
+    };
+    d.IsEventSignalled = [](void*) { return 0; };
+    d.ResetUpdateEvent = [](void*) { Step("ResetEvent"); };
+    d.CloseUpdateEvent = [](void*) { Step("CloseEvent"); };
+    d.MilliCount = []() -> uint32_t { return static_cast<uint32_t>(g_now / 1000); };
+    return d;
+}
+
+const std::vector<std::string> kOpenSequence = {
+    "CreateSession", "CreateFilterGraph", "CreateMultiMediaStream", "InitializeStream", "QueryMediaControl",
+    "QueryDirectDraw4", "AddVideoStream", "AddAudioStream", "OpenFile", "QueryMediaSeeking", "QueryBasicAudio",
+    "GetVideoStream", "QueryAMMediaStream", "QueryDirectDrawMediaStream", "GetStreamFormat",
+    "CreateSampleSurface(system)", "CreateSample", "GetSampleSurface", "QuerySurface4", "QuerySurface7",
+    "GetSurfaceFormat", "CreateEvent", "GetTimePerFrame"};
+
+class DirectShowRoadTest : public MovieHandleTest {
+protected:
+    void SetUp() override {
+        MovieHandleTest::SetUp();
+        g_MovieDriver = MakeRecordingDriver(g_MovieDriver);
+        g_calls.clear();
+        g_failAt.clear();
+        g_updateResult = 0;
+        WriteFileBytes("clip.avi", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '});
+    }
+};
+
+TEST_F(DirectShowRoadTest, OpenMakesTheCallsInOrderAndReleaseUndoesThem) {
+    int w = 0, h = 0;
+    const int handle = OpenMovie("clip.avi", &w, &h, 0);
+    ASSERT_NE(handle, -1) << MovieLog();
+    EXPECT_EQ(g_calls, kOpenSequence);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 8);
+    MovieData* m = GetMovieData(handle);
+    EXPECT_EQ(m->TheoraFlag, 0);
+    EXPECT_EQ(m->FrameImage, &m->CopyImage);
+    EXPECT_EQ(m->CopyImage.Pitch, 64);
+    EXPECT_EQ(m->SampleSurface, &g_surface7);
+    g_calls.clear();
+    ReleaseMovie(handle);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"ReleaseSession", "CloseEvent"}));
+}
+
+TEST_F(DirectShowRoadTest, EveryFailingStepLogsReleasesAllAndFailsTheOpen) {
+    // Each step of the open that can fail, with the line it logs.
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {"CreateFilterGraph", "CLSID_FilterGraph の作成に失敗しました"},
+        {"CreateMultiMediaStream", "IAMMultimediaインターフェイスを取得できませんでした！"},
+        {"InitializeStream", "ストリームを読み取り用にセットアップできませんでした！"},
+        {"QueryMediaControl", "IID_IMediaControlインターフェイスの取得に失敗しました"},
+        {"QueryDirectDraw4", "DirectDraw4オブジェクトを取得できませんでした"},
+        {"AddVideoStream", "プライマリビデオストリームを追加できませんでした！"},
+        {"AddAudioStream", "デフォルトサウンドレンダラを追加できませんでした！"},
+        {"QueryMediaSeeking", "メディアシーキングインターフェースの取得に失敗しました"},
+        {"QueryBasicAudio", "BasicAudio インターフェースの取得に失敗しました"},
+        {"GetVideoStream", "プライマリビデオストリームインターフェイスを取得できませんでした！"},
+        {"QueryAMMediaStream", "AMMediaStreamインターフェイスの取得に失敗しました"},
+        {"QueryDirectDrawMediaStream", "DirectDrawメディアストリームインターフェイスを取得できませんでした！"},
+        {"GetStreamFormat", "動画ファイルではない可能性があります！"},
+        {"CreateSampleSurface(system)", "DirectDrawSurface オブジェクトの作成に失敗しました"},
+        {"GetSampleSurface", "ストリームサンプルからIDirectDrawSurfaceインターフェイスを取得できませんでした！"},
+        {"QuerySurface4", "IDirectDrawSurface4インターフェイスを取得できませんでした！"},
+        {"QuerySurface7", "IDirectDrawSurface7インターフェイスを取得できませんでした！"},
+    };
+    for (const auto& [step, line] : steps) {
+        StartMovieLogCapture();
+        g_calls.clear();
+        g_failAt = step;
+        int w, h;
+        EXPECT_EQ(OpenMovie("clip.avi", &w, &h, 0), -1) << step;
+        EXPECT_TRUE(MovieLogged(line)) << step << "\n" << MovieLog();
+        EXPECT_TRUE(MovieLogged("ムービーファイルオープン処理時にエラーが発生しました")) << step;
+        EXPECT_EQ(g_calls.back(), "ReleaseSession") << step;
+        EXPECT_EQ(g_MovieTable.Count, 0);
+    }
+    // A refused sample surface: the stream makes its own.
+    g_failAt = "CreateSample";
+    g_calls.clear();
+    int w, h;
+    const int handle = OpenMovie("clip.avi", &w, &h, 0);
+    ASSERT_NE(handle, -1);
+    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "ReleaseSampleSurface"), g_calls.end());
+    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "CreateSample(own)"), g_calls.end());
+}
+
+TEST_F(DirectShowRoadTest, FramesAreFetchedAtMostOnceAFlipOr18Milliseconds) {
+    int w, h;
+    const int handle = OpenMovie("clip.avi", &w, &h, 0);
+    ASSERT_NE(handle, -1);
+    int callbacks = 0;
+    SetMovieFrameCallback(handle, [](MovieData*, void* n) { return ++*static_cast<int*>(n); }, &callbacks);
+    for (int i = 0; i < 64 * 8; ++i) g_samplePixels[i] = static_cast<uint8_t>(i);
+    AdvanceMovieFrame(handle, 0);  // stopped: nothing
+    EXPECT_EQ(callbacks, 0);
+    StartMovie(handle, 1, 0);
+    g_calls.clear();
+    AdvanceMovieFrame(handle, 0);
+    // Two completions in one call: the frame and the next one started at once.
+    EXPECT_EQ(callbacks, 2);
+    MovieData* m = GetMovieData(handle);
+    EXPECT_EQ(std::memcmp(m->CopyImage.Pixels, g_samplePixels, 64 * 8), 0);
+    AdvanceMovieFrame(handle, 0);  // same flip, no time passed
+    EXPECT_EQ(callbacks, 2);
+    g_now += 18000;
+    AdvanceMovieFrame(handle, 0);
+    EXPECT_EQ(callbacks, 4);
+    // A pending update completes through the event; the end of a movie that does not loop stops it.
+    g_updateResult = kUpdatePending;
+    g_now += 18000;
+    AdvanceMovieFrame(handle, 0);
+    EXPECT_EQ(m->UpdatePending, 1);
+    g_updateResult = kUpdateEndOfStream;
+    m->UpdatePending = 0;
+    g_now += 18000;
+    AdvanceMovieFrame(handle, 0);
+    EXPECT_EQ(m->Stopped, 1);
+    EXPECT_EQ(m->WasPlaying, 0);
+}
+
+TEST_F(DirectShowRoadTest, DeviceLossReleasesAndReopensAtTheSavedTime) {
+    int w, h;
+    const int handle = OpenMovie("clip.avi", &w, &h, 0);
+    StartMovie(handle, 3, 0);
+    g_calls.clear();
+    ReleaseDirectShowMovies();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"GetTime", "ReleaseSession", "CloseEvent"}));
+    EXPECT_EQ(GetMovieData(handle)->Session, nullptr);
+    g_calls.clear();
+    EXPECT_EQ(ReopenDirectShowMovies(), 0);
+    std::vector<std::string> expected = kOpenSequence;
+    expected.push_back("Seek");
+    expected.push_back("Run");
+    EXPECT_EQ(g_calls, expected);
+}
+
+TEST_F(MovieHandleTest, AFileOfNoKnownKindFailsOnBothRoads) {
+    WriteFileBytes("plain.txt", {'h', 'e', 'l', 'l', 'o'});
+    int w, h;
+    EXPECT_EQ(OpenMovie("plain.txt", &w, &h, 0), -1);
+    EXPECT_TRUE(MovieLogged("ムービーファイルオープン処理時にエラーが発生しました"));
+    EXPECT_EQ(OpenMovie("missing.ogv", &w, &h, 0), -1);
+}
+
+}  // namespace
