@@ -172,7 +172,7 @@ inline const MEMIMG* BlitSource(Src src, int f, bool sprites) {
     return nullptr;
 }
 
-struct BlitSpec {
+struct BlitCase {
     std::string name;
     Src src;
     int mode, param, trans;
@@ -182,7 +182,7 @@ struct BlitSpec {
 
 inline std::vector<SoftRenderScene> OurScenes() {
     std::vector<SoftRenderScene> scenes;
-    const BlitSpec specs[] = {
+    const BlitCase cases[] = {
         {"copy", kPlain, 0, 0, 0, false, 0xFFFFFF},
         {"key", kKeyed, 0, 0, 1, false, 0xFFFFFF},
         {"alpha", kAlpha, 0, 0, 1, false, 0xFFFFFF},
@@ -209,7 +209,7 @@ inline std::vector<SoftRenderScene> OurScenes() {
         {"alpha_graph_bright_runs", kAlphaRuns, 1, 200, 1, true, 0xC08040},
     };
     for (int f = 0; f < 2; f++)
-        for (const BlitSpec& s : specs) {
+        for (const BlitCase& s : cases) {
             for (int sprites = 0; sprites < 2; sprites++) {
                 if (sprites && s.src == kAlphaRandom) continue;
                 const std::string name = std::string(sprites ? "sprites32/" : "blit640/") + kFormatName[f] + "/" + s.name;

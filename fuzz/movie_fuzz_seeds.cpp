@@ -7,18 +7,18 @@
 int main(int argc, char** argv) {
     if (argc < 2) return 1;
     const std::string dir = argv[1];
-    MovieSpec small;
+    MovieRecipe small;
     small.Width = 32;
     small.Height = 32;
     small.Frames = 6;
     small.KeyframeInterval = 3;
     int n = 0;
     for (int format : {0, 2, 3}) {
-        MovieSpec s = small;
+        MovieRecipe s = small;
         s.PixelFormat = format;
         WriteFileBytes(dir + "/seed" + std::to_string(n++) + ".ogv", MakeTestMovie(s).File);
     }
-    MovieSpec withSound = small;
+    MovieRecipe withSound = small;
     withSound.SoundSeconds10 = 2;
     withSound.VorbisFirst = true;
     WriteFileBytes(dir + "/seed" + std::to_string(n++) + ".ogv", MakeTestMovie(withSound).File);

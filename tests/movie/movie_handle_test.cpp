@@ -78,10 +78,10 @@ protected:
 };
 
 TEST_F(MovieHandleTest, OpenGivesAStoppedKind3HandleAndReleaseFreesIt) {
-    MovieSpec spec;
-    spec.Width = 80;
-    spec.Height = 32;
-    const TestMovie movie = MakeTestMovie(spec);
+    MovieRecipe recipe;
+    recipe.Width = 80;
+    recipe.Height = 32;
+    const TestMovie movie = MakeTestMovie(recipe);
     int w = 0, h = 0;
     const int handle = OpenTestMovie("handle.ogv", movie, &w, &h);
     ASSERT_NE(handle, -1);
@@ -121,11 +121,11 @@ TEST_F(MovieHandleTest, TheHundredAndFirstMovieFailsWithoutALogLine) {
     // under Wine; the slot table is the same code in the host build, where this runs.
     GTEST_SKIP() << "runs in the host build";
 #endif
-    MovieSpec spec;
-    spec.Width = 16;
-    spec.Height = 16;
-    spec.Frames = 2;
-    const std::string path = WriteTestMovie("small.ogv", MakeTestMovie(spec));
+    MovieRecipe recipe;
+    recipe.Width = 16;
+    recipe.Height = 16;
+    recipe.Frames = 2;
+    const std::string path = WriteTestMovie("small.ogv", MakeTestMovie(recipe));
     int w, h;
     std::vector<int> handles;
     for (int i = 0; i < kMovieSlots; ++i) handles.push_back(OpenMovie(path.c_str(), &w, &h, 0));
@@ -141,10 +141,10 @@ TEST_F(MovieHandleTest, TheHundredAndFirstMovieFailsWithoutALogLine) {
 }
 
 TEST_F(MovieHandleTest, FramesFollowTheClockAndAMovieThatDoesNotLoopStopsOnItsLastFrame) {
-    MovieSpec spec;
-    spec.Frames = 20;
-    spec.FpsNumerator = 25;
-    const TestMovie movie = MakeTestMovie(spec);
+    MovieRecipe recipe;
+    recipe.Frames = 20;
+    recipe.FpsNumerator = 25;
+    const TestMovie movie = MakeTestMovie(recipe);
     const int handle = OpenTestMovie("clock.ogv", movie);
     ASSERT_NE(handle, -1);
     Recorder rec;
@@ -177,10 +177,10 @@ TEST_F(MovieHandleTest, FramesFollowTheClockAndAMovieThatDoesNotLoopStopsOnItsLa
 }
 
 TEST_F(MovieHandleTest, ALoopingMovieWrapsAndHaltResumesWhereItStood) {
-    MovieSpec spec;
-    spec.Frames = 12;
-    spec.FpsNumerator = 10;
-    const TestMovie movie = MakeTestMovie(spec);
+    MovieRecipe recipe;
+    recipe.Frames = 12;
+    recipe.FpsNumerator = 10;
+    const TestMovie movie = MakeTestMovie(recipe);
     const int handle = OpenTestMovie("loop.ogv", movie);
     Recorder rec;
     rec.Movie = &movie;
@@ -211,9 +211,9 @@ TEST_F(MovieHandleTest, ALoopingMovieWrapsAndHaltResumesWhereItStood) {
 }
 
 TEST_F(MovieHandleTest, PauseAllAndResumeAllRestartOnlyTheMoviesThatRan) {
-    MovieSpec spec;
-    spec.Frames = 4;
-    const std::string path = WriteTestMovie("pause.ogv", MakeTestMovie(spec));
+    MovieRecipe recipe;
+    recipe.Frames = 4;
+    const std::string path = WriteTestMovie("pause.ogv", MakeTestMovie(recipe));
     int w, h;
     const int running = OpenMovie(path.c_str(), &w, &h, 0);
     const int idle = OpenMovie(path.c_str(), &w, &h, 0);
@@ -250,11 +250,11 @@ protected:
 };
 
 TEST_F(MovieSoundTest, TheSoundTrackPlaysAndTheFramesFollowItsPosition) {
-    MovieSpec spec;
-    spec.Frames = 20;
-    spec.FpsNumerator = 10;
-    spec.SoundSeconds10 = 20;
-    const TestMovie movie = MakeTestMovie(spec);
+    MovieRecipe recipe;
+    recipe.Frames = 20;
+    recipe.FpsNumerator = 10;
+    recipe.SoundSeconds10 = 20;
+    const TestMovie movie = MakeTestMovie(recipe);
     SetSoundLoadMode(0);
     const int handle = OpenTestMovie("sound.ogv", movie);
     ASSERT_NE(handle, -1) << MovieLog();

@@ -38,7 +38,7 @@ void PutLe(std::vector<uint8_t>* out, uint64_t value, int bytes) {
 
 // Pages of at most six lacing segments, so that packets run on over several pages (which libogg's
 // own paging does only for packets of 255 segments and more).
-void PaginateSmall(const std::vector<LoosePacket>& packets, uint32_t serial, uint32_t sequence, const MovieSpec& spec,
+void PaginateSmall(const std::vector<LoosePacket>& packets, uint32_t serial, uint32_t sequence, const MovieRecipe& recipe,
                    std::vector<TimedPage>* pages) {
     constexpr size_t kSegments = 6;
     size_t pi = 0, po = 0;
@@ -73,7 +73,7 @@ void PaginateSmall(const std::vector<LoosePacket>& packets, uint32_t serial, uin
         page.body = body.data();
         page.body_len = static_cast<long>(body.size());
         ogg_page_checksum_set(&page);
-        TimedPage t{static_cast<double>(frame) * spec.FpsDenominator / spec.FpsNumerator, 1, header};
+        TimedPage t{static_cast<double>(frame) * recipe.FpsDenominator / recipe.FpsNumerator, 1, header};
         t.Bytes.insert(t.Bytes.end(), body.begin(), body.end());
         pages->push_back(std::move(t));
     }
@@ -90,25 +90,25 @@ void RgbToYuv(uint32_t rgb, int* y, int* u, int* v) {
     *v = Clamp255(128 + 0.439 * r - 0.368 * g - 0.071 * b);
 }
 
-SourceFrame MakeSourceFrame(const MovieSpec& spec, int frame) {
+SourceFrame MakeSourceFrame(const MovieRecipe& recipe, int frame) {
     SourceFrame f;
-    f.Width = spec.Width;
-    f.Height = spec.Height;
-    f.Pixels.resize(static_cast<size_t>(spec.Width) * spec.Height);
-    const int band = spec.Height / 2;
+    f.Width = recipe.Width;
+    f.Height = recipe.Height;
+    f.Pixels.resize(static_cast<size_t>(recipe.Width) * recipe.Height);
+    const int band = recipe.Height / 2;
     const uint32_t low = static_cast<uint32_t>(FrameMarkLevel(frame, 0));
     const uint32_t high = static_cast<uint32_t>(FrameMarkLevel(frame, 1));
-    for (int y = 0; y < spec.Height; ++y) {
-        for (int x = 0; x < spec.Width; ++x) {
+    for (int y = 0; y < recipe.Height; ++y) {
+        for (int x = 0; x < recipe.Width; ++x) {
             uint32_t c;
             if (y < band) {
-                c = (x < spec.Width / 2 ? low : high) * 0x010101u;
+                c = (x < recipe.Width / 2 ? low : high) * 0x010101u;
             } else {
                 c = kPalette[((x / 8) + (y / 8) * 3 + frame) % 8];
-                if (spec.Noise > 0) {
+                if (recipe.Noise > 0) {
                     const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^
                                        (static_cast<uint32_t>(frame) * 83492791u);
-                    const int d = static_cast<int>(h % static_cast<uint32_t>(2 * spec.Noise + 1)) - spec.Noise;
+                    const int d = static_cast<int>(h % static_cast<uint32_t>(2 * recipe.Noise + 1)) - recipe.Noise;
                     uint32_t out = 0;
                     for (int shift = 0; shift <= 16; shift += 8) {
                         const int v = static_cast<int>((c >> shift) & 0xFF) + d;
@@ -117,30 +117,30 @@ SourceFrame MakeSourceFrame(const MovieSpec& spec, int frame) {
                     c = out;
                 }
             }
-            f.Pixels[static_cast<size_t>(y) * spec.Width + x] = c;
+            f.Pixels[static_cast<size_t>(y) * recipe.Width + x] = c;
         }
     }
     return f;
 }
 
-static void EncodeVideo(const MovieSpec& spec, TestMovie* movie, std::vector<TimedPage>* headerPages,
+static void EncodeVideo(const MovieRecipe& recipe, TestMovie* movie, std::vector<TimedPage>* headerPages,
                         std::vector<TimedPage>* dataPages) {
     th_info ti;
     th_info_init(&ti);
-    ti.frame_width = static_cast<ogg_uint32_t>(spec.Width);
-    ti.frame_height = static_cast<ogg_uint32_t>(spec.Height);
+    ti.frame_width = static_cast<ogg_uint32_t>(recipe.Width);
+    ti.frame_height = static_cast<ogg_uint32_t>(recipe.Height);
     ti.pic_width = ti.frame_width;
     ti.pic_height = ti.frame_height;
-    ti.fps_numerator = static_cast<ogg_uint32_t>(spec.FpsNumerator);
-    ti.fps_denominator = static_cast<ogg_uint32_t>(spec.FpsDenominator);
+    ti.fps_numerator = static_cast<ogg_uint32_t>(recipe.FpsNumerator);
+    ti.fps_denominator = static_cast<ogg_uint32_t>(recipe.FpsDenominator);
     ti.aspect_numerator = 1;
     ti.aspect_denominator = 1;
     ti.colorspace = TH_CS_UNSPECIFIED;
-    ti.pixel_fmt = static_cast<th_pixel_fmt>(spec.PixelFormat);
+    ti.pixel_fmt = static_cast<th_pixel_fmt>(recipe.PixelFormat);
     ti.quality = 63;
     ti.keyframe_granule_shift = 6;
     th_enc_ctx* enc = th_encode_alloc(&ti);
-    int keyInterval = spec.KeyframeInterval;
+    int keyInterval = recipe.KeyframeInterval;
     th_encode_ctl(enc, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &keyInterval, sizeof keyInterval);
 
     ogg_stream_state os;
@@ -169,18 +169,18 @@ static void EncodeVideo(const MovieSpec& spec, TestMovie* movie, std::vector<Tim
     }
 
     std::vector<LoosePacket> packets;
-    const int cw = spec.PixelFormat == TH_PF_444 ? spec.Width : spec.Width / 2;
-    const int ch = spec.PixelFormat == TH_PF_420 ? spec.Height / 2 : spec.Height;
-    std::vector<uint8_t> yp(static_cast<size_t>(spec.Width) * spec.Height), up(static_cast<size_t>(cw) * ch),
+    const int cw = recipe.PixelFormat == TH_PF_444 ? recipe.Width : recipe.Width / 2;
+    const int ch = recipe.PixelFormat == TH_PF_420 ? recipe.Height / 2 : recipe.Height;
+    std::vector<uint8_t> yp(static_cast<size_t>(recipe.Width) * recipe.Height), up(static_cast<size_t>(cw) * ch),
         vp(static_cast<size_t>(cw) * ch);
-    const int sx = spec.Width / cw, sy = spec.Height / ch;
-    for (int f = 0; f < spec.Frames; ++f) {
-        SourceFrame src = MakeSourceFrame(spec, f);
-        for (int y = 0; y < spec.Height; ++y)
-            for (int x = 0; x < spec.Width; ++x) {
+    const int sx = recipe.Width / cw, sy = recipe.Height / ch;
+    for (int f = 0; f < recipe.Frames; ++f) {
+        SourceFrame src = MakeSourceFrame(recipe, f);
+        for (int y = 0; y < recipe.Height; ++y)
+            for (int x = 0; x < recipe.Width; ++x) {
                 int Y, U, V;
                 RgbToYuv(src.At(x, y), &Y, &U, &V);
-                yp[static_cast<size_t>(y) * spec.Width + x] = static_cast<uint8_t>(Y);
+                yp[static_cast<size_t>(y) * recipe.Width + x] = static_cast<uint8_t>(Y);
             }
         for (int y = 0; y < ch; ++y)
             for (int x = 0; x < cw; ++x) {
@@ -197,36 +197,36 @@ static void EncodeVideo(const MovieSpec& spec, TestMovie* movie, std::vector<Tim
             }
         movie->Frames.push_back(std::move(src));
         th_ycbcr_buffer buf;
-        buf[0] = {spec.Width, spec.Height, spec.Width, yp.data()};
+        buf[0] = {recipe.Width, recipe.Height, recipe.Width, yp.data()};
         buf[1] = {cw, ch, cw, up.data()};
         buf[2] = {cw, ch, cw, vp.data()};
         th_encode_ycbcr_in(enc, buf);
-        while (th_encode_packetout(enc, f == spec.Frames - 1 ? 1 : 0, &op) > 0) {
-            if (!spec.PagePerFrame) {
+        while (th_encode_packetout(enc, f == recipe.Frames - 1 ? 1 : 0, &op) > 0) {
+            if (!recipe.PagePerFrame) {
                 packets.push_back({std::vector<uint8_t>(op.packet, op.packet + op.bytes), op.granulepos, f});
                 continue;
             }
             ogg_stream_packetin(&os, &op);
         }
-        while ((spec.PagePerFrame ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) > 0) {
-            TimedPage p{static_cast<double>(f) * spec.FpsDenominator / spec.FpsNumerator, 1, {}};
+        while ((recipe.PagePerFrame ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) > 0) {
+            TimedPage p{static_cast<double>(f) * recipe.FpsDenominator / recipe.FpsNumerator, 1, {}};
             AppendPage(&p.Bytes, og);
             dataPages->push_back(p);
         }
     }
     while (ogg_stream_flush(&os, &og) > 0) {
-        TimedPage p{static_cast<double>(spec.Frames) * spec.FpsDenominator / spec.FpsNumerator, 1, {}};
+        TimedPage p{static_cast<double>(recipe.Frames) * recipe.FpsDenominator / recipe.FpsNumerator, 1, {}};
         AppendPage(&p.Bytes, og);
         dataPages->push_back(p);
     }
-    if (!packets.empty()) PaginateSmall(packets, 0x7E0, static_cast<uint32_t>(os.pageno), spec, dataPages);
+    if (!packets.empty()) PaginateSmall(packets, 0x7E0, static_cast<uint32_t>(os.pageno), recipe, dataPages);
     ogg_stream_clear(&os);
     th_comment_clear(&tc);
     th_encode_free(enc);
     th_info_clear(&ti);
 }
 
-static void EncodeSound(const MovieSpec& spec, std::vector<TimedPage>* headerPages, std::vector<TimedPage>* dataPages) {
+static void EncodeSound(const MovieRecipe& recipe, std::vector<TimedPage>* headerPages, std::vector<TimedPage>* dataPages) {
     constexpr int kRate = 22050;
     vorbis_info vi;
     vorbis_info_init(&vi);
@@ -246,7 +246,7 @@ static void EncodeSound(const MovieSpec& spec, std::vector<TimedPage>* headerPag
     while (ogg_stream_flush(&os, &og) > 0) {
         TimedPage p{-2, 0, {}};
         AppendPage(&p.Bytes, og);
-        if (spec.VorbisFirst)
+        if (recipe.VorbisFirst)
             headerPages->insert(headerPages->begin(), p);
         else
             headerPages->insert(headerPages->begin() + (headerPages->empty() ? 0 : 1), p);
@@ -258,7 +258,7 @@ static void EncodeSound(const MovieSpec& spec, std::vector<TimedPage>* headerPag
         AppendPage(&p.Bytes, og);
         headerPages->push_back(p);
     }
-    const int total = kRate * spec.SoundSeconds10 / 10;
+    const int total = kRate * recipe.SoundSeconds10 / 10;
     int done = 0;
     ogg_packet op;
     auto drain = [&](bool flush) {
@@ -290,11 +290,11 @@ static void EncodeSound(const MovieSpec& spec, std::vector<TimedPage>* headerPag
     vorbis_info_clear(&vi);
 }
 
-TestMovie MakeTestMovie(const MovieSpec& spec) {
+TestMovie MakeTestMovie(const MovieRecipe& recipe) {
     TestMovie movie;
     std::vector<TimedPage> headers, data;
-    if (!spec.NoTheora) EncodeVideo(spec, &movie, &headers, &data);
-    if (spec.SoundSeconds10 > 0) EncodeSound(spec, &headers, &data);
+    if (!recipe.NoTheora) EncodeVideo(recipe, &movie, &headers, &data);
+    if (recipe.SoundSeconds10 > 0) EncodeSound(recipe, &headers, &data);
     // Beginning pages first, then the other headers, then the data in time order.
     std::stable_sort(headers.begin(), headers.end(), [](const TimedPage& a, const TimedPage& b) { return a.Time < b.Time; });
     std::stable_sort(data.begin(), data.end(), [](const TimedPage& a, const TimedPage& b) { return a.Time < b.Time; });

@@ -13,7 +13,7 @@ struct SourceFrame {
     uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
 };
 
-struct MovieSpec {
+struct MovieRecipe {
     int Width = 64;   // frame size: multiples of 16
     int Height = 48;
     int FpsNumerator = 30;
@@ -38,8 +38,8 @@ struct TestMovie {
 int FrameMarkLevel(int frame, int half);
 // The source frame f: a top band of FrameMarkLevel grey, below it blocks of colours that are
 // flat over 8 x 8 pixels (so 4:2:0 chroma loses nothing), shifted by one block a frame.
-SourceFrame MakeSourceFrame(const MovieSpec& spec, int frame);
-TestMovie MakeTestMovie(const MovieSpec& spec);
+SourceFrame MakeSourceFrame(const MovieRecipe& recipe, int frame);
+TestMovie MakeTestMovie(const MovieRecipe& recipe);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // BT.601 studio-range colour of an RGB pixel, as the encoder input gets it.
 void RgbToYuv(uint32_t rgb, int* y, int* u, int* v);

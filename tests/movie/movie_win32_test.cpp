@@ -61,10 +61,10 @@ TEST(MoviesUnderWine, TheoraFramesReachSurfaceGraphs) { CheckTheoraFramesInGraph
 TEST(MoviesUnderWine, DISABLED_TheoraFramesReachTextureGraphs) { CheckTheoraFramesInGraphs(0); }
 
 void CheckTheoraFramesInGraphs(int keep2D) {
-    MovieSpec spec;
-    spec.Frames = 16;
-    spec.FpsNumerator = 20;
-    const TestMovie movie = MakeTestMovie(spec);
+    MovieRecipe recipe;
+    recipe.Frames = 16;
+    recipe.FpsNumerator = 20;
+    const TestMovie movie = MakeTestMovie(recipe);
     const std::string path = WriteTestMovie("graph.ogv", movie);
     const MovieDriver saved = g_MovieDriver;
     g_MovieDriver.MicroCount = []() { return g_now; };

@@ -67,18 +67,18 @@ TEST(YuvTables, EntriesAreTheFixedPointCoefficients) {
 }
 
 TEST_F(TheoraMovieTest, OpensWithItsIndexAndShowsTheFirstFrameAtOnce) {
-    MovieSpec spec;
-    spec.FpsNumerator = 25;
-    spec.FpsDenominator = 2;
-    const TestMovie movie = MakeTestMovie(spec);
+    MovieRecipe recipe;
+    recipe.FpsNumerator = 25;
+    recipe.FpsDenominator = 2;
+    const TestMovie movie = MakeTestMovie(recipe);
     TheoraMovie* m = Open("open.ogv", movie);
     ASSERT_NE(m, nullptr);
     TheoraMovieInfo info;
     TheoraGetInfo(m, &info);
     EXPECT_DOUBLE_EQ(info.FramesPerSecond, 12.5);
-    EXPECT_EQ(info.FrameCount, spec.Frames);
-    EXPECT_EQ(info.Width, spec.Width);
-    EXPECT_EQ(info.Height, spec.Height);
+    EXPECT_EQ(info.FrameCount, recipe.Frames);
+    EXPECT_EQ(info.Width, recipe.Width);
+    EXPECT_EQ(info.Height, recipe.Height);
     EXPECT_EQ(m->Pages[0].Offset, 0);
     // Every frame is in exactly one page entry, in order; keyframes every 8 frames at the most.
     int next = 0;
@@ -86,9 +86,9 @@ TEST_F(TheoraMovieTest, OpensWithItsIndexAndShowsTheFirstFrameAtOnce) {
         EXPECT_EQ(m->Pages[i].FirstFrame, next);
         next += m->Pages[i].FrameCount;
     }
-    EXPECT_EQ(next, spec.Frames);
+    EXPECT_EQ(next, recipe.Frames);
     EXPECT_EQ(m->KeyFrames[0], 1);
-    for (int f = 0; f + 8 <= spec.Frames; ++f) {
+    for (int f = 0; f + 8 <= recipe.Frames; ++f) {
         int keys = 0;
         for (int k = f; k < f + 8; ++k) keys += m->KeyFrames[k];
         EXPECT_GE(keys, 1) << f;
@@ -103,15 +103,15 @@ TEST_F(TheoraMovieTest, OpensWithItsIndexAndShowsTheFirstFrameAtOnce) {
 }
 
 TEST_F(TheoraMovieTest, AdvancingShowsEveryFrameAndWrapsToTheStart) {
-    MovieSpec spec;
-    spec.Frames = 30;
-    const TestMovie movie = MakeTestMovie(spec);
+    MovieRecipe recipe;
+    recipe.Frames = 30;
+    const TestMovie movie = MakeTestMovie(recipe);
     TheoraMovie* m = Open("advance.ogv", movie);
     ASSERT_NE(m, nullptr);
     // Two passes one frame at a time: the second pass starts from frames stocked during the first.
-    for (int step = 1; step < 2 * spec.Frames + 3; ++step) {
+    for (int step = 1; step < 2 * recipe.Frames + 3; ++step) {
         TheoraAdvanceFrame(m, 1);
-        const int expected = step % spec.Frames;
+        const int expected = step % recipe.Frames;
         ASSERT_EQ(TheoraGetFrameNumber(m), expected);
         ASSERT_EQ(Shown(m, movie), expected) << "step " << step;
         ASSERT_TRUE(MatchesFrame(*TheoraGetFrameImage(m), movie.Frames[expected])) << step;
@@ -121,7 +121,7 @@ TEST_F(TheoraMovieTest, AdvancingShowsEveryFrameAndWrapsToTheStart) {
     int frame = TheoraGetFrameNumber(m);
     for (int n : jumps) {
         TheoraAdvanceFrame(m, n);
-        frame = (frame + n) % spec.Frames;
+        frame = (frame + n) % recipe.Frames;
         ASSERT_EQ(Shown(m, movie), frame) << n;
     }
     TheoraAdvanceFrame(m, 0);
@@ -133,14 +133,14 @@ TEST_F(TheoraMovieTest, AdvancingShowsEveryFrameAndWrapsToTheStart) {
 TEST_F(TheoraMovieTest, SeeksLandOnTheFrameAskedFor) {
     // Large frames in pages of about 4 KB: packets continue across pages, and the seek starts
     // from pages whose first packet began on the page before.
-    MovieSpec spec;
-    spec.Width = 160;
-    spec.Height = 128;
-    spec.Frames = 40;
-    spec.KeyframeInterval = 16;
-    spec.PagePerFrame = false;
-    spec.Noise = 6;
-    const TestMovie movie = MakeTestMovie(spec);
+    MovieRecipe recipe;
+    recipe.Width = 160;
+    recipe.Height = 128;
+    recipe.Frames = 40;
+    recipe.KeyframeInterval = 16;
+    recipe.PagePerFrame = false;
+    recipe.Noise = 6;
+    const TestMovie movie = MakeTestMovie(recipe);
     TheoraMovie* m = Open("seek.ogv", movie);
     ASSERT_NE(m, nullptr);
     int continued = 0;
@@ -163,13 +163,13 @@ TEST_F(TheoraMovieTest, SeeksLandOnTheFrameAskedFor) {
 
 TEST_F(TheoraMovieTest, OtherChromaLayoutsUseThePerPixelFormula) {
     for (int format : {2, 3}) {
-        MovieSpec spec;
-        spec.PixelFormat = format;
-        spec.Frames = 6;
-        const TestMovie movie = MakeTestMovie(spec);
+        MovieRecipe recipe;
+        recipe.PixelFormat = format;
+        recipe.Frames = 6;
+        const TestMovie movie = MakeTestMovie(recipe);
         TheoraMovie* m = Open("chroma.ogv", movie);
         ASSERT_NE(m, nullptr) << format;
-        for (int f = 0; f < spec.Frames; ++f) {
+        for (int f = 0; f < recipe.Frames; ++f) {
             if (f > 0) TheoraAdvanceFrame(m, 1);
             ASSERT_EQ(Shown(m, movie), f);
             EXPECT_TRUE(MatchesFrame(*TheoraGetFrameImage(m), movie.Frames[f])) << format;
@@ -202,11 +202,11 @@ uint32_t ExpectedPixel(const TheoraStockEntry& e, int x, int y) {
 
 TEST_F(TheoraMovieTest, ConversionIsExactToTheFormulas) {
     for (int format : {0, 2, 3}) {
-        MovieSpec spec;
-        spec.PixelFormat = format;
-        spec.Frames = 3;
-        spec.Noise = 40;  // every Y, U and V value range in play
-        const TestMovie movie = MakeTestMovie(spec);
+        MovieRecipe recipe;
+        recipe.PixelFormat = format;
+        recipe.Frames = 3;
+        recipe.Noise = 40;  // every Y, U and V value range in play
+        const TestMovie movie = MakeTestMovie(recipe);
         TheoraMovie* m = Open("exact.ogv", movie);
         ASSERT_NE(m, nullptr);
         TheoraAdvanceFrame(m, 2);
@@ -226,9 +226,9 @@ TEST_F(TheoraMovieTest, ConversionIsExactToTheFormulas) {
 }
 
 TEST_F(TheoraMovieTest, ClosingWhileTheThreadDecodesWaitsForIt) {
-    MovieSpec spec;
-    spec.Frames = 60;
-    const TestMovie movie = MakeTestMovie(spec);
+    MovieRecipe recipe;
+    recipe.Frames = 60;
+    const TestMovie movie = MakeTestMovie(recipe);
     for (int i = 0; i < 5; ++i) {
         TheoraMovie* m = Open("close.ogv", movie);
         ASSERT_NE(m, nullptr);
@@ -238,7 +238,7 @@ TEST_F(TheoraMovieTest, ClosingWhileTheThreadDecodesWaitsForIt) {
 }
 
 TEST_F(TheoraMovieTest, FilesThatAreNoTheoraMovieAreRefused) {
-    MovieSpec soundOnly;
+    MovieRecipe soundOnly;
     soundOnly.NoTheora = true;
     soundOnly.SoundSeconds10 = 5;
     const TestMovie noTheora = MakeTestMovie(soundOnly);
@@ -254,7 +254,7 @@ TEST_F(TheoraMovieTest, FilesThatAreNoTheoraMovieAreRefused) {
     EXPECT_EQ(MovieLog(), "");
 
     // Cut inside the headers: the search runs into the end of the file.
-    const TestMovie whole = MakeTestMovie(MovieSpec{});
+    const TestMovie whole = MakeTestMovie(MovieRecipe{});
     TestMovie cut = whole;
     cut.File.resize(200);
     EXPECT_EQ(Open("cut.ogv", cut), nullptr);
@@ -264,7 +264,7 @@ TEST_F(TheoraMovieTest, FilesThatAreNoTheoraMovieAreRefused) {
 // The frame width and height of the identification header (16-bit counts of 16-pixel blocks at
 // bytes 10..13 of the first packet) set to the largest the format allows.
 TEST_F(TheoraMovieTest, HeadersClaimingHugeFramesAreRefused) {
-    TestMovie movie = MakeTestMovie(MovieSpec{});
+    TestMovie movie = MakeTestMovie(MovieRecipe{});
     // The first page holds only the identification header: its packet starts after the segment table.
     const int segments = movie.File[26];
     const size_t packet = 27 + segments;
@@ -285,9 +285,9 @@ TEST_F(TheoraMovieTest, HeadersClaimingHugeFramesAreRefused) {
 }
 
 TEST_F(TheoraMovieTest, DamagedOrTruncatedDataStillPlaysToTheEnd) {
-    MovieSpec spec;
-    spec.Frames = 40;
-    const TestMovie whole = MakeTestMovie(spec);
+    MovieRecipe recipe;
+    recipe.Frames = 40;
+    const TestMovie whole = MakeTestMovie(recipe);
     // Cut in the middle of the data: the frames of the whole packets that remain play.
     TestMovie cut = whole;
     cut.File.resize(whole.File.size() * 2 / 3);
@@ -296,7 +296,7 @@ TEST_F(TheoraMovieTest, DamagedOrTruncatedDataStillPlaysToTheEnd) {
     TheoraMovieInfo info;
     TheoraGetInfo(m, &info);
     EXPECT_GT(info.FrameCount, 0);
-    EXPECT_LT(info.FrameCount, spec.Frames);
+    EXPECT_LT(info.FrameCount, recipe.Frames);
     for (int f = 1; f < info.FrameCount; ++f) {
         TheoraAdvanceFrame(m, 1);
         ASSERT_EQ(Shown(m, cut), f);
