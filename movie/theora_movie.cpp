@@ -334,6 +334,13 @@ void Refill(TheoraMovie* m) {
     for (int i = 0; i < m->StockSize && free == nullptr; ++i)
         if (!m->Stock[i].Valid.load()) free = &m->Stock[i];
     if (free == nullptr) {
+        if (!m->Stalled.load() && FindStock(m, display) == nullptr) {
+            // After the display frame went round a looping movie's end, frames of the pass before
+            // can look like frames ahead of it and fill the stock; a full stock without the display
+            // frame could never take it, so the stock starts again from the display frame.
+            for (int i = 0; i < m->StockSize; ++i) m->Stock[i].Valid.store(0);
+            return;
+        }
         m->ThreadState.store(THEORA_STOCK_FULL);
         MovieThreadSleep(0);
         return;
