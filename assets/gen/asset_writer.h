@@ -79,6 +79,4 @@ int MakePictures(const std::string& outDir);  // graphic/*.png
 int MakeSounds(const std::string& outDir);    // se/KEB/*.WAV, se/RUZ/*.WAV
 int MakeMusic(const std::string& outDir);     // bgm/*.MID
 int MakeIcon(const std::string& path);        // the program icon (.ico)
-int MakeDemos(const std::string& outDir);     // demo/demo1.dem and demo2.dem
-// demo/demo0.dem, the rules explanation's game; its scripted players do not yet meet every page.
-int MakeRulesDemoFile(const std::string& outDir);
+int MakeDemos(const std::string& outDir);     // demo/demo0.dem to demo2.dem

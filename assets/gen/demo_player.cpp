@@ -2,23 +2,6 @@
 // records, plays frames and puts them back. Called by make_demos.
 #include "demo_player.h"
 
-#include <iterator>
-
-#include "asset_writer.h"
-#include "base/random.h"
-#include "game/game_state.h"
-#include "game/records.h"
-#include "game/rules.h"
-
-namespace {
-
-struct EngineSnapshot {
-    RingField Field;
-    RandomState Random;
-    PlayState Play;
-    ReplayRecord Record;
-};
-
 void SaveEngine(EngineSnapshot* s) {
     s->Field = g_RingField;
     s->Random = g_Random;
@@ -52,6 +35,8 @@ int BallCount() {
     return n;
 }
 
+namespace {
+
 bool Asked(int sound) {
     for (int i = 0; i < g_SoundRequests.Count; ++i) {
         if (g_SoundRequests.Sounds[i] == sound) return true;
@@ -74,7 +59,7 @@ uint32_t PlayDemoFrame(int left, int right) {
     if (frame < kLogFrames && g_CurrentRecord.RightDropLog[frame] == 1) events |= EventDropRight;
     if (Asked(SoundMatch)) events |= EventMatch | (groupBefore ? EventSimultaneous : 0u);
     if (Asked(SoundChain)) events |= EventChainStep;
-    if (Asked(SoundBonus)) events |= EventBonus | (chainBefore || Asked(SoundChain) ? EventBonusInChain : 0u);
+    if (Asked(SoundBonus)) events |= EventBonus | (chainBefore ? EventBonusInChain : 0u);
     if (Asked(SoundExplode)) events |= EventExplode;
     if (Asked(SoundFieldFull)) events |= EventFieldFull;
     ClearSoundRequests();
@@ -83,187 +68,9 @@ uint32_t PlayDemoFrame(int left, int right) {
 
 namespace {
 
-constexpr int kSettleFrames = 75;
+constexpr int kSettleFrames = 75;  // enough for a dropped ball to fall the whole arm and land
 constexpr int kHopeless = -1000000;  // the value of a plan that fills the field
-constexpr int kLongestWait = 240;    // frames a player waits for room before it fills the field  // resting balls a looking-ahead player does not mind  // enough for a dropped ball to fall the whole arm and land
-
-// What dropping into the arm now, and letting everything settle, brings about.
-uint32_t EventsOfDrop(int arm) {
-    EngineSnapshot before;
-    SaveEngine(&before);
-    uint32_t events = PlayDemoFrame(arm == 0, arm == 1);
-    for (int k = 0; k < kSettleFrames && g_PlayState.FrameIndex < kLogFrames; ++k) events |= PlayDemoFrame(0, 0);
-    RestoreEngine(before);
-    return events;
-}
-
-bool DropsQuietly(int arm) { return (EventsOfDrop(arm) & EventMatch) == 0; }
-
-// One try of a segment's player; the events and whether the segment was met.
-bool TrySegment(const DemoSegment& s, uint32_t seed) {
-    NoiseSource noise{seed};
-    uint32_t required = 0;
-    for (int frame = s.Start; frame < s.End; ++frame) {
-        if (s.Player && frame < s.PressEnd) {
-            // Now and then the player waits a frame, so that each try plays differently.
-            const bool pause = NextNoise(&noise) % 1000 < 40;
-            const int before = g_PlayState.FrameIndex;
-            const uint32_t events = PlayLookaheadMove(*s.Player, !pause && BallCount() < s.MaxBalls, s.End);
-            if (events & s.Forbidden) return false;
-            if (frame >= s.RequiredFrom && frame < s.RequiredTo) required |= events & s.Required;
-            frame += g_PlayState.FrameIndex - before - 1;
-            continue;
-        }
-        int press[2] = {0, 0};
-        if (frame < s.PressEnd) {
-            const bool crowded = s.Play != FillField && BallCount() >= s.MaxBalls;
-            for (int arm = 0; arm < kArmCount; ++arm) {
-                if (static_cast<int>(NextNoise(&noise) % 1000) < s.PressPer1000 && !crowded &&
-                    g_RingField.CellState[arm][kTopRow] == Empty) {
-                    press[arm] = 1;
-                }
-            }
-            if (s.Play == SeekBonus && frame % 4 == 0) {
-                // A drop that leaves every ball blinking goes first, then one that makes a match
-                // (each match leaves fewer balls resting); while a chain runs, nothing else.
-                const bool chain = g_RingField.Chain > 0;
-                if (chain) press[0] = press[1] = 0;
-                int matchArm = -1, bonusArm = -1;
-                for (int arm = 0; arm < kArmCount; ++arm) {
-                    if (g_RingField.CellState[arm][kTopRow] != Empty) continue;
-                    const uint32_t events = EventsOfDrop(arm);
-                    if ((events & EventBonus) && bonusArm < 0) bonusArm = arm;
-                    if ((events & EventMatch) && matchArm < 0) matchArm = arm;
-                }
-                const int arm = bonusArm >= 0 ? bonusArm : matchArm;
-                if (arm >= 0) {
-                    press[0] = arm == 0;
-                    press[1] = arm == 1;
-                }
-            }
-            if (s.Play == FillField && (press[0] || press[1])) {
-                // One ball at a time, into an arm where it makes no match; the other arm if not.
-                const int first = press[0] ? 0 : 1;
-                press[0] = press[1] = 0;
-                if (DropsQuietly(first)) {
-                    press[first] = 1;
-                } else if (g_RingField.CellState[1 - first][kTopRow] == Empty && DropsQuietly(1 - first)) {
-                    press[1 - first] = 1;
-                }
-            }
-        }
-        const uint32_t events = PlayDemoFrame(press[0], press[1]);
-        if (events & s.Forbidden) return false;
-        if (frame >= s.RequiredFrom && frame < s.RequiredTo) required |= events & s.Required;
-    }
-    return required == s.Required && !IsFieldBusy() && BallCount() <= s.EndBalls;
-}
-
-}  // namespace
-
-int PlayDemoSegment(const DemoSegment& segment, uint32_t seed) {
-    EngineSnapshot start;
-    SaveEngine(&start);
-    for (uint32_t attempt = 0; attempt < 20000; ++attempt) {
-        RestoreEngine(start);
-        if (TrySegment(segment, seed * 7919u + attempt)) return 0;
-    }
-    RestoreEngine(start);
-    return -1;
-}
-
-namespace {
-
-constexpr int kSearchWaits[] = {0, 160, 25, 70};
-
-struct SearchRun {
-    const DropSearch* Search;
-    int (*Then)();  // what has to work out after the wanted event, or null
-    int Nodes;
-    int Depth;  // the most drops of this round
-};
-
-// The wanted event happened: the search is over when what follows works out too.
-bool Accept(SearchRun* run) {
-    if (run->Then == nullptr) return true;
-    EngineSnapshot at;
-    SaveEngine(&at);
-    if (run->Then() == 0) return true;
-    RestoreEngine(at);
-    return false;
-}
-
-// One frame without a press. false when a forbidden event happened or the search ran out of time;
-// *met when a wanted event happened inside its window.
-bool SearchFrame(const DropSearch& s, int left, int right, bool* met) {
-    const int frame = g_PlayState.FrameIndex;
-    if (frame >= s.WantedTo || frame >= kLogFrames) return false;
-    const uint32_t events = PlayDemoFrame(left, right);
-    if (events & s.Forbidden) return false;
-    if ((events & s.Wanted) && frame >= s.WantedFrom) *met = true;
-    return true;
-}
-
-enum class Settling { Wanted, Lost, Open };
-
-// Lets the field settle without drops: Wanted when the wanted event happened on the way (the engine
-// then stands right after it), Lost when a forbidden event or the end of the window came first.
-Settling SettleAfterDrop(const DropSearch& s) {
-    bool met = false;
-    for (int k = 0; k < kSettleFrames && !met; ++k) {
-        if (!SearchFrame(s, 0, 0, &met)) return Settling::Lost;
-    }
-    return met ? Settling::Wanted : Settling::Open;
-}
-
-bool SearchFrom(SearchRun* run, int drops) {
-    const DropSearch& s = *run->Search;
-    for (int w = 0; w < s.WaitSpans && w < static_cast<int>(std::size(kSearchWaits)); ++w) {
-        for (int arm = 0; arm < kArmCount; ++arm) {
-            if (++run->Nodes > s.MaxNodes) return false;
-            EngineSnapshot before;
-            SaveEngine(&before);
-            bool met = false;
-            bool alive = true;
-            for (int k = 0; k < kSearchWaits[w] && alive && !met; ++k) alive = SearchFrame(s, 0, 0, &met);
-            for (int k = 0; k < kLongestWait && alive && !met && g_RingField.CellState[arm][kTopRow] != Empty; ++k) {
-                alive = SearchFrame(s, 0, 0, &met);
-            }
-            if (alive && !met && g_RingField.CellState[arm][kTopRow] == Empty) {
-                alive = SearchFrame(s, arm == 0, arm == 1, &met);
-                if (alive && !met) {
-                    EngineSnapshot dropped;
-                    SaveEngine(&dropped);
-                    const Settling settling = SettleAfterDrop(s);
-                    if (settling == Settling::Wanted && Accept(run)) return true;
-                    RestoreEngine(dropped);
-                    if (settling == Settling::Open && drops + 1 < run->Depth && SearchFrom(run, drops + 1)) return true;
-                }
-            }
-            if (alive && met && Accept(run)) return true;
-            RestoreEngine(before);
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-int SearchDrops(const DropSearch& search, int (*then)()) {
-    EngineSnapshot start;
-    SaveEngine(&start);
-    // Deepening step by step finds the shortest sequences first, before long useless ones eat
-    // the budget.
-    SearchRun run{&search, then, 0, 0};
-    for (int depth = 1; depth <= search.MaxDrops && run.Nodes <= search.MaxNodes; ++depth) {
-        run.Depth = depth;
-        if (SearchFrom(&run, 0)) return 0;
-    }
-    RestoreEngine(start);
-    return -1;
-}
-
-namespace {
+constexpr int kLongestWait = 240;    // frames a player waits for room before it fills the field
 
 int LineValue(const PlayerWeights& w) {
     const RingField& f = g_RingField;

@@ -1,7 +1,6 @@
-// make_assets OUTDIR [pictures|sounds|music|icon|demos|rulesdemo]...: writes the game's data files under
+// make_assets OUTDIR [pictures|sounds|music|icon|demos]...: writes the game's data files under
 // OUTDIR with the names the game reads (graphic/, se/KEB/, se/RUZ/, bgm/, demo/) and the program
-// icon as OUTDIR/nolvy.ico. Without a kind it writes all of them but the rules demo, which is
-// asked for by name. Exit status 0 or 1.
+// icon as OUTDIR/nolvy.ico. Without a kind it writes all of them. Exit status 0 or 1.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +26,5 @@ int main(int argc, char** argv) {
     if (wanted("music")) result |= MakeMusic(out);
     if (wanted("icon")) result |= MakeIcon(out + "/nolvy.ico");
     if (wanted("demos")) result |= MakeDemos(out);
-    if (argc > 2 && wanted("rulesdemo")) result |= MakeRulesDemoFile(out);
     return result == 0 ? 0 : 1;
 }

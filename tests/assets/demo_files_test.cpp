@@ -28,7 +28,9 @@ TEST(DemoFiles, PlayBackToTheirRecordedResults) {
     struct Case {
         int demo, mode, frames;
     };
-    const Case cases[] = {{1, ModeDemo, 7200}, {2, ModeDemo, 7200}};
+    // The rules explanation plays demo0 for one frame less than a game; a dropped copy would play
+    // it whole.
+    const Case cases[] = {{0, ModeRulesDemo, 7199}, {0, ModeReplay, 7200}, {1, ModeDemo, 7200}, {2, ModeDemo, 7200}};
     for (const Case& c : cases) {
         g_CurrentRecord = LoadDemo(c.demo);
         const ReplayRecord recorded = g_CurrentRecord;
@@ -48,9 +50,9 @@ TEST(DemoFiles, PlayBackToTheirRecordedResults) {
 }
 
 TEST(DemoFiles, AreToldApartByDateAndScore) {
-    const ReplayRecord demos[2] = {LoadDemo(1), LoadDemo(2)};
-    for (int a = 0; a < 2; ++a) {
-        for (int b = a + 1; b < 2; ++b) {
+    const ReplayRecord demos[3] = {LoadDemo(0), LoadDemo(1), LoadDemo(2)};
+    for (int a = 0; a < 3; ++a) {
+        for (int b = a + 1; b < 3; ++b) {
             const DateRecord& x = demos[a].Date;
             const DateRecord& y = demos[b].Date;
             const bool sameDate = x.Year == y.Year && x.Mon == y.Mon && x.Day == y.Day && x.Hour == y.Hour &&
@@ -65,7 +67,7 @@ TEST(DemoFiles, AreReproducedByTheGenerator) {
     const fs::path dir = fs::temp_directory_path() / "nolvy_demo_files_test";
     fs::remove_all(dir);
     ASSERT_EQ(MakeDemos(dir.string()), 0);
-    for (int n = 1; n < 3; ++n) {
+    for (int n = 0; n < 3; ++n) {
         const std::string name = "/demo/demo" + std::to_string(n) + ".dem";
         EXPECT_TRUE(ReadBytes(dir.string() + name) == ReadBytes(kData + name)) << name;
     }

@@ -45,8 +45,7 @@ struct FrameEvents {
 TEST(RulesDemo, EachRuleHappensWhileItsPageIsShown) {
     ReplayRecord r{};
     const std::string path = std::string(QV_ASSET_DIR) + "/demo/demo0.dem";
-    if (ReadRecordFile(path.c_str(), &r) == -1) GTEST_SKIP() << "the rules demo is not made yet: " << path;
-    ASSERT_EQ(ReadRecordFile(path.c_str(), &r), 0);
+    ASSERT_EQ(ReadRecordFile(path.c_str(), &r), 0) << path;
     g_CurrentRecord = r;
     g_PlayState = PlayState{};
     BeginRulesGame(ModeRulesDemo);
@@ -76,6 +75,9 @@ TEST(RulesDemo, EachRuleHappensWhileItsPageIsShown) {
         for (int page = 1; page <= 7; ++page) {
             const Page p = PageShown(page);
             if (frame < p.from || frame >= p.to) continue;
+            // The overlay itself agrees: this page's text, at full brightness.
+            EXPECT_EQ(g_RulesOverlay.PageNumber, page + 1) << "frame " << frame;
+            EXPECT_EQ(g_RulesOverlay.TextFade, 0) << "frame " << frame;
             FrameEvents& s = seen[page];
             s.dropLeft |= e.dropLeft, s.dropRight |= e.dropRight, s.match |= e.match;
             s.simultaneous |= e.simultaneous, s.chainStep |= e.chainStep, s.bonus |= e.bonus;
