@@ -3,8 +3,9 @@
 // the main thread per frame (GetThreadTimes) and the whole process's (GetProcessTimes), the wall
 // time, and how the play frame's wall time divides between the rules, the drawing and the present.
 // Run in the game's folder (its pictures, fonts, sounds and demos):
-//   cd build/win64/game && ../../../tools/wine-run.sh ../tests/game/game_frame_bench.exe [d3d] [runs]
-// Without "d3d" the library renders in software.
+//   cd build/win64/game && ../../../tools/wine-run.sh ../tests/game/game_frame_bench.exe [d3d] [vsync] [runs]
+// Without "d3d" the library renders in software; without "vsync" the present does not wait for the
+// vertical blank, so that only the frame's own work is timed.
 #include <windows.h>
 
 #include <algorithm>
@@ -87,7 +88,8 @@ void TickClock() {
 
 struct PlayResult {
     Phase frame;
-    double rulesMs, drawMs;  // wall time per frame
+    double rulesMs, drawMs;        // wall time per frame
+    double rulesCpuMs, drawCpuMs;  // thread CPU time per frame
     int score, recorded;
 };
 
@@ -108,38 +110,41 @@ PlayResult PlayDemo(const char* path) {
     ResetFramePacing();
     ResetRulesOverlay();
     BeginRulesGame(ModeDemo);
-    double rules = 0.0, draw = 0.0;
+    double rules = 0.0, draw = 0.0, rulesCpu = 0.0, drawCpu = 0.0;
     const Span start = Span::Now();
     for (; s.FrameIndex < kLogFrames; ++s.FrameIndex) {
         if (Api_PumpMainMessages() != 0) std::exit(1);
-        const double t0 = Seconds();
+        const Span t0 = Span::Now();
         ReadGameInput();
         RunRulesFrame();
         PlayRequestedSounds();
         UpdateRulesOverlay();
         TickClock();
         HandleGlobalKeys();
-        const double t1 = Seconds();
+        const Span t1 = Span::Now();
         DrawPlayScreen();
-        rules += t1 - t0;
-        draw += Seconds() - t1;
+        const Span t2 = Span::Now();
+        rules += t1.wall - t0.wall, rulesCpu += t1.cpu.thread - t0.cpu.thread;
+        draw += t2.wall - t1.wall, drawCpu += t2.cpu.thread - t1.cpu.thread;
     }
     r.frame = start.PerFrame(kLogFrames);
     r.rulesMs = rules * 1000.0 / kLogFrames;
     r.drawMs = draw * 1000.0 / kLogFrames;
+    r.rulesCpuMs = rulesCpu * 1000.0 / kLogFrames;
+    r.drawCpuMs = drawCpu * 1000.0 / kLogFrames;
     r.score = g_RingField.Score;
     return r;
 }
 
-// The present alone: an empty back screen flipped, for the share of the frame the flip takes.
-double PresentMs(int frames) {
-    const double t0 = Seconds();
+// The present alone: a cleared back screen flipped, for the share of the frame the flip takes.
+Phase Present(int frames) {
+    const Span start = Span::Now();
     for (int i = 0; i < frames; ++i) {
         Api_PumpMainMessages();
         Api_ClearDrawTarget();
         Api_FlipBackScreen();
     }
-    return (Seconds() - t0) * 1000.0 / frames;
+    return start.PerFrame(frames);
 }
 
 double Median(std::vector<double> v) {
@@ -150,21 +155,32 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool d3d = argc > 1 && std::strcmp(argv[1], "d3d") == 0;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    // d3d: draw through Direct3D; vsync: keep the present's wait for the vertical blank (by default it
+    // is off, so that nothing but the frame's work is timed).
+    bool d3d = false, vsync = false;
+    int runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "d3d") == 0) d3d = true;
+        else if (std::strcmp(argv[i], "vsync") == 0) vsync = true;
+        else runs = std::max(1, std::atoi(argv[i]));
+    }
     Api_ChangeWindowMode(1);
     Api_SetWindowTitle("Nolvy");
     SetUse3D(d3d ? 1 : 0);
     if (Api_InitLibrary() != 0) return 1;
+    SetWaitVSync(vsync ? 1 : 0);
     LoadGameAssets();
     LoadSoundTable();
     SetUpTitleScreen();
     LoadHiScoreTable();
     g_TitleMenu.MenuItems[0].Highlight = 10.0f;
-    std::printf("path %s, software screen %d, %d-bit screen, %d title frames and %d demo frames per run\n",
-                d3d ? "Direct3D" : "software", IsSoftwareScreen(), GetScreenColorBitDepth(), kTitleFrames, kLogFrames);
-    std::printf("run  title thread/process/wall ms  play thread/process/wall ms  rules/draw/present ms  score\n");
-    std::vector<double> title[3], play[3], rules, draw, present;
+    std::printf("path %s, software screen %d, %d-bit screen, vertical-blank wait %s; %d title frames and %d demo "
+                "frames per run; ms per frame\n",
+                d3d ? "Direct3D" : "software", IsSoftwareScreen(), GetScreenColorBitDepth(), vsync ? "on" : "off",
+                kTitleFrames, kLogFrames);
+    std::printf("run | title: thread process wall | play: thread process wall | play parts, thread (wall): rules+input"
+                " draw+present, present alone | score\n");
+    std::vector<double> v[12];
     for (int run = 0; run < runs; ++run) {
         const Span start = Span::Now();
         for (int i = 0; i < kTitleFrames; ++i) {
@@ -173,17 +189,18 @@ int main(int argc, char** argv) {
         }
         const Phase t = start.PerFrame(kTitleFrames);
         const PlayResult p = PlayDemo("demo/demo1.dem");
-        const double flip = PresentMs(600);
-        std::printf("%3d  %6.3f %6.3f %6.3f            %6.3f %6.3f %6.3f           %6.3f %6.3f %6.3f   %d%s\n", run,
-                    t.threadMs, t.processMs, t.wallMs, p.frame.threadMs, p.frame.processMs, p.frame.wallMs, p.rulesMs,
-                    p.drawMs, flip, p.score, p.score == p.recorded ? "" : " (not the recorded score)");
-        title[0].push_back(t.threadMs), title[1].push_back(t.processMs), title[2].push_back(t.wallMs);
-        play[0].push_back(p.frame.threadMs), play[1].push_back(p.frame.processMs), play[2].push_back(p.frame.wallMs);
-        rules.push_back(p.rulesMs), draw.push_back(p.drawMs), present.push_back(flip);
+        const Phase flip = Present(600);
+        const double row[12] = {t.threadMs,    t.processMs, t.wallMs,    p.frame.threadMs, p.frame.processMs,
+                                p.frame.wallMs, p.rulesCpuMs, p.rulesMs, p.drawCpuMs,      p.drawMs,
+                                flip.threadMs, flip.wallMs};
+        std::printf("%d | %.3f %.3f %.3f | %.3f %.3f %.3f | %.3f (%.3f) %.3f (%.3f), %.3f (%.3f) | %d%s\n", run, row[0],
+                    row[1], row[2], row[3], row[4], row[5], row[6], row[7], row[8], row[9], row[10], row[11], p.score,
+                    p.score == p.recorded ? "" : " (not the recorded score)");
+        for (int i = 0; i < 12; ++i) v[i].push_back(row[i]);
     }
-    std::printf("median  title %.3f %.3f %.3f  play %.3f %.3f %.3f  rules %.3f draw %.3f present %.3f\n",
-                Median(title[0]), Median(title[1]), Median(title[2]), Median(play[0]), Median(play[1]), Median(play[2]),
-                Median(rules), Median(draw), Median(present));
+    std::printf("median | %.3f %.3f %.3f | %.3f %.3f %.3f | %.3f (%.3f) %.3f (%.3f), %.3f (%.3f)\n", Median(v[0]),
+                Median(v[1]), Median(v[2]), Median(v[3]), Median(v[4]), Median(v[5]), Median(v[6]), Median(v[7]),
+                Median(v[8]), Median(v[9]), Median(v[10]), Median(v[11]));
     Api_EndLibrary();
     return 0;
 }
