@@ -11,6 +11,7 @@
 #include "api/api_system.h"
 #include "base/log.h"
 #include "base/strutil.h"
+#include "base/winstate.h"
 #include "api/api_font.h"
 #include "api/api_graphics.h"
 #include "game/game_assets.h"
@@ -214,7 +215,10 @@ void HandleGlobalKeys() {
         s.BackToTitle = 1;
         Api_SetWindowTitle("Nolvy");
     }
-    if (Api_IsKeyDown(kKeyF4)) {
+    // Once the window is closed there is nothing left to switch, and the mode change would work on a
+    // destroyed window; the next pump ends the program. READY pumps no messages but its frames may
+    // still see the window go, with F4 of the Alt+F4 that closed it down.
+    if (Api_IsKeyDown(kKeyF4) && GetQuitFlag() == 0) {
         Toggle(&s.WindowModeFlag);
         Api_SetDropFileAccept(0);
         Api_ChangeWindowMode(s.WindowModeFlag);
