@@ -7,7 +7,6 @@
 #include "font/string_draw.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/draw_state.h"
-#include "graphics/mask.h"
 #include "graphics/screen.h"
 #include "graphics/screen_draw.h"
 #include "graphics/surface2d.h"
