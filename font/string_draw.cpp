@@ -10,7 +10,6 @@
 #include "graphics/draw_state.h"
 #include "graphics/draw_string_backends.h"
 #include "graphics/gfx_system.h"
-#include "graphics/present.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
 #include "softrender/clip_rect.h"
@@ -185,13 +184,15 @@ void DrawGlyphTexture(const FontData* f, const GlyphCacheEntry& s, double pen, i
         RECT area{r - s.Height - 1, t, r + 1, t + s.Width};
         ClipRectToRect(&area, &saved);
         SetDrawClipArea(area.left, area.top, area.right, area.bottom);
+        // The quarter turn runs the graph's rows leftwards, so the half-pixel shift that puts texel
+        // centres on pixel centres goes the other way in x: with -0.5 there the glyph's top row would
+        // land in column R - 1 instead of R.
         auto draw = [&](HandleValue graph) {
             int gw = 0, gh = 0;
             QueryGraphSize(graph, &gw, &gh);
-            const float c0 = static_cast<float>(r + cellY), rr = static_cast<float>(t - cellX);
-            DrawImageQuad(c0 - 0.5f, rr - 0.5f, c0 - 0.5f, rr + static_cast<float>(gw) - 0.5f,
-                          c0 - static_cast<float>(gh) - 0.5f, rr + static_cast<float>(gw) - 0.5f,
-                          c0 - static_cast<float>(gh) - 0.5f, rr - 0.5f, graph, 1);
+            const float c0 = static_cast<float>(r + cellY) + 0.5f, rr = static_cast<float>(t - cellX) - 0.5f;
+            const float fw = static_cast<float>(gw), fh = static_cast<float>(gh);
+            DrawImageQuad(c0, rr, c0, rr + fw, c0 - fh, rr + fw, c0 - fh, rr, graph, 1);
         };
         if (edged) {
             SetDrawBrightPacked(edge.Bright);
@@ -271,6 +272,25 @@ int MeasureStringWithFont(const char* text, int length, HandleValue font, int ve
     return RenderGlyphString(0, 0, 0, 0, 1.0, 1.0, text, 0, nullptr, nullptr, 1, font, 0, length, vertical, nullptr);
 }
 
+namespace {
+
+struct TextCall {
+    int X, Y;
+    const char* Text;
+    uint32_t Colour, EdgeColour;
+    HandleValue Font;
+    int Vertical;
+    bool Texture;
+};
+
+int DrawTextBackend(void* context) {
+    const TextCall& c = *static_cast<const TextCall*>(context);
+    return c.Texture ? G_D3D_DrawString(c.X, c.Y, c.Text, c.Colour, c.Font, c.EdgeColour, c.Vertical)
+                     : G_2D_DrawString(c.X, c.Y, c.Text, c.Colour, c.Font, c.EdgeColour, c.Vertical);
+}
+
+}  // namespace
+
 int DrawTextWithFont(int x, int y, const char* text, uint32_t colour, HandleValue font, uint32_t edgeColour,
                      int vertical) {
     const DrawState& d = g_DrawState;
@@ -278,17 +298,16 @@ int DrawTextWithFont(int x, int y, const char* text, uint32_t colour, HandleValu
     const FontData* f = GetFontData(font);
     if (f == nullptr) return AddLogText("フォントハンドル値が異常です\n");
     g_GraphicsSystemLink.WaitWhileInactive();
-    const bool frontSoftware = d.DrawTarget == -4 && IsSoftwareScreenInEffect();
+    const bool texture = f->TextureCache != 0;
+    // The text's extent is not measured: a line of the font's size (and a little more) up to the edge
+    // of the draw area is what the mask, the subtract emulation and the front copy work on.
     RECT rect{};
-    if ((d.BlendMode == 3 && f->TextureCache) || frontSoftware) {
+    if (DrawBracketsNeeded(texture)) {
         rect = vertical ? RECT{x, y, x + f->Size + 3, d.DrawArea.bottom} : RECT{x, y, d.DrawArea.right, y + f->Size + 3};
         if (rect.left >= d.DrawArea.right) return 0;
     }
-    if (frontSoftware && g_ScreenState.FrontImageStale) ReadBackFrontScreen();
-    const int result = f->TextureCache ? G_D3D_DrawString(x, y, text, colour, font, edgeColour, vertical)
-                                       : G_2D_DrawString(x, y, text, colour, font, edgeColour, vertical);
-    if (frontSoftware) CopySoftScreenToDisplay(&rect);
-    return result;
+    TextCall call{x, y, text, colour, edgeColour, font, vertical, texture};
+    return DrawInBrackets(texture, rect, DrawTextBackend, &call);
 }
 
 int DrawTextDefaultFont(int x, int y, const char* text, uint32_t colour, uint32_t edgeColour) {

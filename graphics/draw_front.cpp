@@ -69,6 +69,14 @@ int SubtractBracket(const RECT& r, Draw draw) {
     return result;
 }
 
+}  // namespace
+
+bool DrawBracketsNeeded(bool direct3D) {
+    return IsMaskScreenActive() != 0 || FrontSoftwareTarget() || (g_DrawState.BlendMode == 3 && direct3D);
+}
+
+namespace {
+
 // Steps shared by every drawing once its graph is checked: the mask bracket, the read-back of a stale
 // software front screen, the subtract emulation on Direct3D and the copy of the software front
 // screen to the display. `rect` is only computed when one of them needs it.
@@ -78,7 +86,7 @@ int Bracketed(bool direct3D, Rect rect, Draw draw) {
     const bool front = FrontSoftwareTarget();
     const bool subtract = g_DrawState.BlendMode == 3 && direct3D;
     RECT r{0, 0, 0, 0};
-    if (mask || front || subtract) r = rect();
+    if (DrawBracketsNeeded(direct3D)) r = rect();
     if (mask) BeginMaskedArea(r.left, r.top, r.right, r.bottom, 0);
     if (front && g_ScreenState.FrontImageStale) ReadBackFrontScreen();
     const int result = subtract ? SubtractBracket(r, draw) : draw();
@@ -86,6 +94,14 @@ int Bracketed(bool direct3D, Rect rect, Draw draw) {
     if (front) CopySoftScreenToDisplay(&r);
     return result;
 }
+
+}  // namespace
+
+int DrawInBrackets(bool direct3D, const RECT& rect, int (*draw)(void* context), void* context) {
+    return Bracketed(direct3D, [&] { return rect; }, [&] { return draw(context); });
+}
+
+namespace {
 
 // The image front ends up to the backend choice: 0 or -1 to return at once, 1 to go on with *out.
 int CheckImage(int graph, GraphData** out) {

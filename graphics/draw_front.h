@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "base/wintypes.h"
+
 // A vertex of DrawVertexList: position, texture coordinates and colour (bytes blue, green, red, alpha).
 struct DrawVertex {
     float x, y, u, v;
@@ -45,3 +47,9 @@ int DrawCircleShape(int x, int y, int radius, uint32_t colour, int fill);
 int ClearDrawTarget();
 int UpdateGraphMovieFrame(int graph, int flag);
 int PlaceGraphMovieOverlay(int x, int y, int scale, int graph, int flag);
+// The steps every drawing shares around its backend call, for drawing that is not a graph or a shape
+// (strings): the mask bracket, the read-back of a stale software front screen, the subtract emulation
+// when the backend is Direct3D and the blend mode 3, and the copy of the software front screen. rect
+// is what the drawing may change; it is read only when DrawBracketsNeeded says so.
+bool DrawBracketsNeeded(bool direct3D);
+int DrawInBrackets(bool direct3D, const RECT& rect, int (*draw)(void* context), void* context);

@@ -7,7 +7,6 @@
 #include "font/string_draw.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/draw_state.h"
-#include "graphics/mask.h"
 #include "graphics/screen.h"
 #include "graphics/screen_draw.h"
 #include "graphics/surface2d.h"
@@ -70,18 +69,22 @@ int G_2D_DrawString(int x, int y, const char* text, uint32_t colour, HandleValue
                           &size) < 0) {
         return -1;
     }
+    // Vertical glyphs reach from the left edge up to and including column x + cell height (a glyph
+    // that touches the ascent line has its top row there), one column more than the measured width.
+    if (vertical) ++size.Width;
     const DrawState& d = g_DrawState;
     const bool blended = d.BlendMode != 0 && !(d.BlendMode == 1 && d.BlendParam == 255);
     if (GetScreenColorBitDepth() != 8 && ((f->FontType & kFontTypeAntialias) != 0 || blended)) {
         return ComposeThroughDrawSurface(x, y, text, colour, font, edgeColour, vertical, size);
     }
     if (IsSoftwareScreenInEffect()) {
-        MEMIMG* target = IsMaskScreenActive() ? GetMaskImage() : s.TargetImage;
+        MEMIMG view{};
+        MEMIMG* target = SoftwareDestination(&view);
         if (target == nullptr) return -1;
-        return RenderGlyphString(1, x, y, 0, 1.0, 1.0, text, colour, target, &d.DrawArea, 1, font, edgeColour, -1,
-                                 vertical, nullptr) < 0
-                   ? -1
-                   : 0;
+        const int drawn = RenderGlyphString(1, x, y, 0, 1.0, 1.0, text, colour, target, &d.DrawArea, 1, font,
+                                            edgeColour, -1, vertical, nullptr);
+        ReleaseMemImg(&view);
+        return drawn < 0 ? -1 : 0;
     }
     // A locked surface: the bracket narrows the draw area to what it locked and converts the colours
     // when it draws in a converted work surface.

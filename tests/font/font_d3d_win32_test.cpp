@@ -82,9 +82,8 @@ TEST(FontsThroughDirect3D, JapaneseTextMatchesTheGlyphsGdiReturns) {
     DrawAndCompare(rows, 2);
 }
 
-// Vertical text through the quarter-turned cache graph lands 13 columns left of its place and is not
-// fixed yet.
-TEST(FontsThroughDirect3D, DISABLED_VerticalTextMatchesTheGlyphsGdiReturns) {
+// The cache graph is drawn turned a quarter, each glyph cut out by the draw area.
+TEST(FontsThroughDirect3D, VerticalTextMatchesTheGlyphsGdiReturns) {
     const Row rows[] = {{"vertical", 0, 1, 300, 2}, {"vertical edged", 1, 1, 500, 9}};
     DrawAndCompare(rows, 2);
 }
@@ -106,6 +105,67 @@ TEST(FontsThroughDirect3D, BitmapFontsDrawIntoTheLockedBackSurface) {
     ASSERT_EQ(DrawTextWithFont(11, 21, kJapanese, GetColorValue(255, 255, 255), font, GetColorValue(0, 0, 0), 0), 0);
     EXPECT_EQ(CompareBackSurface(expected), "");
     ReleaseFontHandle(font);
+}
+
+std::string CompareBack(const std::vector<uint32_t>& expected) { return CompareBackSurface(expected); }
+
+// Texture caches draw into the mask's copy surface through Direct3D; a bitmap cache locks it.
+TEST(FontsThroughDirect3D, MaskedTextShowsOnlyWhereTheMaskAllows) {
+    const TextCase cases[] = {{"texture", 0, 0, 7, 5, 1},
+                              {"texture, vertical edged", 1, 1, 300, 2, 1},
+                              {"bitmap, edged", 1, 0, 11, 21, 0}};
+    ExpectMaskedText(cases, 3, CompareBack);
+}
+
+// Texture caches through the subtract emulation (the ground inverted, the text added, inverted back);
+// a bitmap cache through the software kernel's subtraction on the locked surface.
+TEST(FontsThroughDirect3D, SubtractedTextTakesItsColoursOffTheGround) {
+    const TextCase cases[] = {{"texture", 0, 0, 7, 5, 1},
+                              {"texture, edged", 1, 0, 3, 40, 1},
+                              {"texture, vertical edged", 1, 1, 500, 9, 1},
+                              {"bitmap, edged", 1, 0, 11, 80, 0},
+                              {"bitmap, vertical", 0, 1, 400, 100, 0}};
+    ExpectSubtractedText(cases, 5, CompareBack);
+}
+
+// The scaled form stretches a texture cache's glyphs, their offsets and the advances by the factors
+// (whole factors, so that the point-sampled texels cover whole pixels); measuring keeps the factors
+// while drawing with the scale flag 0 drops them.
+TEST(FontsThroughDirect3D, ScaledTextStretchesTheGlyphs) {
+    struct Case {
+        const char* name;
+        int type, scaleX, scaleY, x, y;
+    };
+    const Case cases[] = {{"plain", 0, 2, 3, 5, 7}, {"edged", 1, 3, 2, 2, 60}};
+    ReferenceFont reference(16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+        ASSERT_EQ(ClearDrawTarget(), 0);
+        const HandleValue font = CreateFontToHandle(nullptr, 16, 6, c.type, -1, -1, 0, -1, -1);
+        ASSERT_NE(font, -1);
+        ASSERT_EQ(GetFontData(font)->TextureCache, 1);
+        const int cellHeight = GetFontData(font)->CellHeight;
+        int advance = 0, plainAdvance = 0;
+        const std::vector<uint32_t> expected = ExpectedScreen(reference, kJapanese, c.x, c.y, c.type, 0, cellHeight,
+                                                              0xFFFFFF, 0x000000, &advance, c.scaleX, c.scaleY);
+        ExpectedScreen(reference, kJapanese, 0, 0, c.type, 0, cellHeight, 0, 0, &plainAdvance);
+        ASSERT_EQ(advance, plainAdvance * c.scaleX);
+        const double sx = c.scaleX, sy = c.scaleY;
+        GlyphStringSize size{};
+        EXPECT_EQ(RenderGlyphString(1, c.x, c.y, 1, sx, sy, kJapanese, GetColorValue(255, 255, 255), nullptr,
+                                    &g_DrawState.DrawArea, 1, font, GetColorValue(0, 0, 0), -1, 0, &size),
+                  advance);
+        EXPECT_EQ(size.Width, advance);
+        EXPECT_EQ(size.Height, cellHeight);
+        EXPECT_EQ(CompareBackSurface(expected), "");
+        EXPECT_EQ(RenderGlyphString(0, 0, 0, 0, sx, sy, kJapanese, 0, nullptr, nullptr, 1, font, 0, -1, 0, nullptr),
+                  advance);
+        EXPECT_EQ(RenderGlyphString(1, 0, 300, 0, sx, sy, kJapanese, GetColorValue(255, 255, 255), nullptr,
+                                    &g_DrawState.DrawArea, 1, font, 0, -1, 0, nullptr),
+                  plainAdvance);
+        ReleaseFontHandle(font);
+    }
 }
 
 }  // namespace

@@ -131,4 +131,33 @@ TEST(FontsUnderWine, TextIsClippedToTheDrawArea) {
     ReleaseFontHandle(font);
 }
 
+TEST(FontsUnderWine, MaskedTextShowsOnlyWhereTheMaskAllows) {
+    const TextCase cases[] = {{"plain", 0, 0, 7, 5, 0}, {"vertical edged", 1, 1, 500, 9, 0}};
+    ExpectMaskedText(cases, 2, CompareBackScreen);
+}
+
+// The text is composed in the font's draw surface and drawn from there with the kernel's subtraction.
+TEST(FontsUnderWine, SubtractedTextTakesItsColoursOffTheGround) {
+    const TextCase cases[] = {{"plain", 0, 0, 7, 5, 0}, {"edged", 1, 0, 3, 40, 0}, {"vertical", 0, 1, 300, 2, 0}};
+    ExpectSubtractedText(cases, 3, CompareBackScreen);
+}
+
+// A bitmap cache has no stretched form: the scale factors are dropped, drawing and measuring alike.
+TEST(FontsUnderWine, ScaledTextOfABitmapCacheIsDrawnUnscaled) {
+    ReferenceFont reference(16);
+    ClearBackScreen();
+    const HandleValue font = CreateFontToHandle(nullptr, 16, 6, 1, -1, -1, 0, -1, -1);
+    ASSERT_NE(font, -1);
+    int advance = 0;
+    const std::vector<uint32_t> expected = ExpectedScreen(reference, kJapanese, 4, 30, 1, 0,
+                                                          GetFontData(font)->CellHeight, 0xFFFFFF, 0x000000, &advance);
+    EXPECT_EQ(RenderGlyphString(1, 4, 30, 1, 2.0, 3.0, kJapanese, GetColorValue(255, 255, 255), g_ScreenState.BackImage,
+                                &g_DrawState.DrawArea, 1, font, GetColorValue(0, 0, 0), -1, 0, nullptr),
+              advance);
+    EXPECT_EQ(CompareBackScreen(expected), "");
+    EXPECT_EQ(RenderGlyphString(0, 0, 0, 1, 2.0, 3.0, kJapanese, 0, nullptr, nullptr, 1, font, 0, -1, 0, nullptr),
+              advance);
+    ReleaseFontHandle(font);
+}
+
 }  // namespace
