@@ -1,4 +1,5 @@
-// Windows form of the decode-ahead thread's calls. Called by the Theora decoder.
+// Windows form of the decode-ahead thread's calls and its wake-up signal (an auto-reset event).
+// Called by the Theora decoder.
 #include <windows.h>
 
 #include "movie/movie_thread.h"
@@ -41,3 +42,22 @@ void CloseMovieThread(void* thread) {
 }
 
 void MovieThreadSleep(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds < 0 ? 0 : milliseconds)); }
+
+void* CreateMovieWake() { return CreateEventA(nullptr, FALSE, FALSE, nullptr); }
+
+void CloseMovieWake(void* wake) {
+    if (wake != nullptr) CloseHandle(static_cast<HANDLE>(wake));
+}
+
+void SetMovieWake(void* wake) {
+    if (wake != nullptr) SetEvent(static_cast<HANDLE>(wake));
+}
+
+void WaitMovieWake(void* wake, int milliseconds) {
+    const DWORD wait = static_cast<DWORD>(milliseconds < 0 ? 0 : milliseconds);
+    if (wake == nullptr) {
+        Sleep(wait);
+        return;
+    }
+    WaitForSingleObject(static_cast<HANDLE>(wake), wait);
+}

@@ -21,6 +21,8 @@ namespace {
 constexpr int kChunkSize = 4096;
 constexpr int kIndexGrowth = 1000;
 constexpr int kFixedShift = 16384;  // 14-bit fixed point of the tables
+// Longest wait of a thread whose stock is full; the consumer's wake-up normally ends it sooner.
+constexpr int kIdleWaitMs = 100;
 
 int InitYuvTablesOnce() {
     for (int i = 0; i < 1280; ++i) {
@@ -341,8 +343,10 @@ void Refill(TheoraMovie* m) {
             for (int i = 0; i < m->StockSize; ++i) m->Stock[i].Valid.store(0);
             return;
         }
+        // Nothing changes until the consumer moves the display frame or makes a request, and it
+        // sets the wake-up signal when it does: a yield here would spin a core per movie.
         m->ThreadState.store(THEORA_STOCK_FULL);
-        MovieThreadSleep(0);
+        WaitMovieWake(m->Wake, kIdleWaitMs);
         return;
     }
     m->ThreadState.store(THEORA_DECODING);
@@ -527,6 +531,7 @@ TheoraMovie* TheoraOpen(const FileAccessTable* table, FileHandle file, int stock
 
     m->PauseRequest.store(1);
     m->ThreadState.store(THEORA_STOCK_FULL);
+    m->Wake = CreateMovieWake();
     m->Thread = StartMovieThread(DecodeThread, m, &m->ThreadId);
     if (m->Thread == nullptr) {
         AddLogText("Theora ムービーデコード用スレッドの作成に失敗しました\n");
@@ -576,10 +581,13 @@ TheoraMovie* TheoraOpen(const FileAccessTable* table, FileHandle file, int stock
 int TheoraClose(TheoraMovie* m) {
     if (m->Thread != nullptr) {
         m->EndRequest.store(1);
+        SetMovieWake(m->Wake);
         while (m->ThreadState.load() != THEORA_ENDED) MovieThreadSleep(1);
         CloseMovieThread(m->Thread);
         m->Thread = nullptr;
     }
+    CloseMovieWake(m->Wake);
+    m->Wake = nullptr;
     if (m->Stock != nullptr) {
         for (int i = 0; i < m->StockSize; ++i) FreeStockPlanes(&m->Stock[i]);
         TrackedFree(m->Stock);
@@ -602,6 +610,7 @@ int TheoraSeekFrame(TheoraMovie* m, int frame) {
     m->ImageConverted = 0;
     m->SurfaceConverted = 0;
     m->PauseRequest.store(1);
+    SetMovieWake(m->Wake);
     while (m->ThreadState.load() != THEORA_PAUSED) MovieThreadSleep(0);
     // The last frame is the highest a seek can reach.
     if (frame < 0) frame = 0;
@@ -620,6 +629,7 @@ int TheoraAdvanceFrame(TheoraMovie* m, int n) {
     m->DisplayFrame.store(static_cast<int>(frame));
     m->ImageConverted = 0;
     m->SurfaceConverted = 0;
+    SetMovieWake(m->Wake);
     return 0;
 }
 

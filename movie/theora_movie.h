@@ -8,6 +8,8 @@
 // state, the stalled flag, the display frame and the stock entries' valid flags, nothing else: the
 // consumer writes the requests and the display frame, the thread the state, the stalled flag and
 // the stock. A stock entry changes hands through its valid flag, set after its planes are written.
+// With its stock full the thread waits on its wake-up signal, which the consumer sets whenever it
+// moves the display frame or makes a request, so an idle movie costs no processor time.
 // The thread allocates through tracked memory, which guards itself with the library's core lock.
 #pragma once
 
@@ -57,6 +59,7 @@ struct TheoraMovie {
     std::atomic<int> Stalled;  // decoding ran out of data; cleared by a seek
     void* Thread;
     uint32_t ThreadId;
+    void* Wake;  // wake-up signal of the thread (movie_thread.h); null: it polls with short sleeps
 
     FileAccessTable Files;  // the thread reads, seeks and tests the end through this copy
     FileHandle File;

@@ -116,11 +116,6 @@ TEST_F(MovieHandleTest, OpenGivesAStoppedKind3HandleAndReleaseFreesIt) {
 }
 
 TEST_F(MovieHandleTest, TheHundredAndFirstMovieFailsWithoutALogLine) {
-#ifdef _WIN32
-    // A hundred decoder threads that yield in a loop once their stock is full starve everything else
-    // under Wine; the slot table is the same code in the host build, where this runs.
-    GTEST_SKIP() << "runs in the host build";
-#endif
     MovieRecipe recipe;
     recipe.Width = 16;
     recipe.Height = 16;

@@ -1,10 +1,12 @@
 // Movies under Wine with the library started: Theora movies loaded as texture and surface graphs
-// whose frames reach the graphs' pixels, and an uncompressed AVI made by the test tried through
-// DirectShow multimedia streaming.
+// whose frames reach the graphs' pixels, the decoder's FourCC surfaces read back byte for byte, a
+// movie's sound track on the platform's DirectSound, and an uncompressed AVI made by the test tried
+// through DirectShow multimedia streaming.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +17,16 @@
 #include "../graphics/wine_screen.h"
 #include "api/api_system.h"
 #include "base/memory.h"
+#include "graphics/display_driver.h"
 #include "graphics/graph_load.h"
 #include "graphics/graph_manager.h"
 #include "movie/movie.h"
 #include "movie/movie_driver.h"
 #include "movie/theora_movie.h"
 #include "movie_test_support.h"
+#include "sound/sound_handle.h"
+#include "sound/sound_system.h"
+#include "sound/stream_sound.h"
 
 namespace {
 
@@ -52,15 +58,26 @@ bool GraphShows(HandleValue graph, const SourceFrame& frame, int* worstOut) {
     return worst <= kCodecPeakError + 8 && total / (3.0 * frame.Width * frame.Height) <= kCodecMeanError + 4;
 }
 
-void CheckTheoraFramesInGraphs(int keep2D);
+// How a graph takes its frames: a surface graph from the decoder's 32-bit frame image; a texture
+// graph by a blit from the decoder's FourCC surface, or from the frame image when the display made
+// no FourCC surface.
+enum GraphRoad { kSurfaceGraph, kTextureFromFrameImage, kTextureFromFourCC };
 
-TEST(MoviesUnderWine, TheoraFramesReachSurfaceGraphs) { CheckTheoraFramesInGraphs(1); }
+void CheckTheoraFramesInGraphs(GraphRoad road);
 
-// Texture graphs take their frames by a blit from the decoder's FourCC surface; under this Wine
-// the colours of that blit are far off (up to 100 a channel). Kept off until that is understood.
-TEST(MoviesUnderWine, DISABLED_TheoraFramesReachTextureGraphs) { CheckTheoraFramesInGraphs(0); }
+TEST(MoviesUnderWine, TheoraFramesReachSurfaceGraphs) { CheckTheoraFramesInGraphs(kSurfaceGraph); }
 
-void CheckTheoraFramesInGraphs(int keep2D) {
+TEST(MoviesUnderWine, TheoraFramesReachTextureGraphs) { CheckTheoraFramesInGraphs(kTextureFromFrameImage); }
+
+// The blit from the FourCC surface converts with the display's own YUV matrix. This Wine's uses
+// full-range coefficients (no luma offset of 16) and filters the chroma between samples, so its
+// colours are off by up to about 30 a channel inside flat areas and about 100 at colour edges;
+// TheFourCCSurfaceHoldsTheFramesPlanes shows that the bytes the blit starts from are right.
+TEST(MoviesUnderWine, DISABLED_TheoraFramesReachTextureGraphsThroughTheFourCCSurface) {
+    CheckTheoraFramesInGraphs(kTextureFromFourCC);
+}
+
+void CheckTheoraFramesInGraphs(GraphRoad road) {
     MovieRecipe recipe;
     recipe.Frames = 16;
     recipe.FpsNumerator = 20;
@@ -68,29 +85,214 @@ void CheckTheoraFramesInGraphs(int keep2D) {
     const std::string path = WriteTestMovie("graph.ogv", movie);
     const MovieDriver saved = g_MovieDriver;
     g_MovieDriver.MicroCount = []() { return g_now; };
+    if (road == kTextureFromFrameImage) {
+        g_MovieDriver.CreateFourCCSurface = [](void*, int, int, uint32_t, void** surface) -> long {
+            *surface = nullptr;
+            return -1;
+        };
+    }
+    const int keep2D = road == kSurfaceGraph ? 1 : 0;
     const int live = g_TrackedMemory.count;
     {
         g_now = 1000000;
         const HandleValue graph = LoadGraphFile(path.c_str(), keep2D);
-        ASSERT_NE(graph, -1) << keep2D;
+        ASSERT_NE(graph, -1) << road;
         const GraphData* g = GetGraphData(graph);
         EXPECT_EQ(g->Flags.TextureFlag, keep2D == 0 ? 1 : 0);
         ASSERT_NE(GetMovieData(g->Movie), nullptr);
         MovieData* m = GetMovieData(g->Movie);
+        if (road != kSurfaceGraph) {
+            ASSERT_EQ(TheoraGetYuvSurface(m->Theora) != nullptr, road == kTextureFromFourCC)
+                << "this display makes no FourCC surface";
+        }
         StartMovie(g->Movie, 1, 0);
         for (int f : {0, 3, 9, 15}) {
             g_now = 1000000 + static_cast<uint64_t>((f + 0.5) * 50000);
             AdvanceMovieFrame(g->Movie, 0);
             ASSERT_EQ(TheoraGetFrameNumber(m->Theora), f);
             int worst = 0;
-            EXPECT_TRUE(GraphShows(graph, movie.Frames[f], &worst))
-                << "keep2D " << keep2D << " frame " << f << " worst " << worst << " yuv surface "
-                << (TheoraGetYuvSurface(m->Theora) != nullptr);
+            EXPECT_TRUE(GraphShows(graph, movie.Frames[f], &worst)) << "road " << road << " frame " << f << " worst " << worst;
         }
         ReleaseGraph(graph, 0);
         EXPECT_EQ(g_MovieTable.Count, 0);
     }
     g_MovieDriver = saved;
+    EXPECT_EQ(g_TrackedMemory.count, live);
+}
+
+// The FourCC surface's bytes of a 4:2:0 frame, read back: YV12 is the Y rows, then the V rows, then
+// the U rows, the chroma rows at half the pitch; YUY2 and UYVY are Y0 U Y1 V and U Y0 V Y1 for each
+// pair of pixels, the chroma shared by two rows. "" when they hold the entry's planes, else the
+// first byte that differs.
+std::string FourCCSurfaceMismatch(void* surface, uint32_t fourCC, const TheoraStockEntry& e) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (g_DisplayDriver.LockRect(surface, nullptr, 0, &pixels, &pitch) != 0) return "no lock";
+    const uint8_t* p = static_cast<const uint8_t*>(pixels);
+    const int w = e.YWidth, h = e.YHeight;
+    auto Y = [&](int x, int y) { return e.Y[y * std::abs(e.YStride) + x]; };
+    auto U = [&](int x, int y) { return e.U[(y / 2) * std::abs(e.UvStride) + x / 2]; };
+    auto V = [&](int x, int y) { return e.V[(y / 2) * std::abs(e.UvStride) + x / 2]; };
+    std::string wrong;
+    auto Check = [&](const char* plane, int x, int y, uint8_t got, uint8_t want) {
+        if (wrong.empty() && got != want)
+            wrong = std::string(plane) + " at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                    std::to_string(got) + " for " + std::to_string(want);
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (fourCC == kFourCCYV12) {
+                Check("Y", x, y, p[y * pitch + x], Y(x, y));
+                if (x % 2 == 0 && y % 2 == 0) {
+                    const uint8_t* v = p + h * pitch + (y / 2) * (pitch / 2);
+                    const uint8_t* u = p + h * pitch + (h / 2) * (pitch / 2) + (y / 2) * (pitch / 2);
+                    Check("V", x, y, v[x / 2], V(x, y));
+                    Check("U", x, y, u[x / 2], U(x, y));
+                }
+            } else {
+                const uint8_t* pair = p + y * pitch + (x / 2) * 4;
+                const int yFirst = fourCC == kFourCCUYVY ? 1 : 0;
+                Check("Y", x, y, pair[yFirst + (x % 2) * 2], Y(x, y));
+                Check("U", x, y, pair[1 - yFirst], U(x, y));
+                Check("V", x, y, pair[3 - yFirst], V(x, y));
+            }
+        }
+    }
+    g_DisplayDriver.UnlockRect(surface, nullptr);
+    return wrong;
+}
+
+// For the record: how far the texture that the blit made lies from the studio-range BT.601
+// conversion and from the full-range one, over pixels whose chroma neighbours are all alike.
+void PrintBlitMatrixFit(HandleValue graph, const TheoraStockEntry& e) {
+    Pixels read;
+    if (!ReadGraphPixels(graph, &read)) return;
+    auto Chroma = [&](const uint8_t* plane, int cx, int cy) { return plane[cy * std::abs(e.UvStride) + cx]; };
+    int studio = 0, full = 0;
+    for (int y = 2; y + 2 < e.YHeight; ++y) {
+        for (int x = 2; x + 2 < e.YWidth; ++x) {
+            const int cx = x / 2, cy = y / 2;
+            bool flat = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    flat = flat && Chroma(e.U, cx + dx, cy + dy) == Chroma(e.U, cx, cy) &&
+                           Chroma(e.V, cx + dx, cy + dy) == Chroma(e.V, cx, cy);
+            if (!flat) continue;
+            const double Y = e.Y[y * std::abs(e.YStride) + x], U = Chroma(e.U, cx, cy) - 128.0,
+                         V = Chroma(e.V, cx, cy) - 128.0;
+            const double s[3] = {1.164 * (Y - 16) + 1.596 * V, 1.164 * (Y - 16) - 0.391 * U - 0.813 * V,
+                                 1.164 * (Y - 16) + 2.018 * U};
+            const double j[3] = {Y + 1.403 * V, Y - 0.344 * U - 0.714 * V, Y + 1.770 * U};
+            for (int c = 0; c < 3; ++c) {
+                const double got = (read.At(x, y) >> (16 - 8 * c)) & 0xFF;
+                auto Off = [&](double want) {
+                    return static_cast<int>(std::abs(got - (want < 0 ? 0 : (want > 255 ? 255 : want))) + 0.5);
+                };
+                studio = std::max(studio, Off(s[c]));
+                full = std::max(full, Off(j[c]));
+            }
+        }
+    }
+    printf("blit from the FourCC surface, largest channel error: studio-range BT.601 %d, full range %d\n", studio,
+           full);
+}
+
+// The real FourCC surfaces, with the ones the decoder tries before the wanted one refused.
+uint32_t g_wantedFourCC = 0;
+long CreateWantedFourCCSurface(void* object, int width, int height, uint32_t fourCC, void** surface) {
+    *surface = nullptr;
+    if (fourCC != g_wantedFourCC) return -1;
+    return MakePlatformMovieDriver().CreateFourCCSurface(object, width, height, fourCC, surface);
+}
+
+TEST(MoviesUnderWine, TheFourCCSurfaceHoldsTheFramesPlanes) {
+    MovieRecipe recipe;
+    recipe.Frames = 12;
+    const TestMovie movie = MakeTestMovie(recipe);
+    const std::string path = WriteTestMovie("fourcc.ogv", movie);
+    const MovieDriver saved = g_MovieDriver;
+    g_MovieDriver.MicroCount = []() { return g_now; };
+    g_MovieDriver.CreateFourCCSurface = CreateWantedFourCCSurface;
+    const int live = g_TrackedMemory.count;
+    for (uint32_t fourCC : {kFourCCYV12, kFourCCYUY2, kFourCCUYVY}) {
+        g_wantedFourCC = fourCC;
+        const std::string name(reinterpret_cast<const char*>(&fourCC), 4);
+        g_now = 1000000;
+        const HandleValue graph = LoadGraphFile(path.c_str(), 0);
+        ASSERT_NE(graph, -1);
+        const HandleValue handle = GetGraphData(graph)->Movie;
+        TheoraMovie* t = GetMovieData(handle)->Theora;
+        if (t->YuvSurface == nullptr) {
+            printf("this display makes no %s surface\n", name.c_str());
+            ReleaseGraph(graph, 0);
+            continue;
+        }
+        EXPECT_EQ(t->YuvFourCC, fourCC);
+        StartMovie(handle, 1, 0);
+        for (int f : {0, 7}) {
+            g_now = 1000000 + static_cast<uint64_t>((f + 0.5) * 1000000 / 30);
+            AdvanceMovieFrame(handle, 0);
+            ASSERT_EQ(TheoraGetFrameNumber(t), f);
+            ASSERT_EQ(t->SurfaceConverted, 1);
+            const TheoraStockEntry* shown = nullptr;
+            for (int i = 0; i < t->StockSize; ++i)
+                if (t->Stock[i].Valid.load() && t->Stock[i].FrameNumber == f) shown = &t->Stock[i];
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(FourCCSurfaceMismatch(t->YuvSurface, t->YuvFourCC, *shown), "") << name << " frame " << f;
+            printf("%s ", name.c_str());
+            PrintBlitMatrixFit(graph, *shown);
+        }
+        ReleaseGraph(graph, 0);
+    }
+    g_MovieDriver = saved;
+    EXPECT_EQ(g_TrackedMemory.count, live);
+}
+
+// A movie with a Vorbis track on the platform's DirectSound: the track plays as a stream sound
+// whose play position moves, and the frame on show follows that position, not the clock.
+TEST(MoviesUnderWine, TheSoundTrackPlaysOnTheSoundDeviceAndLeadsTheFrames) {
+    ASSERT_EQ(StartSoundSystem(), 0);
+    MovieRecipe recipe;
+    recipe.Frames = 60;
+    recipe.FpsNumerator = 10;
+    recipe.SoundSeconds10 = 60;
+    const TestMovie movie = MakeTestMovie(recipe);
+    const std::string path = WriteTestMovie("sound.ogv", movie);
+    const int live = g_TrackedMemory.count;
+    {
+        int w = 0, h = 0;
+        const HandleValue handle = OpenMovie(path.c_str(), &w, &h, 0);
+        ASSERT_NE(handle, -1);
+        MovieData* m = GetMovieData(handle);
+        ASSERT_NE(m->SoundHandle, -1);
+        EXPECT_EQ(IsSoundPlaying(m->SoundHandle), 0);
+        ASSERT_EQ(StartMovie(handle, 1, 0), 0);
+        EXPECT_EQ(IsSoundPlaying(m->SoundHandle), 1);
+        // The device's cursor may run faster than the real clock; only its movement counts here.
+        int first = -1, last = -1, followed = 0, passes = 0;
+        for (; passes < 400 && last < 3000; ++passes) {
+            Sleep(5);
+            RefillAllStreamSounds();
+            const int before = GetSoundPlayTime(m->SoundHandle);
+            AdvanceMovieFrame(handle, 0);
+            const int after = GetSoundPlayTime(m->SoundHandle);
+            const int frame = TheoraGetFrameNumber(m->Theora);
+            // The frame of the position read inside AdvanceMovieFrame, between the two readings.
+            if (frame >= before / 100 && frame <= after / 100) ++followed;
+            if (first < 0) first = before;
+            last = after;
+        }
+        EXPECT_GE(first, 0);
+        EXPECT_GT(last, first + 1000) << "the sound's position hardly moved";
+        EXPECT_GE(followed, passes * 9 / 10) << passes << " passes";
+        EXPECT_EQ(HaltMovie(handle, 0), 0);
+        EXPECT_EQ(IsSoundPlaying(m->SoundHandle), 0);
+        const int halted = GetSoundPlayTime(m->SoundHandle);
+        Sleep(50);
+        EXPECT_LE(std::abs(GetSoundPlayTime(m->SoundHandle) - halted), 1);
+        ReleaseMovie(handle);
+    }
+    EndSoundSystem();
     EXPECT_EQ(g_TrackedMemory.count, live);
 }
 
@@ -210,3 +412,4 @@ TEST(MoviesUnderWine, AnUncompressedAviThroughDirectShow) {
 }
 
 }  // namespace
+

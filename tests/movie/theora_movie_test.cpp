@@ -4,6 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <time.h>
+#endif
 
 #include "base/memory.h"
 #include "file/file_access.h"
@@ -235,6 +242,58 @@ TEST_F(TheoraMovieTest, ClosingWhileTheThreadDecodesWaitsForIt) {
         TheoraAdvanceFrame(m, 20 + i);
         TheoraClose(m);
     }
+}
+
+void SleepMs(int ms) {
+#ifdef _WIN32
+    Sleep(static_cast<DWORD>(ms));
+#else
+    timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&t, nullptr);
+#endif
+}
+
+// Processor time of the whole process so far, in milliseconds.
+double ProcessCpuMs() {
+#ifdef _WIN32
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto Ms = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
+    };
+    return Ms(kernel) + Ms(user);
+#else
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1000000.0;
+#endif
+}
+
+TEST_F(TheoraMovieTest, ThreadsWithAFullStockWaitWithoutUsingTheProcessor) {
+    MovieRecipe recipe;
+    recipe.Frames = 30;
+    const TestMovie movie = MakeTestMovie(recipe);
+    std::vector<TheoraMovie*> movies;
+    // A file each: writing one file again would cut it short under the movies reading it.
+    for (int i = 0; i < 8; ++i) {
+        movies.push_back(Open("idle" + std::to_string(i) + ".ogv", movie));
+        ASSERT_NE(movies.back(), nullptr);
+    }
+    for (TheoraMovie* m : movies)
+        for (int waited = 0; m->ThreadState.load() != THEORA_STOCK_FULL && waited < 10000; ++waited)
+            SleepMs(1);
+    for (TheoraMovie* m : movies) ASSERT_EQ(m->ThreadState.load(), THEORA_STOCK_FULL);
+    // Eight threads that yielded in a loop would take a core each for the whole time.
+    const double before = ProcessCpuMs();
+    SleepMs(400);
+    const double used = ProcessCpuMs() - before;
+    EXPECT_LT(used, 100.0) << "processor time used in 400 ms";
+    // Woken by the display frame moving, each thread stocks the frames that came into its window.
+    for (TheoraMovie* m : movies) {
+        TheoraAdvanceFrame(m, 12);
+        EXPECT_EQ(Shown(m, movie), 12);
+    }
+    for (TheoraMovie* m : movies) TheoraClose(m);
 }
 
 TEST_F(TheoraMovieTest, FilesThatAreNoTheoraMovieAreRefused) {
