@@ -192,9 +192,11 @@ struct TexelWalk {
     std::ptrdiff_t GraphPitch;
 };
 
+// Kept out of line: inlined into the walk, it leaves the walk short of registers and slows the
+// plain copy by about a tenth.
 template <int Bytes, bool Graph>
-void DrawTexelSpan(GatheredRows& g, const TexelWalk& tw, uint8_t* dest, int count, uint32_t u, uint32_t v, uint32_t du,
-                   uint32_t dv) {
+__attribute__((noinline)) void DrawTexelSpan(GatheredRows& g, const TexelWalk& tw, uint8_t* dest, int count, uint32_t u,
+                                             uint32_t v, uint32_t du, uint32_t dv) {
     using Word = StoredWord<Bytes>;
     const int pixelBytes = g.Choice.Format == 0 ? 2 : 4;
     Word run[kGatherRun];
@@ -204,7 +206,7 @@ void DrawTexelSpan(GatheredRows& g, const TexelWalk& tw, uint8_t* dest, int coun
         uint8_t* d = dest + static_cast<std::ptrdiff_t>(first) * pixelBytes;
         Word* out = g.Copy ? reinterpret_cast<Word*>(d) : run;
         for (int i = 0; i < n; i++, u += du, v += dv) {
-            const std::ptrdiff_t tx = static_cast<std::ptrdiff_t>(u >> kFixBits), ty = static_cast<std::ptrdiff_t>(v >> kFixBits);
+            const auto tx = static_cast<std::ptrdiff_t>(u >> kFixBits), ty = static_cast<std::ptrdiff_t>(v >> kFixBits);
             out[i] = reinterpret_cast<const Word*>(tw.Pixels + ty * tw.Pitch)[tx];
             if constexpr (Graph) graphRun[i] = tw.Graph[ty * tw.GraphPitch + tx];
         }
