@@ -2,9 +2,9 @@
 // (transparent colour, alpha), brightness, blend-graph and alpha factors, the mode arithmetic, the
 // packed add and subtract, the special forms of the plain case, and the one-value rules of the box,
 // line and circle kernels. The kernels instantiate these templates into loops that test nothing per
-// pixel but the data; the unscaled blit, box, line, circle and triangle kernels use them (the
-// triangle kernel through the texel stages of texel_pixel.h), and the scaled and polygon kernels
-// are meant to use the same rules. Stateless.
+// pixel but the data; the unscaled blit, box, line and circle kernels use them, the scaled and
+// triangle kernels through the blit's row loops, the polygon kernel through the texel stages of
+// texel_pixel.h. Stateless.
 //
 // The arithmetic is exact to the lookup tables (blend_tables.h): products divided by 255 or 63 are
 // computed with the division's exact integer equivalents rather than the tables, so that loops can

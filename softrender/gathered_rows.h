@@ -1,7 +1,7 @@
-// How the scaled kernels draw: the source pixels that one destination row shows are gathered into
-// a contiguous run (with their blend-graph bytes), and the run is drawn by the unscaled blit's row
-// loops (kernel_isa.h picks their build), told which special forms the kernel has. A plain copy
-// gathers straight into the destination. Stateless.
+// How the scaled kernels and the textured triangles draw: the source pixels that one destination
+// row (or span) shows are gathered into a contiguous run (with their blend-graph bytes), and the run
+// is drawn by the unscaled blit's row loops (kernel_isa.h picks their build), told which special
+// forms the kernel has. A plain copy gathers straight into the destination. Stateless.
 #pragma once
 
 #include <cstddef>

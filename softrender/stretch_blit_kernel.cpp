@@ -32,6 +32,32 @@ StretchWalk MakeWalk(int64_t extent, int sourceSize, int64_t offset, bool mirror
     return w;
 }
 
+constexpr int kCacheLine = 64;
+
+// The step between neighbouring columns when it is the same all along the piece (a whole-number
+// scale: 2 for a halving), else 0.
+int UniformStep(const int32_t* columns, int n) {
+    if (n < 2) return 0;
+    const int32_t step = columns[1] - columns[0];
+    for (int i = 2; i < n; i++)
+        if (columns[i] - columns[i - 1] != step) return 0;
+    return step;
+}
+
+// out[i] = s[columns[i]] for the n columns. Columns one or two apart are read at that fixed step,
+// which the compiler turns into vector loads (and shuffles) instead of one load per index.
+template <class Word>
+void GatherColumns(Word* out, const Word* s, const int32_t* columns, int n, int step) {
+    const Word* p = s + columns[0];
+    if (step == 1) {
+        for (int i = 0; i < n; i++) out[i] = p[i];
+    } else if (step == 2) {
+        for (int i = 0; i < n; i++) out[i] = p[2 * i];
+    } else {
+        for (int i = 0; i < n; i++) out[i] = s[columns[i]];
+    }
+}
+
 // Source columns are worked out once per piece of the row and shared by every row; a row is
 // gathered again only when it shows another source row.
 template <int Bytes>
@@ -51,6 +77,9 @@ void StretchRows(GatheredRows& g, uint8_t* dest, int destPitch, int width, int h
             columns[i] = across.Mirror ? across.Size - 1 - u : u;
             for (accX -= 65536; accX <= 0; accX += across.Step) u++;
         }
+        const int step = UniformStep(columns, n);
+        const int firstByte = std::min(columns[0], columns[n - 1]) * Bytes;
+        const int endByte = (std::max(columns[0], columns[n - 1]) + 1) * Bytes;
         int v = down.Start, gathered = -1;
         int64_t accY = down.Acc;
         uint8_t* drow = dest + static_cast<std::ptrdiff_t>(c0) * pixelBytes;
@@ -62,18 +91,25 @@ void StretchRows(GatheredRows& g, uint8_t* dest, int destPitch, int width, int h
                 std::memcpy(drow, previous, static_cast<size_t>(n) * pixelBytes);
                 continue;
             }
+            // The next row's source pixels are fetched while this row is drawn: rows that skip
+            // source rows each start a new stream of reads that the processor does not foresee.
+            const int nextY = down.Mirror ? down.Size - 1 - v : v;
+            if (j + 1 < height && nextY != sy) {
+                const uint8_t* next = source->Pixels + static_cast<std::ptrdiff_t>(nextY) * sourcePitch;
+                for (int b = firstByte; b < endByte; b += kCacheLine) __builtin_prefetch(next + b);
+            }
             const Word* s = reinterpret_cast<const Word*>(source->Pixels + static_cast<std::ptrdiff_t>(sy) * sourcePitch);
             if (g.Copy) {
                 Word* d = reinterpret_cast<Word*>(drow);
-                for (int i = 0; i < n; i++) d[i] = s[columns[i]];
+                GatherColumns(d, s, columns, n, step);
                 previous = drow, gathered = sy;
                 continue;
             }
             if (sy != gathered) {
-                for (int i = 0; i < n; i++) run[i] = s[columns[i]];
+                GatherColumns(run, s, columns, n, step);
                 if (blendGraph) {
                     const uint8_t* gr = blendGraph->Pixels + static_cast<std::ptrdiff_t>(sy) * graphPitch;
-                    for (int i = 0; i < n; i++) graphRun[i] = gr[columns[i]];
+                    GatherColumns(graphRun, gr, columns, n, step);
                 }
                 gathered = sy;
             }

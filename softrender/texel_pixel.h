@@ -1,9 +1,9 @@
 // The per-pixel stages of the textured kernels, from a texel position to the stored pixel: the
 // texel's address, the blend-graph factor, the transparency or alpha gate, the colour fetch, and the
 // brightness or vertex colour and the combine of the blend mode (blend_pixel.h). A walker finds each
-// pixel's texel (the triangle kernel's affine spans, the polygon kernel's perspective spans after its
-// depth test) and calls DrawTexel or DrawShadedTexel with every option fixed as a template argument,
-// so that the loop it sits in tests nothing per pixel but the data. Stateless.
+// pixel's texel (the polygon kernel's perspective spans after its depth test) and calls DrawTexel
+// or DrawShadedTexel with every option fixed as a template argument, so that the loop it sits in
+// tests nothing per pixel but the data. Stateless.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // RasterTriangleMemImg and RasterQuadMemImg: the checks, the set-up of edges and texture gradients,
-// the walk over rows and spans, and the choice of one span loop per combination of format, source
-// kind, blend mode, blend graph, brightness and transparency (the pixel stages are texel_pixel.h;
-// flat spans are the box kernel's filled spans, span_rows.h). Stateless.
+// the walk over rows and spans, and the gathering of each textured span's texels into a run that
+// the blit's row loops draw under the blend settings (gathered_rows.h; flat spans are the box
+// kernel's filled spans, span_rows.h). Stateless.
 //
 // Coordinates are 14.18 fixed point: a vertex at x becomes x * 2^18 + 2^17, the pixel centre. Whole
 // pixels are taken with a floor, so that a triangle moved left or up by whole pixels draws the same
@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "softrender/gathered_rows.h"
 #include "softrender/kernel_frame.h"
 #include "softrender/kernel_isa.h"
-#include "softrender/texel_pixel.h"
 
 namespace {
 
@@ -182,36 +182,36 @@ void NarrowToTexture(int64_t start, int64_t step, int64_t limit, int* lo, int* h
 }
 
 // The pixels of one textured span whose texel lies inside the source; u and v are 14.18 and stay
-// inside the texture bounds (below 2^32) for every pixel of the span, so they step in 32 bits.
-using TexelSpanFunc = void (*)(const TexelSource& ts, uint8_t* dest, int count, uint32_t u, uint32_t v, uint32_t du,
-                               uint32_t dv);
+// inside the texture bounds (below 2^32) for every pixel of the span, so they step in 32 bits. The
+// span's texels (and blend-graph bytes) are gathered into a run that the blit's row loops draw
+// (gathered_rows.h): the same pixel rules, in the build for this processor's vector instructions.
+struct TexelWalk {
+    const uint8_t* Pixels;
+    std::ptrdiff_t Pitch;
+    const uint8_t* Graph;
+    std::ptrdiff_t GraphPitch;
+};
 
-template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans>
-void DrawTexelSpan(const TexelSource& source, uint8_t* dest, int count, uint32_t u, uint32_t v, uint32_t du,
-                   uint32_t dv) {
-    const TexelSource ts = source;
-    typename F::Pixel* d = reinterpret_cast<typename F::Pixel*>(dest);
-    for (int i = 0; i < count; i++, u += du, v += dv)
-        DrawTexel<F, Kind, Mode, Graph, Bright, Trans>(ts, u >> kFixBits, v >> kFixBits, d + i);
-}
-
-TexelSpanFunc SelectTexelSpan(int format, SourceKind kind, int mode, bool graph, bool bright, bool trans) {
-    TexelSpanFunc fn = nullptr;
-    WithFormat(format, [&](auto f) {
-        WithSourceKind(kind, [&](auto k) {
-            WithDrawnMode(mode, [&](auto m) {
-                WithBool(graph, [&](auto g) {
-                    WithBool(bright, [&](auto b) {
-                        WithBool(trans, [&](auto t) {
-                            fn = DrawTexelSpan<decltype(f), decltype(k)::value, decltype(m)::value, decltype(g)::value,
-                                               decltype(b)::value, decltype(t)::value>;
-                        });
-                    });
-                });
-            });
-        });
-    });
-    return fn;
+// Kept out of line: inlined into the walk, it leaves the walk short of registers and slows the
+// plain copy by about a tenth.
+template <int Bytes, bool Graph>
+__attribute__((noinline)) void DrawTexelSpan(GatheredRows& g, const TexelWalk& tw, uint8_t* dest, int count, uint32_t u,
+                                             uint32_t v, uint32_t du, uint32_t dv) {
+    using Word = StoredWord<Bytes>;
+    const int pixelBytes = g.Choice.Format == 0 ? 2 : 4;
+    Word run[kGatherRun];
+    uint8_t graphRun[kGatherRun];
+    for (int first = 0; first < count; first += kGatherRun) {
+        const int n = std::min(kGatherRun, count - first);
+        uint8_t* d = dest + static_cast<std::ptrdiff_t>(first) * pixelBytes;
+        Word* out = g.Copy ? reinterpret_cast<Word*>(d) : run;
+        for (int i = 0; i < n; i++, u += du, v += dv) {
+            const auto tx = static_cast<std::ptrdiff_t>(u >> kFixBits), ty = static_cast<std::ptrdiff_t>(v >> kFixBits);
+            out[i] = reinterpret_cast<const Word*>(tw.Pixels + ty * tw.Pitch)[tx];
+            if constexpr (Graph) graphRun[i] = tw.Graph[ty * tw.GraphPitch + tx];
+        }
+        if (!g.Copy) DrawGatheredRun(g, d, reinterpret_cast<const uint8_t*>(run), Graph ? graphRun : nullptr, n);
+    }
 }
 
 void FillTriangle(MEMIMG* dst, const TriangleSetup& t, const RECT& clip, uint32_t value) {
@@ -239,28 +239,35 @@ void TextureTriangle(MEMIMG* dst, const MEMIMG* src, const TriangleSetup& t, con
     const int param = g_DrawState.BlendParam & 0xFF;
     const int mode = EffectiveBlendMode(g_DrawState.BlendMode, param);
     if (mode < 0) return;
-    const SourceKind kind = SourceKindOf(sb);
-    const TexelSpanFunc span = SelectTexelSpan(db->MemImgFormat, kind, mode, blendGraph != nullptr,
-                                               !IsWhiteBright(g_DrawState.DrawBright), trans != 0);
-    if (!span) return;
-
-    const TexelSource ts = {src->Pixels, sb->Pitch, blendGraph ? blendGraph->Pixels : nullptr,
-                            blendGraph ? blendGraph->Body->Pitch : 0, sb->TransColor, sb->Palette, MakeBlendContext()};
+    GatheredRows g = MakeGatheredRows(src, blendGraph, mode, trans, PlainForms::None);
+    // An RGB565 texel never equals a key above 16 bits, which the row loops would cut to 16.
+    if (g.Choice.Format == 0 && g.Choice.Kind == SourceKind::Plain && sb->TransColor > 0xFFFF) {
+        g.Choice.Trans = false;
+        g.Copy = mode == 0 && !blendGraph && !g.Choice.Bright;
+    }
+    const TexelWalk tw = {src->Pixels, sb->Pitch, blendGraph ? blendGraph->Pixels : nullptr,
+                          blendGraph ? blendGraph->Body->Pitch : 0};
     // Texel columns past 16383 lie beyond every vertex's reach; the bound keeps u below 2^32.
     const int64_t w = static_cast<int64_t>(std::min(src->Width, 16384)) << kFixBits;
     const int64_t h = static_cast<int64_t>(std::min(src->Height, 16384)) << kFixBits;
-    const int bytes = db->Format->PixelByte;
-    WalkTriangle(t, clip, [&](int y, int x, int n) {
-        // Each row's first coordinates come from the reference vertex, so errors do not accumulate.
-        const int64_t u = (x - t.XRef) * t.Ux + (y - t.YRef) * t.Uy + t.URef;
-        const int64_t v = (x - t.XRef) * t.Vx + (y - t.YRef) * t.Vy + t.VRef;
-        int lo = 0, hi = n;
-        NarrowToTexture(u, t.Ux, w, &lo, &hi);
-        NarrowToTexture(v, t.Vx, h, &lo, &hi);
-        if (lo >= hi) return;
-        uint8_t* d = dst->Pixels + static_cast<std::ptrdiff_t>(y) * db->Pitch + static_cast<std::ptrdiff_t>(x + lo) * bytes;
-        span(ts, d, hi - lo, static_cast<uint32_t>(u + lo * t.Ux), static_cast<uint32_t>(v + lo * t.Vx),
-             static_cast<uint32_t>(t.Ux), static_cast<uint32_t>(t.Vx));
+    const int pixelBytes = db->Format->PixelByte;
+    WithStoredPixelBytes(src, [&](auto bytes) {
+        WithBool(blendGraph != nullptr, [&](auto graph) {
+            WalkTriangle(t, clip, [&](int y, int x, int n) {
+                // Each row's first coordinates come from the reference vertex, so errors do not accumulate.
+                const int64_t u = (x - t.XRef) * t.Ux + (y - t.YRef) * t.Uy + t.URef;
+                const int64_t v = (x - t.XRef) * t.Vx + (y - t.YRef) * t.Vy + t.VRef;
+                int lo = 0, hi = n;
+                NarrowToTexture(u, t.Ux, w, &lo, &hi);
+                NarrowToTexture(v, t.Vx, h, &lo, &hi);
+                if (lo >= hi) return;
+                uint8_t* d = dst->Pixels + static_cast<std::ptrdiff_t>(y) * db->Pitch +
+                             static_cast<std::ptrdiff_t>(x + lo) * pixelBytes;
+                DrawTexelSpan<decltype(bytes)::value, decltype(graph)::value>(
+                    g, tw, d, hi - lo, static_cast<uint32_t>(u + lo * t.Ux), static_cast<uint32_t>(v + lo * t.Vx),
+                    static_cast<uint32_t>(t.Ux), static_cast<uint32_t>(t.Vx));
+            });
+        });
     });
 }
 

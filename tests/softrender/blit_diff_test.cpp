@@ -53,19 +53,7 @@ TEST_P(BlitDifferential, WideRowsMatchReference) {
     EnsureSoftRenderTables();
     if (SetKernelInstructionSet(GetParam()) != 0) GTEST_SKIP() << "the processor lacks this instruction set";
     std::mt19937 rng(777);
-    const uint32_t brights[] = {0xFFFFFF, 0x00C04010};
-    int failures = 0;
-    for (int format = 0; format < 2; format++)
-        for (int kind = 0; kind < 3; kind++)
-            for (int mode : {0, 1, 2, 3, 4, 10, 11})
-                for (int graph = 0; graph < 2; graph++)
-                    for (uint32_t bright : brights)
-                        for (int trans = 0; trans < 2; trans++)
-                            for (int param : {1, 128, 200, 255})
-                                for (int mmx = 0; mmx < 2; mmx++) {
-                                    const DiffCase c = {format, kind, mode, graph, trans, param, mmx, bright};
-                                    if (!RunFixture(c, rng, true) && ++failures > 10) break;
-                                }
+    ForEveryWideCase([&](const DiffCase& c) { return RunFixture(c, rng, true); });
     SetKernelInstructionSet(0);
 }
 

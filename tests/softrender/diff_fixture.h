@@ -41,6 +41,25 @@ inline void ForEveryCase(int reps, Run&& run) {
                                     }
 }
 
+// The combinations of the tests with wide rows: the drawing modes, two brightnesses, four parameters
+// and both MMX flags; stops after ten failures.
+template <class Run>
+inline void ForEveryWideCase(Run&& run) {
+    const uint32_t brights[] = {0xFFFFFF, 0x00C04010};
+    int failures = 0;
+    for (int format = 0; format < 2; format++)
+        for (int kind = 0; kind < 3; kind++)
+            for (int mode : {0, 1, 2, 3, 4, 10, 11})
+                for (int graph = 0; graph < 2; graph++)
+                    for (uint32_t bright : brights)
+                        for (int trans = 0; trans < 2; trans++)
+                            for (int param : {1, 128, 200, 255})
+                                for (int mmx = 0; mmx < 2; mmx++) {
+                                    const DiffCase c = {format, kind, mode, graph, trans, param, mmx, bright};
+                                    if (!run(c) && ++failures > 10) return;
+                                }
+}
+
 struct DiffFixture {
     int format, kind;
     ScopedMemImg dst, src, graph, expected;

@@ -30,10 +30,12 @@ int ScaledExtent(int source, std::mt19937& rng) {
     }
 }
 
-bool RunStretch(const DiffCase& c, std::mt19937& rng) {
+// wide: rows long enough for the vectorised loops (gathering and drawing), with alpha in runs
+bool RunStretch(const DiffCase& c, std::mt19937& rng, bool wide = false) {
     auto rnd = [&](int lo, int hi) { return DiffFixture::Rnd(rng, lo, hi); };
-    const int dw = rnd(1, 12), dh = rnd(1, 9), sw = rnd(1, 8), sh = rnd(1, 6);
-    DiffFixture fx(c.format, c.kind, dw, dh, sw, sh, rng);
+    const int dw = wide ? rnd(40, 100) : rnd(1, 12), dh = wide ? rnd(2, 6) : rnd(1, 9);
+    const int sw = wide ? rnd(20, 150) : rnd(1, 8), sh = wide ? rnd(1, 8) : rnd(1, 6);
+    DiffFixture fx(c.format, c.kind, dw, dh, sw, sh, rng, wide);
     SetKernelState(fx.area, c.mode, c.param, c.bright);
     SetSoftRenderMmxFlag(c.mmx);
     const int width = ScaledExtent(sw, rng), height = ScaledExtent(sh, rng);
@@ -72,6 +74,17 @@ TEST_P(ScaledDifferential, StretchedMatchesReference) {
     if (SetKernelInstructionSet(GetParam()) != 0) GTEST_SKIP() << "the processor lacks this instruction set";
     std::mt19937 rng(4242);
     ForEveryCase(3, [&](const DiffCase& c) { return RunStretch(c, rng); });
+    SetSoftRenderMmxFlag(0);
+    SetKernelInstructionSet(0);
+}
+
+// Whole-number scales (halving, the same width) gather at a fixed step; rows long enough for that
+// and for the row loops' vector bodies, with every option.
+TEST_P(ScaledDifferential, StretchedWideRowsMatchReference) {
+    EnsureSoftRenderTables();
+    if (SetKernelInstructionSet(GetParam()) != 0) GTEST_SKIP() << "the processor lacks this instruction set";
+    std::mt19937 rng(2718);
+    ForEveryWideCase([&](const DiffCase& c) { return RunStretch(c, rng, true); });
     SetSoftRenderMmxFlag(0);
     SetKernelInstructionSet(0);
 }

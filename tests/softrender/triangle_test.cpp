@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "blend_reference.h"
+#include "diff_fixture.h"
 #include "softrender/blend_pixel.h"
+#include "softrender/kernel_isa.h"
 #include "softrender/triangle_kernel.h"
 #include "softrender_fixture.h"
 
@@ -120,10 +122,17 @@ void RandomTriangle(std::mt19937& rng, int dw, int dh, int sw, int sh, TriangleV
     }
 }
 
-bool RunTriangle(const TriCase& c, std::mt19937& rng) {
+// Row widths of the destination: small, long enough for the vectorised row loops, or longer than
+// one gathered run of texels (1024).
+enum class TriWidth { Small, Wide, PastOneRun };
+
+bool RunTriangle(const TriCase& c, std::mt19937& rng, TriWidth width = TriWidth::Small) {
     auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto word = [&]() { return static_cast<uint32_t>(rng()); };
-    const int dw = rnd(1, 24), dh = rnd(1, 20), sw = rnd(1, 9), sh = rnd(1, 9);
+    int dw, dh, sw, sh;
+    if (width == TriWidth::Small) dw = rnd(1, 24), dh = rnd(1, 20), sw = rnd(1, 9), sh = rnd(1, 9);
+    else if (width == TriWidth::Wide) dw = rnd(40, 90), dh = rnd(3, 12), sw = rnd(5, 40), sh = rnd(2, 9);
+    else dw = rnd(1030, 1100), dh = rnd(2, 4), sw = rnd(300, 1500), sh = rnd(1, 4);
     const uint32_t colourMask = c.format == 0 ? 0xFFFF : 0xFFFFFFFF;
     const bool flat = c.kind < 0;
 
@@ -161,7 +170,8 @@ bool RunTriangle(const TriCase& c, std::mt19937& rng) {
     for (int i = 0; i < dst->Body->Pitch * dh; i++) dst->Body->Pixels[i] = static_cast<uint8_t>(word());
 
     RECT area;
-    if (rnd(0, 5) == 0) area = {-3, -3, dw + 3, dh + 3};  // beyond the image: the kernel stays inside it
+    // beyond the image: the kernel stays inside it
+    if (width == TriWidth::PastOneRun || rnd(0, 5) == 0) area = {-3, -3, dw + 3, dh + 3};
     else area = {rnd(0, dw / 2), rnd(0, dh / 2), rnd(dw / 2, dw), rnd(dh / 2, dh)};
     SetKernelState(area, c.mode, c.param, c.bright);
     const RECT clip = {std::max<LONG>(area.left, 0), std::max<LONG>(area.top, 0), std::min<LONG>(area.right, dw),
@@ -169,6 +179,13 @@ bool RunTriangle(const TriCase& c, std::mt19937& rng) {
 
     TriangleVertex v[3];
     RandomTriangle(rng, dw, dh, sw, sh, v);
+    if (width == TriWidth::PastOneRun) {
+        // rows across the whole destination, reading the source forwards or backwards
+        const bool backwards = rnd(0, 1) == 1;
+        v[0] = {-3, -1, backwards ? sw : rnd(0, 2), 0};
+        v[1] = {dw + 3, rnd(-1, 1), backwards ? rnd(0, 2) : sw, rnd(0, sh)};
+        v[2] = {rnd(-3, dw), 2 * dh + 2, rnd(0, sw), sh};
+    }
     const uint32_t value = word() & (c.format == 0 ? 0xFFFF : 0xFFFFFFFF);
 
     ScopedMemImg expected(dw, dh, c.format);
@@ -213,6 +230,24 @@ TEST(TriangleKernel, EveryCombinationMatchesReference) {
                                     if (!RunTriangle(c, rng) && ++failures > 10) return;
                                 }
 }
+
+// The textured spans are drawn by the row loops of the chosen instruction set; rows long enough for
+// their vector bodies, and rows longer than one gathered run, with every option.
+class TriangleInstructionSets : public ::testing::TestWithParam<int> {};
+
+TEST_P(TriangleInstructionSets, WideRowsMatchReference) {
+    EnsureSoftRenderTables();
+    if (SetKernelInstructionSet(GetParam()) != 0) GTEST_SKIP() << "the processor lacks this instruction set";
+    std::mt19937 rng(31337);
+    ForEveryWideCase([&](const DiffCase& d) {
+        const TriCase c = {d.format, d.kind, d.mode, d.graph, d.trans, d.param, d.bright};
+        // the MMX flag means nothing here: one of its two turns takes the rows past one run
+        return RunTriangle(c, rng, d.mmx && d.param == 200 && !d.graph ? TriWidth::PastOneRun : TriWidth::Wide);
+    });
+    SetKernelInstructionSet(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, TriangleInstructionSets, ::testing::Values(1, 2, 3));
 
 // A destination wide enough for every vertex order: the same pixels whatever the order.
 TEST(TriangleKernel, VertexOrderCoversTheSamePixels) {
