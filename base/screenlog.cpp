@@ -6,7 +6,8 @@
 #include "base/system_state.h"
 #include "font/font_handle.h"
 #include "font/string_draw.h"
-#include "graphics/graphics_pending.h"
+#include "graphics/queries.h"
+#include "graphics/screen.h"
 
 static int DefaultDeviceReady() { return GetDirectDrawObject() != nullptr ? 1 : 0; }
 static void DefaultScreenSize(int* width, int* height) { GetScreenSize(width, height); }

@@ -23,7 +23,12 @@
 #include "base/system_state.h"
 #include "base/winextras.h"
 #include "base/winstate.h"
-#include "graphics/graphics_pending.h"
+#include "graphics/d3d/direct3d.h"
+#include "graphics/d3d/texture_pieces.h"
+#include "graphics/draw_state.h"
+#include "graphics/present.h"
+#include "graphics/queries.h"
+#include "graphics/screen.h"
 #include "input/charinput.h"
 #include "input/input.h"
 #include "input/keyinput.h"
@@ -330,7 +335,7 @@ static void OnPaint(HWND window) {
             if (GetDrawTarget() == -2) {
                 const int wait = GetWaitVSync();
                 SetWaitVSync(0);
-                CopyBackScreenToWindow(window, &ps.rcPaint);
+                CopyBackScreenToWindow(&ps.rcPaint);
                 SetWaitVSync(wait);
             }
         } else {

@@ -23,16 +23,9 @@
 #include "graphics/present.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
+#include "wine_bench_clock.h"
 
 namespace {
-
-double Seconds() {
-    static LARGE_INTEGER frequency{};
-    if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // Lines of distinct kanji (both JIS levels), starting at the nth one.
 std::vector<std::string> KanjiScreen(int first, int lines, int perLine) {

@@ -915,6 +915,8 @@ int SetIntermediateScreenMode(int flag) {
     return 0;
 }
 
+int IsIntermediateScreenMode() { return g_ScreenState.IntermediateMode; }
+
 int SetFlushBeforeSurfaceDraw(int flag) {
     g_ScreenState.FlushBeforeSurfaceDraw = flag;
     return 0;

@@ -142,6 +142,7 @@ int IsSoftwareRenderRequested();
 int SetGdiFlipMode(int flag);
 int GetGdiFlipMode();
 int SetIntermediateScreenMode(int flag);
+int IsIntermediateScreenMode();
 int SetFlushBeforeSurfaceDraw(int flag);
 int GetScreenSize(int* width, int* height);
 int GetScreenColorBitDepth();
