@@ -44,3 +44,10 @@ void* TrackedRealloc(void* block, int size, const char* file, int line);
 int TrackedFree(void* block);
 int DumpTrackedAlloc();
 int CheckAllTrackedBlocks();
+
+// The library's own blocks: no file name and line 0, so that the leak list gives source positions
+// only to the game's blocks. Library code allocates through these (freeing with TrackedFree); a
+// direct Tracked*alloc call elsewhere in the library fails the library_alloc_check test.
+inline void* LibraryAlloc(int size) { return TrackedAlloc(size, "", 0); }
+inline void* LibraryCalloc(int size) { return TrackedCalloc(size, "", 0); }
+inline void* LibraryRealloc(void* block, int size) { return TrackedRealloc(block, size, "", 0); }

@@ -398,7 +398,7 @@ static void OnDropFiles(HDROP drop) {
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count && s.DroppedFileCount < kDroppedFileMax; ++i) {
         const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-        char* path = static_cast<char*>(TrackedAlloc(static_cast<int>(length + 1), "", 0));
+        char* path = static_cast<char*>(LibraryAlloc(static_cast<int>(length + 1)));
         if (path == nullptr) break;
         DragQueryFileA(drop, i, path, length + 1);
         path[length] = '\0';

@@ -164,10 +164,10 @@ static int ValidateArchive(QvaArchive* a, const char* path) {
 
     // One bit per possible record start in the directory table, and a stack of folders to visit.
     const uint32_t records = static_cast<uint32_t>(dirBytes);
-    uint8_t* visited = static_cast<uint8_t*>(TrackedCalloc(static_cast<int>(records / 8 + 1), "", 0));
+    uint8_t* visited = static_cast<uint8_t*>(LibraryCalloc(static_cast<int>(records / 8 + 1)));
     // Every folder but the root is pushed for an entry, and entries are bounded by the budget below.
     uint32_t* stack = static_cast<uint32_t*>(
-        TrackedAlloc(static_cast<int>((fileBytes / a->EntrySize + 2) * sizeof(uint32_t)), "", 0));
+        LibraryAlloc(static_cast<int>((fileBytes / a->EntrySize + 2) * sizeof(uint32_t))));
     if (!visited || !stack) {
         TrackedFree(visited);
         TrackedFree(stack);
@@ -306,7 +306,7 @@ static int QvaOpenStreamed(QvaArchive* a, const char* path, const char* keyText)
         QvaCloseArchive(a);
         return -1;
     }
-    a->Table = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(h.TableSize), "", 0));
+    a->Table = static_cast<uint8_t*>(LibraryAlloc(static_cast<int>(h.TableSize)));
     if (!a->Table) {
         AddLogTextF("QVA アーカイブ %s のテーブル用メモリの確保に失敗しました\n", path);
         QvaCloseArchive(a);
@@ -331,7 +331,7 @@ static int QvaOpenImage(QvaArchive* a, const char* path, const char* keyText, in
         return -1;
     }
     // Cleared, so that a file that shrank under the reader shows zeros rather than old memory.
-    a->Image = static_cast<uint8_t*>(TrackedCalloc(static_cast<int>(a->FileSize ? a->FileSize : 1), "", 0));
+    a->Image = static_cast<uint8_t*>(LibraryCalloc(static_cast<int>(a->FileSize ? a->FileSize : 1)));
     if (!a->Image) {
         AddLogTextF("QVA アーカイブ %s の読み込み用メモリの確保に失敗しました\n", path);
         QvaCloseArchive(a);
@@ -384,7 +384,7 @@ static int QvaOpenArchive(const char* path, int hint) {
     const int opened = g_QvaState.ImageMode ? QvaOpenImage(&archive, path, keyText, g_QvaState.ImageMode == 2)
                                             : QvaOpenStreamed(&archive, path, keyText);
     if (opened != 0) return -1;
-    QvaArchiveEntry* entry = static_cast<QvaArchiveEntry*>(TrackedAlloc(sizeof(QvaArchiveEntry), "", 0));
+    QvaArchiveEntry* entry = static_cast<QvaArchiveEntry*>(LibraryAlloc(sizeof(QvaArchiveEntry)));
     if (!entry) {
         QvaCloseArchive(&archive);
         return -1;
@@ -732,7 +732,7 @@ static int QvaOpenFile(QvaInnerFile* f, QvaArchive* a, const char* innerPath, in
     f->Async = async;
     if (f->PackedSize == kQvaStored) return 0;
 
-    f->Decoded = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(f->Size ? f->Size : 1), "", 0));
+    f->Decoded = static_cast<uint8_t*>(LibraryAlloc(static_cast<int>(f->Size ? f->Size : 1)));
     if (!f->Decoded) return AddLogTextF("QVA アーカイブ内のファイル %s を展開するメモリの確保に失敗しました\n", innerPath);
     if (a->ImageMode) {
         if (!DecodePacked(f, a->Image + f->DataPos)) {
@@ -741,7 +741,7 @@ static int QvaOpenFile(QvaInnerFile* f, QvaArchive* a, const char* innerPath, in
         }
         return 0;
     }
-    f->Packed = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(f->PackedSize), "", 0));
+    f->Packed = static_cast<uint8_t*>(LibraryAlloc(static_cast<int>(f->PackedSize)));
     if (!f->Packed) {
         FreeInnerBlocks(f);
         return AddLogTextF("QVA アーカイブ内のファイル %s を展開するメモリの確保に失敗しました\n", innerPath);
@@ -855,7 +855,7 @@ FileHandle QvaFileOpen(const char* path, int useCache, int, int async) {
     }
     int slot = 0;
     while (g_QvaState.Files[slot]) ++slot;
-    QvaOpenRecord* r = static_cast<QvaOpenRecord*>(TrackedCalloc(sizeof(QvaOpenRecord), "", 0));
+    QvaOpenRecord* r = static_cast<QvaOpenRecord*>(LibraryCalloc(sizeof(QvaOpenRecord)));
     if (!r) {
         AddLogText("ファイルの情報を格納するメモリの確保に失敗しました\n");
         return 0;
@@ -1050,7 +1050,7 @@ static QvaFindState* QvaFindFirst(QvaArchive* a, const char* pattern, FindFileIn
     }
     const uint32_t dir = a->CurrentDir;
     a->CurrentDir = saved;
-    QvaFindState* s = static_cast<QvaFindState*>(TrackedCalloc(sizeof(QvaFindState), "", 0));
+    QvaFindState* s = static_cast<QvaFindState*>(LibraryCalloc(sizeof(QvaFindState)));
     if (!s) return nullptr;
     s->Archive = a;
     StrCopy(s->Pattern, name);
@@ -1065,7 +1065,7 @@ static QvaFindState* QvaFindFirst(QvaArchive* a, const char* pattern, FindFileIn
 }
 
 FindHandle QvaFileFindFirst(const char* pattern, FindFileInfo* info) {
-    QvaFindRecord* r = static_cast<QvaFindRecord*>(TrackedCalloc(sizeof(QvaFindRecord), "", 0));
+    QvaFindRecord* r = static_cast<QvaFindRecord*>(LibraryCalloc(sizeof(QvaFindRecord)));
     if (!r) return -1;
     char inner[kQvaPathMax];
     int index = -1;

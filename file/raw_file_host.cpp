@@ -102,7 +102,7 @@ FileHandle RawFileOpen(const char* path, int useCache, int, int async) {
         close(fd);
         return 0;
     }
-    RawFile* f = static_cast<RawFile*>(TrackedCalloc(sizeof(RawFile), "", 0));
+    RawFile* f = static_cast<RawFile*>(LibraryCalloc(sizeof(RawFile)));
     if (!f) {
         close(fd);
         return 0;

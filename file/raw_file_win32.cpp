@@ -156,7 +156,7 @@ static void FreeWorker(RawFile* f) {
 }
 
 FileHandle RawFileOpen(const char* path, int useCache, int, int async) {
-    RawFile* f = static_cast<RawFile*>(TrackedCalloc(sizeof(RawFile), "", 0));
+    RawFile* f = static_cast<RawFile*>(LibraryCalloc(sizeof(RawFile)));
     if (!f) return 0;
     f->UseCache = useCache;
     f->Async = async;
@@ -175,7 +175,7 @@ FileHandle RawFileOpen(const char* path, int useCache, int, int async) {
 
     RawFileWorker* w = &f->Worker;
     if (useCache) {
-        w->Cache = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(kCacheSize), "", 0));
+        w->Cache = static_cast<uint8_t*>(LibraryAlloc(static_cast<int>(kCacheSize)));
         if (!w->Cache) {
             TrackedFree(f);
             AddLogText("ファイル読み込みキャッシュ用メモリの確保に失敗しました\n");

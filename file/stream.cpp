@@ -23,7 +23,7 @@ void InitStreamFuncs() {
 static MemStream* MemStreamOf(StreamHandle h) { return reinterpret_cast<MemStream*>(h); }
 
 StreamHandle OpenMemStream(const void* data, int size) {
-    MemStream* s = static_cast<MemStream*>(TrackedAlloc(sizeof(MemStream), "", 0));
+    MemStream* s = static_cast<MemStream*>(LibraryAlloc(sizeof(MemStream)));
     if (!s) return 0;
     s->Data = static_cast<uint8_t*>(const_cast<void*>(data));
     s->Size = size < 0 ? 0 : size;

@@ -170,7 +170,7 @@ int SetUpTextureCache(FontData* f, HandleValue handle) {
     image.Width = edged ? f->CellSize * 2 : f->CellSize;
     image.Height = edged ? f->CellSize + 2 * f->EdgeSize : f->CellSize;
     image.Pitch = image.Width * format->PixelByte;
-    image.Pixels = TrackedCalloc(image.Width * image.Height * format->PixelByte, __FILE__, __LINE__);
+    image.Pixels = LibraryCalloc(image.Width * image.Height * format->PixelByte);
     if (image.Pixels == nullptr) return AddLogText("文字キャッシュ処理用メモリの確保に失敗しました\n");
     return 0;
 }
@@ -184,7 +184,7 @@ int SetUpBitmapCache(FontData* f, HandleValue handle) {
     f->CacheHeight = g.Height;
     f->GlyphsPerColumn = g.GlyphsPerColumn;
     f->CacheBitmapPitch = g.Pitch;
-    f->CacheBitmap = static_cast<uint8_t*>(TrackedAlloc(g.Pitch * g.Height, __FILE__, __LINE__));
+    f->CacheBitmap = static_cast<uint8_t*>(LibraryAlloc(g.Pitch * g.Height));
     if (f->CacheBitmap == nullptr) {
         return AddLogText("フォントのキャッシュ用メモリの確保に失敗しました in CreateFontToHandle");
     }
@@ -218,7 +218,7 @@ HandleValue CreateFontToHandle(const char* face, int size, int thickness, int fo
         return -1;
     }
 
-    auto* f = static_cast<FontData*>(TrackedAlloc(sizeof(FontData), __FILE__, __LINE__));
+    auto* f = static_cast<FontData*>(LibraryAlloc(sizeof(FontData)));
     if (f == nullptr) return AddLogText("フォント管理用メモリ領域の確保に失敗しました\n");
     MemFill(f, 0, sizeof(FontData));
     f->DrawSurface = -1;

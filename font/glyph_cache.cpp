@@ -301,7 +301,7 @@ int PrepareStringGlyphs(HandleValue font, const char* text, int length, GlyphCha
     uint16_t* codes = w.Codes;
     void* block = nullptr;
     if (n > kStaticListBytes) {
-        block = TrackedAlloc(n * 8, __FILE__, __LINE__);
+        block = LibraryAlloc(n * 8);
         if (block == nullptr) return -1;
         list = static_cast<GlyphCharRecord*>(block);
         fresh = list + n;
@@ -380,7 +380,7 @@ GlyphCacheEntry* RenderGlyphsToCache(int count, const GlyphCharRecord* records, 
             s.Advance = gm.CellIncX;
             if (!IsBlankGlyphChar(r) && size > 0 && gm.BlackBoxY > 0) {
                 const uint32_t rowPitch = size / gm.BlackBoxY / 4 * 4;
-                auto* buffer = static_cast<uint8_t*>(TrackedCalloc(static_cast<int>(size + 2 * rowPitch), __FILE__, __LINE__));
+                auto* buffer = static_cast<uint8_t*>(LibraryCalloc(static_cast<int>(size + 2 * rowPitch)));
                 if (buffer == nullptr) FatalErrorExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
                 if (ReadGlyph(dc, code, format, &gm, size, buffer + rowPitch, &size)) {
                     s.OffsetX = static_cast<int16_t>(gm.OriginX);

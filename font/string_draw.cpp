@@ -234,7 +234,7 @@ int RenderGlyphString(int draw, int x, int y, int scaleFlag, double xScale, doub
     GlyphCharRecord* list = g_StringCharList;
     void* block = nullptr;
     if (length > kStaticListBytes) {
-        block = TrackedAlloc(length * 3, __FILE__, __LINE__);
+        block = LibraryAlloc(length * 3);
         if (block == nullptr) return -1;
         list = static_cast<GlyphCharRecord*>(block);
     }

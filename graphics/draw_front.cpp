@@ -369,8 +369,8 @@ int DrawVertexList(const DrawVertex* vertices, int count, int kind, int graph, i
     if (!fits) return -1;
     const DrawState& ds = g_DrawState;
     const int listCount = kind == VERTEX_LIST ? count : (count - 2) * 3;
-    auto* converted = static_cast<ImageVertex*>(TrackedAlloc(count * static_cast<int>(sizeof(ImageVertex)), __FILE__, __LINE__));
-    auto* list = static_cast<ImageVertex*>(TrackedAlloc(listCount * static_cast<int>(sizeof(ImageVertex)), __FILE__, __LINE__));
+    auto* converted = static_cast<ImageVertex*>(LibraryAlloc(count * static_cast<int>(sizeof(ImageVertex))));
+    auto* list = static_cast<ImageVertex*>(LibraryAlloc(listCount * static_cast<int>(sizeof(ImageVertex))));
     if (converted == nullptr || list == nullptr) {
         if (converted != nullptr) TrackedFree(converted);
         if (list != nullptr) TrackedFree(list);

@@ -132,7 +132,7 @@ HandleValue AddGraphData(int width, int height, int wantTexture, int, GraphData*
     GraphManagerState& m = g_GraphManager;
     if (m.GraphCount >= kGraphSlots) FatalErrorExit("グラフィックの数が許容量を越えました終了します");
     const int slot = PickRecordSlot(m.GraphTable, kGraphSlots, m.GraphBound);
-    auto* g = static_cast<GraphData*>(TrackedCalloc(sizeof(GraphData), __FILE__, __LINE__));
+    auto* g = static_cast<GraphData*>(LibraryCalloc(sizeof(GraphData)));
     if (g == nullptr || slot < 0) FatalErrorExit("メモリの確保に失敗しました");
     const DrawState& d = g_DrawState;
     g->CheckId = m.GraphNextCheck;
@@ -336,7 +336,7 @@ int KeepGraphsForModeChange() {
     if (!m.Started || m.GraphCount == 0) return 0;  // what an earlier call kept stays
     DropKeptGraphs();
     g_Kept.List = static_cast<KeptGraph*>(
-        TrackedAlloc(static_cast<int>(sizeof(KeptGraph)) * m.GraphCount, __FILE__, __LINE__));
+        LibraryAlloc(static_cast<int>(sizeof(KeptGraph)) * m.GraphCount));
     if (g_Kept.List == nullptr) return AddLogText("メモリの確保に失敗しました in KeepGraphsForModeChange\n");
     for (int i = 0; i < m.GraphBound; ++i) {
         // Glyph caches are made again by their fonts, which the mode change restarts.
@@ -356,7 +356,7 @@ int RemakeKeptGraphs() {
     for (int i = 0; i < g_Kept.Count; ++i) {
         const KeptGraph& k = g_Kept.List[i];
         if (m.GraphTable[k.Slot] != nullptr) continue;
-        auto* g = static_cast<GraphData*>(TrackedAlloc(sizeof(GraphData), __FILE__, __LINE__));
+        auto* g = static_cast<GraphData*>(LibraryAlloc(sizeof(GraphData)));
         if (g == nullptr) break;
         *g = k.Record;
         g->LostFlag = nullptr;  // its owner has been told that the old graph went

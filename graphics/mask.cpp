@@ -149,7 +149,7 @@ int AllocMaskScreen(int flag) {
     const int h = s.ScreenHeight != 0 ? s.ScreenHeight : 480;
     if (m.MaskBuffer == nullptr) {
         m.MaskPitch = (w + 3) / 4 * 4;
-        m.MaskBuffer = static_cast<uint8_t*>(TrackedCalloc(m.MaskPitch * h, __FILE__, __LINE__));
+        m.MaskBuffer = static_cast<uint8_t*>(LibraryCalloc(m.MaskPitch * h));
         if (m.MaskBuffer == nullptr) FatalErrorExit("マスク用バッファの確保に失敗しました");
         m.MaskWidth = w;
         m.MaskHeight = h;

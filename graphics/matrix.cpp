@@ -30,7 +30,7 @@ HandleValue AddLightData() {
         }
         if (slot == kLightSlots) return AddLogText("ライトの数が許容量を越えました\n");
     }
-    auto* light = static_cast<LightData*>(TrackedCalloc(sizeof(LightData), "", 0));
+    auto* light = static_cast<LightData*>(LibraryCalloc(sizeof(LightData)));
     if (light == nullptr) FatalErrorExit("ライト用のメモリの確保に失敗しました");
     for (int i = 0; i < 4; ++i) {
         light->Diffuse[i] = 1.0f;

@@ -254,7 +254,7 @@ int ReadBackFrontScreen() {
         // are what front-screen drawing continues on. They come as 32-bit XRGB and are converted
         // into the image's format.
         const int width = s.FrontImage->Width, height = s.FrontImage->Height;
-        auto* window = static_cast<uint32_t*>(TrackedAlloc(width * height * 4, nullptr, 0));
+        auto* window = static_cast<uint32_t*>(LibraryAlloc(width * height * 4));
         if (window == nullptr) return -1;
         if (Drv().CaptureWindowDib(GetGraphicsWindow(), width, height, window) == 0) {
             const RECT whole{0, 0, width, height};

@@ -144,7 +144,7 @@ HandleValue AddSurface2D(int width, int height, int graphX, int graphY, int owne
     if (t.Count >= kSurface2DSlots) return AddLogText("２Ｄグラフィックの量が許容量を越えました\n");
     const int slot = PickRecordSlot(t.Records, kSurface2DSlots, t.Bound);
     if (slot < 0) return AddLogText("２Ｄグラフィックの量が許容量を越えました\n");
-    auto* s = static_cast<Surface2D*>(TrackedCalloc(sizeof(Surface2D), __FILE__, __LINE__));
+    auto* s = static_cast<Surface2D*>(LibraryCalloc(sizeof(Surface2D)));
     if (s == nullptr) return AddLogText("メモリの確保に失敗しました in AddSurface2D \n");
     if (shareFrom != nullptr) {
         s->SurfaceDataHandle = AddSurfaceDataRef(shareFrom->SurfaceDataHandle) > 0 ? shareFrom->SurfaceDataHandle : -1;

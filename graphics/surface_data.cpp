@@ -110,7 +110,7 @@ HandleValue AddSurfaceData(int refCount, int width, int height, uint32_t transCo
     if (m.SurfaceDataCount >= kSurfaceDataSlots) return AddLogText("サーフェスのデータ数が許容量を越えました。\n");
     const int slot = PickRecordSlot(m.SurfaceDataTable, kSurfaceDataSlots, m.SurfaceDataBound);
     if (slot < 0) return AddLogText("サーフェスのデータ数が許容量を越えました。\n");
-    auto* d = static_cast<SurfaceData*>(TrackedCalloc(sizeof(SurfaceData), __FILE__, __LINE__));
+    auto* d = static_cast<SurfaceData*>(LibraryCalloc(sizeof(SurfaceData)));
     if (d == nullptr) return AddLogText("サーフェス用データを保存するメモリ領域の確保に失敗しました\n");
     d->Flags = *flags;
     d->Width = static_cast<uint16_t>(width);

@@ -21,7 +21,7 @@ int LoadBgraImage(DataStream* stream, GraphImage* image) {
         !ImageBlockSize(pitch, channelBytes, &fileRow) || !ImageBlockSize(fileRow, height, &fileBytes))
         return -1;
     if (ImageStreamRemaining(stream) < fileBytes) return -1;
-    uint8_t* pixels = static_cast<uint8_t*>(TrackedAlloc(bytes, "", 0));
+    uint8_t* pixels = static_cast<uint8_t*>(LibraryAlloc(bytes));
     if (pixels == nullptr) return -1;
     if (channelBytes == 1) {
         if (!ImageStreamRead(stream, pixels, bytes)) {
@@ -29,7 +29,7 @@ int LoadBgraImage(DataStream* stream, GraphImage* image) {
             return -1;
         }
     } else {
-        uint8_t* row = static_cast<uint8_t*>(TrackedAlloc(fileRow, "", 0));
+        uint8_t* row = static_cast<uint8_t*>(LibraryAlloc(fileRow));
         bool ok = row != nullptr;
         for (int y = 0; ok && y < height; ++y) {
             ok = ImageStreamRead(stream, row, fileRow);

@@ -43,7 +43,7 @@ int ConvertBmpThroughGdi(const void* info, const void* data, int width, int heig
         return -1;
     }
     int bytes = 0;
-    void* pixels = ImageBlockSize(pitch, outRows, &bytes) ? TrackedAlloc(bytes, "", 0) : nullptr;
+    void* pixels = ImageBlockSize(pitch, outRows, &bytes) ? LibraryAlloc(bytes) : nullptr;
     if (pixels == nullptr) {
         DeleteObject(bitmap);
         return AddLogText("２４ビットカラー化したグラフィックを格納するメモリ領域の確保に失敗しました\n");

@@ -105,7 +105,7 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
     // taken from it) or the three masks.
     const bool masks = bitCount > 8 && (bitCount == 16 || bitCount == 32 || compression == 3);
     const int infoSize = bitCount <= 8 || runLength ? 1068 : masks ? 52 : 44;
-    b.info = static_cast<uint8_t*>(TrackedCalloc(infoSize, "", 0));
+    b.info = static_cast<uint8_t*>(LibraryCalloc(infoSize));
     if (b.info == nullptr) return -1;
     std::memcpy(b.info, head, 44);
     if (bitCount <= 8) {
@@ -120,7 +120,7 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
     if (offset > static_cast<uint32_t>(length)) return FailBmp(&b);
     ImageStreamSeek(stream, start + static_cast<int>(offset), 0);
     b.dataSize = ImageStreamRemaining(stream);
-    b.data = static_cast<uint8_t*>(TrackedAlloc(b.dataSize > 0 ? b.dataSize : 1, "", 0));
+    b.data = static_cast<uint8_t*>(LibraryAlloc(b.dataSize > 0 ? b.dataSize : 1));
     if (b.data == nullptr || !ImageStreamRead(stream, b.data, b.dataSize)) return FailBmp(&b);
 
     const uint8_t* table = b.info + 40;
@@ -132,7 +132,7 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
         const bool four = compression == 2;
         int pitch = 0, bytes = 0;
         if (!ImageRowPitch(width, 8, &pitch) || !ImageBlockSize(pitch, rows, &bytes)) return FailBmp(&b);
-        b.out = static_cast<uint8_t*>(TrackedCalloc(bytes, "", 0));
+        b.out = static_cast<uint8_t*>(LibraryCalloc(bytes));
         if (b.out == nullptr) return FailBmp(&b);
         DecodeBmpRuns(b.data, b.dataSize, b.out, pitch, width, rows, bottomUp, four);
         SetPaletteFromTable(&result.Format, table, four ? 16 : 256);
@@ -143,7 +143,7 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
         if (bitCount == 4) {
             int pitch = 0, bytes = 0;
             if (!ImageRowPitch(width, 8, &pitch) || !ImageBlockSize(pitch, rows, &bytes)) return FailBmp(&b);
-            b.out = static_cast<uint8_t*>(TrackedAlloc(bytes, "", 0));
+            b.out = static_cast<uint8_t*>(LibraryAlloc(bytes));
             if (b.out == nullptr) return FailBmp(&b);
             for (int r = 0; r < rows; ++r) {
                 const uint8_t* s = b.data + static_cast<size_t>(r) * srcPitch;
@@ -159,7 +159,7 @@ int LoadBmpImage(DataStream* stream, GraphImage* image) {
                 SetColorDataRGB24(&result.Format);
             result.Pitch = srcPitch;
             if (bottomUp) {
-                b.out = static_cast<uint8_t*>(TrackedAlloc(srcBytes, "", 0));
+                b.out = static_cast<uint8_t*>(LibraryAlloc(srcBytes));
                 if (b.out == nullptr) return FailBmp(&b);
                 for (int r = 0; r < rows; ++r)
                     std::memcpy(b.out + static_cast<size_t>(rows - 1 - r) * srcPitch, b.data + static_cast<size_t>(r) * srcPitch, srcPitch);

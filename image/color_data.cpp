@@ -209,7 +209,7 @@ static int CreateGraphImage(int width, int height, GraphImage* image, int (*pres
         return -1;
     }
     image->Pitch = pitch;
-    image->Pixels = TrackedAlloc(bytes, "", 0);
+    image->Pixels = LibraryAlloc(bytes);
     return image->Pixels ? 0 : -1;
 }
 

@@ -88,13 +88,13 @@ int LoadBlocks(DataStream* stream, GraphImage* image, int width, int height, int
         !ImageBlockSize(width, 4, &pitch) || !ImageBlockSize(pitch, height, &bytes))
         return -1;
     if (ImageStreamRemaining(stream) < dataBytes) return -1;
-    uint8_t* data = static_cast<uint8_t*>(TrackedAlloc(dataBytes, "", 0));
+    uint8_t* data = static_cast<uint8_t*>(LibraryAlloc(dataBytes));
     if (data == nullptr) return -1;
     if (!ImageStreamRead(stream, data, dataBytes)) {
         TrackedFree(data);
         return -1;
     }
-    uint8_t* pixels = static_cast<uint8_t*>(TrackedAlloc(bytes, "", 0));
+    uint8_t* pixels = static_cast<uint8_t*>(LibraryAlloc(bytes));
     if (pixels == nullptr) {
         TrackedFree(data);
         return -1;
@@ -135,7 +135,7 @@ int LoadRaw(DataStream* stream, GraphImage* image, const uint8_t* header, int wi
     // A pitch shorter than a row would let every reader run past the block.
     if (pitch < rowBytes || !ImageBlockSize(pitch, height, &bytes)) return -1;
     if (ImageStreamRemaining(stream) < bytes) return -1;
-    uint8_t* pixels = static_cast<uint8_t*>(TrackedAlloc(bytes, "", 0));
+    uint8_t* pixels = static_cast<uint8_t*>(LibraryAlloc(bytes));
     if (pixels == nullptr) return -1;
     if (!ImageStreamRead(stream, pixels, bytes)) {
         TrackedFree(pixels);

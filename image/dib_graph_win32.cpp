@@ -24,7 +24,7 @@ HBITMAP CreateDIBGraph(const BITMAPINFO* info, const void* bits, int mirror, Col
     else if (bitFields) bitCount = wanted->ColorBitDepth;
     else bitCount = wanted->ColorBitDepth == 32 ? 24 : wanted->ColorBitDepth;
     const int table = bitFields ? 12 : (bitCount <= 8 ? 4 << bitCount : 0);
-    BITMAPINFO* header = static_cast<BITMAPINFO*>(TrackedCalloc(40 + table, "", 0));
+    BITMAPINFO* header = static_cast<BITMAPINFO*>(LibraryCalloc(40 + table));
     if (header == nullptr) {
         DeleteDC(dc);
         AddLogText("メモリの確保に失敗しました in CreateDIBGraph \n");

@@ -23,7 +23,7 @@ static void FillDibHeader(BITMAPINFO* info, int width, int height, int bitCount)
 static int CopyRows(const GraphImage* image, int stride, int rowBytes, void** bits) {
     int bytes = 0;
     if (!ImageBlockSize(stride, image->Height, &bytes)) return -1;
-    uint8_t* block = static_cast<uint8_t*>(TrackedAlloc(bytes, "", 0));
+    uint8_t* block = static_cast<uint8_t*>(LibraryAlloc(bytes));
     if (block == nullptr) return -1;
     for (int y = 0; y < image->Height; ++y)
         std::memcpy(block + static_cast<size_t>(y) * stride,
@@ -55,7 +55,7 @@ int ConvertGraphImageToDIB(const GraphImage* image, BITMAPINFO* info, void** bit
     }
     int bytes = 0;
     if (!ImageBlockSize(stride, image->Height, &bytes)) return -1;
-    void* block = TrackedAlloc(bytes, "", 0);
+    void* block = LibraryAlloc(bytes);
     if (block == nullptr) return -1;
     ColorData rgb24 = {};
     SetColorDataRGB24(&rgb24);

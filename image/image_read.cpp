@@ -59,7 +59,7 @@ int ReadGraphImage(const char* path, const void* fileImage, int fileImageSize, i
 
     if (mirror == 1) {
         int bytes = 0;
-        void* block = ImageBlockSize(local.Pitch, local.Height, &bytes) ? TrackedAlloc(bytes, "", 0) : nullptr;
+        void* block = ImageBlockSize(local.Pitch, local.Height, &bytes) ? LibraryAlloc(bytes) : nullptr;
         if (block == nullptr) {
             DisposeGraphImage(&local);
             closeStream();
@@ -73,7 +73,7 @@ int ReadGraphImage(const char* path, const void* fileImage, int fileImageSize, i
     }
 
     if (toDib) {
-        BITMAPINFO* info = static_cast<BITMAPINFO*>(TrackedCalloc(kDibInfoBytes, "", 0));
+        BITMAPINFO* info = static_cast<BITMAPINFO*>(LibraryCalloc(kDibInfoBytes));
         void* bits = nullptr;
         const int rc = info ? ConvertGraphImageToDIB(&local, info, &bits, 0, 0) : -1;
         if (rc < 0) {

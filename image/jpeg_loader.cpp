@@ -136,7 +136,7 @@ int LoadJpegImage(DataStream* stream, GraphImage* image) {
     JSAMPARRAY line = direct ? nullptr
                              : (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                           static_cast<JDIMENSION>(stride), 1);
-    pixels = static_cast<uint8_t*>(TrackedAlloc(bytes, "", 0));
+    pixels = static_cast<uint8_t*>(LibraryAlloc(bytes));
     if (pixels == nullptr) {
         jpeg_destroy_decompress(&cinfo);
         return -1;

@@ -86,8 +86,8 @@ int LoadPngImage(DataStream* stream, GraphImage* image) {
         png_error(png, "Size Error");
     int rowTable = 0;
     if (!ImageBlockSize(height, sizeof(png_bytep), &rowTable)) png_error(png, "Size Error");
-    rows = static_cast<png_bytep*>(TrackedAlloc(rowTable, "", 0));
-    pixels = static_cast<uint8_t*>(TrackedAlloc(bytes, "", 0));
+    rows = static_cast<png_bytep*>(LibraryAlloc(rowTable));
+    pixels = static_cast<uint8_t*>(LibraryAlloc(bytes));
     if (rows == nullptr || pixels == nullptr) png_error(png, "Memory Error");
     for (png_uint_32 i = 0; i < height; ++i) rows[i] = pixels + static_cast<size_t>(i) * rowBytes;
     png_read_image(png, rows);

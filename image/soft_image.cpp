@@ -15,7 +15,7 @@ HandleValue AddSoftImage() {
         slot = 0;
         while (slot < kSoftImageMax && s.Records[slot]) ++slot;
     }
-    SoftImage* record = static_cast<SoftImage*>(TrackedCalloc(sizeof(SoftImage), "", 0));
+    SoftImage* record = static_cast<SoftImage*>(LibraryCalloc(sizeof(SoftImage)));
     if (record == nullptr) FatalErrorExit("メモリの確保に失敗しました");
     record->Check = s.CheckCounter;
     s.CheckCounter = NextHandleCheck(s.CheckCounter);

@@ -105,12 +105,12 @@ int LoadTgaImage(DataStream* stream, GraphImage* image) {
     const int rowBytes = bytes * width;
     const int imageBytes = rowBytes * height;  // at most 4 x 8192 x 8192, fits
     const int count = width * height;
-    b.pixels = static_cast<uint8_t*>(TrackedAlloc(imageBytes, "", 0));
+    b.pixels = static_cast<uint8_t*>(LibraryAlloc(imageBytes));
     if (b.pixels == nullptr) return -1;
     ImageStreamSeek(stream, ImageStreamTell(stream) + idLength, 0);
     const int mapEntryBytes = (mapEntryBits + 7) / 8;
     if (mapped) {
-        b.table = static_cast<uint8_t*>(TrackedCalloc(256 * bytes, "", 0));
+        b.table = static_cast<uint8_t*>(LibraryCalloc(256 * bytes));
         if (b.table == nullptr) return FailTga(&b);
         if (mapType != 0) {
             for (int i = 0; i < mapLength; ++i) {
@@ -127,13 +127,13 @@ int LoadTgaImage(DataStream* stream, GraphImage* image) {
     if (type == 2) {
         if (!ImageStreamRead(stream, b.pixels, imageBytes)) return FailTga(&b);
     } else if (type == 1) {
-        b.packed = static_cast<uint8_t*>(TrackedAlloc(count, "", 0));
+        b.packed = static_cast<uint8_t*>(LibraryAlloc(count));
         if (b.packed == nullptr || !ImageStreamRead(stream, b.packed, count)) return FailTga(&b);
         for (int i = 0; i < count; ++i) std::memcpy(b.pixels + static_cast<size_t>(i) * bytes, b.table + b.packed[i] * bytes, bytes);
     } else {
         int rest = ImageStreamRemaining(stream);
         if (footer) rest = rest > 26 ? rest - 26 : 0;
-        b.packed = static_cast<uint8_t*>(TrackedAlloc(rest > 0 ? rest : 1, "", 0));
+        b.packed = static_cast<uint8_t*>(LibraryAlloc(rest > 0 ? rest : 1));
         if (b.packed == nullptr || !ImageStreamRead(stream, b.packed, rest)) return FailTga(&b);
         if (!DecodeTgaRuns(b.packed, rest, b.pixels, count, bytes, type == 9 ? b.table : nullptr)) return FailTga(&b);
     }
@@ -145,7 +145,7 @@ int LoadTgaImage(DataStream* stream, GraphImage* image) {
     const bool bottomUp = !(descriptor & 0x20);
     const bool rightToLeft = (descriptor & 0x10) != 0;
     if (bottomUp || rightToLeft) {
-        b.turned = static_cast<uint8_t*>(TrackedAlloc(imageBytes, "", 0));
+        b.turned = static_cast<uint8_t*>(LibraryAlloc(imageBytes));
         if (b.turned == nullptr) return FailTga(&b);
         for (int r = 0; r < height; ++r) {
             const uint8_t* s = b.pixels + static_cast<size_t>(r) * rowBytes;

@@ -70,7 +70,7 @@ void ReadCandidateList(void* window) {
     ReleaseImeCandidateList();
     // A size beyond the allocator's int range cannot be allocated either.
     const int allocSize = size > 0x7FFFFFFFu ? 0 : static_cast<int>(size);
-    s.CandidateList = allocSize > 0 ? TrackedAlloc(allocSize, __FILE__, __LINE__) : nullptr;
+    s.CandidateList = allocSize > 0 ? LibraryAlloc(allocSize) : nullptr;
     if (s.CandidateList == nullptr) {
         p.ImeReleaseContext(window, context);
         char text[160];

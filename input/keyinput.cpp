@@ -53,7 +53,7 @@ void SelectionBounds(const KeyInputData& k, int* start, int* stop) {
 void CopySelection(const KeyInputData& k) {
     int start = 0, stop = 0;
     SelectionBounds(k, &start, &stop);
-    char* text = static_cast<char*>(TrackedAlloc(stop - start + 1, __FILE__, __LINE__));
+    char* text = static_cast<char*>(LibraryAlloc(stop - start + 1));
     if (text == nullptr) return;
     MemCopy(text, k.Buffer + start, static_cast<size_t>(stop - start));
     text[stop - start] = '\0';
@@ -67,7 +67,7 @@ void PasteClipboard() {
     const InputPlatform& p = g_InputPlatform;
     const int size = p.GetClipboardText(nullptr, 0);
     if (size <= 1) return;
-    char* text = static_cast<char*>(TrackedAlloc(size, __FILE__, __LINE__));
+    char* text = static_cast<char*>(LibraryAlloc(size));
     if (text == nullptr) return;
     if (p.GetClipboardText(text, static_cast<size_t>(size)) == 0) {
         for (int i = 0; i < size && text[i] != '\0';) {
@@ -233,7 +233,7 @@ HandleValue MakeKeyInput(int maxLength, int escapeAllowed, int singleByteOnly, i
     for (int slot = 0; slot < kKeyInputMax; ++slot) {
         KeyInputData& k = s.KeyInputs[slot];
         if (k.InUse) continue;
-        char* buffer = static_cast<char*>(TrackedCalloc(maxLength + 1, __FILE__, __LINE__));
+        char* buffer = static_cast<char*>(LibraryCalloc(maxLength + 1));
         if (buffer == nullptr) return -1;
         MemFill(&k, 0, sizeof k);
         s.KeyInputCheckCounter = NextHandleCheck(s.KeyInputCheckCounter);

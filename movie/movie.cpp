@@ -77,7 +77,7 @@ int CopyMovieToTempFile(MovieData* m) {
     FileSeek(in, 0, 2);
     int remaining = FileTell(in);
     FileSeek(in, 0, 0);
-    void* buffer = TrackedAlloc(kCopyChunk, __FILE__, __LINE__);
+    void* buffer = LibraryAlloc(kCopyChunk);
     void* out = buffer != nullptr ? g_MovieDriver.CreateTempFile(m->Path) : nullptr;
     if (out == nullptr) {
         if (buffer) TrackedFree(buffer);
@@ -239,7 +239,7 @@ int OpenDirectShowMovie(void* object, MovieData* m, const char* path, int* width
         m->CopyImage.Width = m->Width;
         m->CopyImage.Height = m->Height;
         m->CopyImage.Pitch = (m->Width * bytes + 3) / 4 * 4;
-        m->CopyImage.Pixels = TrackedCalloc(m->CopyImage.Pitch * m->Height, __FILE__, __LINE__);
+        m->CopyImage.Pixels = LibraryCalloc(m->CopyImage.Pitch * m->Height);
         if (m->CopyImage.Pixels == nullptr) return FailDirectShow(m, "メモリの確保に失敗しました in OpenMovie");
     }
     m->SampleSurface = surface7;
@@ -412,7 +412,7 @@ int OpenMovie(const char* path, int* widthOut, int* heightOut, int surfaceKind) 
     int slot = 0;
     while (slot < kMovieSlots && t.Slots[slot] != nullptr) ++slot;
     if (slot == kMovieSlots) return -1;
-    void* block = TrackedCalloc(sizeof(MovieData), __FILE__, __LINE__);
+    void* block = LibraryCalloc(sizeof(MovieData));
     if (block == nullptr) return AddLogText("メモリの確保に失敗しました in OpenMovie");
     MovieData* m = new (block) MovieData();
     m->SoundHandle = -1;

@@ -119,7 +119,7 @@ MovieDriver MakePlatformMovieDriver() {
     MovieDriver d{};
     d.CreateFourCCSurface = CreateFourCCSurface;
     d.CreateSession = [](void** out) -> long {
-        *out = TrackedCalloc(sizeof(DirectShowSession), __FILE__, __LINE__);
+        *out = LibraryCalloc(sizeof(DirectShowSession));
         return *out != nullptr ? 0 : E_OUTOFMEMORY;
     };
     d.CreateFilterGraph = [](void* p) -> long {

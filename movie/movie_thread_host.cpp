@@ -30,7 +30,7 @@ void* RunHostThread(void* block) {
 }  // namespace
 
 void* StartMovieThread(MovieThreadProc proc, void* argument, uint32_t* threadId) {
-    HostThread* t = static_cast<HostThread*>(TrackedCalloc(sizeof(HostThread), __FILE__, __LINE__));
+    HostThread* t = static_cast<HostThread*>(LibraryCalloc(sizeof(HostThread)));
     if (t == nullptr) return nullptr;
     t->Proc = proc;
     t->Argument = argument;
@@ -58,7 +58,7 @@ void MovieThreadSleep(int milliseconds) {
 }
 
 void* CreateMovieWake() {
-    HostWake* w = static_cast<HostWake*>(TrackedCalloc(sizeof(HostWake), __FILE__, __LINE__));
+    HostWake* w = static_cast<HostWake*>(LibraryCalloc(sizeof(HostWake)));
     if (w == nullptr) return nullptr;
     pthread_mutex_init(&w->Mutex, nullptr);
     pthread_cond_init(&w->Cond, nullptr);

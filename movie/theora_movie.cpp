@@ -125,14 +125,14 @@ int ReadHeaders(TheoraMovie* m) {
 int GrowIndex(TheoraMovie* m, int frame) {
     if (m->PageCount >= m->PageCapacity) {
         const int capacity = m->PageCapacity + kIndexGrowth;
-        void* grown = TrackedRealloc(m->Pages, capacity * static_cast<int>(sizeof(TheoraPageEntry)), __FILE__, __LINE__);
+        void* grown = LibraryRealloc(m->Pages, capacity * static_cast<int>(sizeof(TheoraPageEntry)));
         if (grown == nullptr) return AddLogText("Theora ページ情報格納用メモリの確保に失敗しました\n");
         m->Pages = static_cast<TheoraPageEntry*>(grown);
         m->PageCapacity = capacity;
     }
     if (frame >= m->KeyFrameCapacity) {
         const int capacity = m->KeyFrameCapacity + kIndexGrowth;
-        void* grown = TrackedRealloc(m->KeyFrames, capacity, __FILE__, __LINE__);
+        void* grown = LibraryRealloc(m->KeyFrames, capacity);
         if (grown == nullptr) return AddLogText("Theora キーフレーム情報格納用メモリの確保に失敗しました\n");
         m->KeyFrames = static_cast<uint8_t*>(grown);
         m->KeyFrameCapacity = capacity;
@@ -143,10 +143,10 @@ int GrowIndex(TheoraMovie* m, int frame) {
 // One pass over the whole file: which page completes which frames, and which frames are keyframes.
 int BuildIndex(TheoraMovie* m) {
     m->Pages = static_cast<TheoraPageEntry*>(
-        TrackedAlloc(kIndexGrowth * static_cast<int>(sizeof(TheoraPageEntry)), __FILE__, __LINE__));
+        LibraryAlloc(kIndexGrowth * static_cast<int>(sizeof(TheoraPageEntry))));
     if (m->Pages == nullptr) return AddLogText("Theora ページ情報格納用メモリの確保に失敗しました\n");
     m->PageCapacity = kIndexGrowth;
-    m->KeyFrames = static_cast<uint8_t*>(TrackedAlloc(kIndexGrowth, __FILE__, __LINE__));
+    m->KeyFrames = static_cast<uint8_t*>(LibraryAlloc(kIndexGrowth));
     if (m->KeyFrames == nullptr) return AddLogText("Theora キーフレーム情報格納用メモリの確保に失敗しました\n");
     m->KeyFrameCapacity = kIndexGrowth;
     m->FrameCount = 0;
@@ -239,9 +239,9 @@ int StockPicture(TheoraMovie* m, TheoraStockEntry* e) {
         FreeStockPlanes(e);
         const int ySize = std::abs(yuv.y_stride) * yuv.y_height;
         const int uvSize = std::abs(yuv.uv_stride) * yuv.uv_height;
-        e->Y = static_cast<uint8_t*>(TrackedAlloc(ySize, __FILE__, __LINE__));
-        e->U = static_cast<uint8_t*>(TrackedAlloc(uvSize, __FILE__, __LINE__));
-        e->V = static_cast<uint8_t*>(TrackedAlloc(uvSize, __FILE__, __LINE__));
+        e->Y = static_cast<uint8_t*>(LibraryAlloc(ySize));
+        e->U = static_cast<uint8_t*>(LibraryAlloc(uvSize));
+        e->V = static_cast<uint8_t*>(LibraryAlloc(uvSize));
         if (e->Y == nullptr || e->U == nullptr || e->V == nullptr) {
             FreeStockPlanes(e);
             return -1;
@@ -502,7 +502,7 @@ TheoraMovie* TheoraOpen(const FileAccessTable* table, FileHandle file, int stock
     if (table->Read(magic, 1, 4, file) != 4 || MemCompare(magic, "OggS", 4) != 0) return nullptr;
     table->Seek(file, 0, 0);
 
-    void* block = TrackedCalloc(sizeof(TheoraMovie), __FILE__, __LINE__);
+    void* block = LibraryCalloc(sizeof(TheoraMovie));
     if (block == nullptr) {
         AddLogText("Theora ムービーデコード処理用のメモリ確保に失敗しました\n");
         return nullptr;
@@ -565,7 +565,7 @@ TheoraMovie* TheoraOpen(const FileAccessTable* table, FileHandle file, int stock
         return nullptr;
     }
     m->Stock = static_cast<TheoraStockEntry*>(
-        TrackedCalloc(stockSize * static_cast<int>(sizeof(TheoraStockEntry)), __FILE__, __LINE__));
+        LibraryCalloc(stockSize * static_cast<int>(sizeof(TheoraStockEntry))));
     if (m->Stock == nullptr) {
         AddLogText("Theora ムービーデコードフレームストック用のメモリ確保に失敗しました\n");
         TheoraClose(m);

@@ -62,7 +62,7 @@ int EncodeUrl(char* text, int textSize, int mode, int countOnly) {
     if (countOnly) return EncodedLength(src, mode, false);
     const int count = EncodedLength(src, mode, pairs);
     if (count >= textSize) return -1;
-    char* out = static_cast<char*>(TrackedAlloc(count + 1, __FILE__, __LINE__));
+    char* out = static_cast<char*>(LibraryAlloc(count + 1));
     if (out == nullptr) return -1;
     static const char kHex[] = "0123456789ABCDEF";
     int n = 0;

@@ -25,7 +25,7 @@ int AllocDownloadSlot() {
     }
     for (int slot = 0; slot < kDownloadSlots; ++slot) {
         if (g_Download.slots[slot]) continue;
-        DownloadData* d = static_cast<DownloadData*>(TrackedCalloc(sizeof(DownloadData), __FILE__, __LINE__));
+        DownloadData* d = static_cast<DownloadData*>(LibraryCalloc(sizeof(DownloadData)));
         if (d == nullptr) {
             AddLogText("ダウンロード処理用データ領域の確保に失敗しました\n");
             return -1;
@@ -226,7 +226,7 @@ static int ReadHeaders(int slot, DownloadData* d) {
         if (TakeContentLength(slot, d, value) == -1) return 2;
         if (d->sink == 1 && d->memory) {
             if (*d->memory) TrackedFree(*d->memory);
-            *d->memory = TrackedAlloc(value > 0 ? value : 1, __FILE__, __LINE__);
+            *d->memory = LibraryAlloc(value > 0 ? value : 1);
             if (*d->memory == nullptr) {
                 FinishDownload(slot, 2, 2);
                 return 2;

@@ -222,7 +222,7 @@ int GetHostAddress(const char* name, unsigned char* out) {
 }
 
 static int NewRecord(int slot) {
-    NetWorkData* d = static_cast<NetWorkData*>(TrackedCalloc(sizeof(NetWorkData), __FILE__, __LINE__));
+    NetWorkData* d = static_cast<NetWorkData*>(LibraryCalloc(sizeof(NetWorkData)));
     if (d == nullptr) {
         AddLogText("ソケット用のメモリの確保に失敗しました\n");
         return -1;

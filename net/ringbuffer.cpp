@@ -17,7 +17,7 @@ int ReserveRingBuffer(RingBuffer* ring, int need) {
     const long long newCapacity = wanted + 1000;
     char* block = newCapacity > 0x7FFFFFFF
                       ? nullptr
-                      : static_cast<char*>(TrackedAlloc(static_cast<int>(newCapacity), __FILE__, __LINE__));
+                      : static_cast<char*>(LibraryAlloc(static_cast<int>(newCapacity)));
     if (block == nullptr) {
         FreeRingBuffer(ring);
         AddLogTextF("リングバッファの再確保に失敗しました(確保しようとしたサイズ %lld byte)", newCapacity);

@@ -67,7 +67,8 @@ struct BlendContext {
     uint32_t Bright[3];  // brightness bytes of blue, green, red
 };
 
-// x / 255 rounded down, exact for 0 <= x <= 65535 (equals the MemImgMulTable entries).
+// x / 255 rounded down, exact for 0 <= x <= 65534 (65535 gives 256, not 257); products of two bytes
+// stay within that and equal the MemImgMulTable entries.
 QV_PIXEL_INLINE uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 // x / 63 rounded down, exact for 0 <= x <= 3969 (equals the MemImgLerp6Table entries).
 QV_PIXEL_INLINE uint32_t Div63(uint32_t x) { return (x * 2081) >> 17; }

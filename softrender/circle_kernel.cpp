@@ -116,7 +116,7 @@ void RasterCircleMemImg(MEMIMG* dest, int x, int y, int radius, uint32_t value, 
         if (rows <= static_cast<int>(sizeof(local))) {
             std::memset(local, 0, rows);
         } else {
-            drawnRows = static_cast<uint8_t*>(TrackedCalloc(rows, "", 0));
+            drawnRows = static_cast<uint8_t*>(LibraryCalloc(rows));
             if (!drawnRows) return;
         }
         DrawFilled<F, M>(cf, drawnRows, x, y, radius, vc);

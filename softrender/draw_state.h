@@ -8,6 +8,6 @@
 #include "base/wintypes.h"
 #include "graphics/draw_state.h"
 
-// Backed by a settable value until the system record's MmxFlag is wired to it.
+// The library start-up copies the system record's MmxFlag here; tests set it to reach either form.
 int SoftRenderMmxFlag();
 void SetSoftRenderMmxFlag(int flag);

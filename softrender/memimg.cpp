@@ -68,7 +68,7 @@ int CreateMemImg(MEMIMG* image, int width, int height, int pitch, uint32_t trans
                  int palette, int alpha, int runTable, void* externalPixels) {
     if (image->Magic == kMemImgMagic) return -1;
     if (width < 0 || height < 0) return -1;
-    auto* body = static_cast<MemImgBody*>(TrackedCalloc(sizeof(MemImgBody), __FILE__, __LINE__));
+    auto* body = static_cast<MemImgBody*>(LibraryCalloc(sizeof(MemImgBody)));
     image->Body = body;
     if (!body) return -1;
     if (palette == 1) alpha = 0;
@@ -83,7 +83,7 @@ int CreateMemImg(MEMIMG* image, int width, int height, int pitch, uint32_t trans
     body->RunTableBuilt = 0;
     body->Format = GetMemImgColorData(format, alpha, palette);
     if (palette) {
-        body->Palette = TrackedCalloc(256 * 4, __FILE__, __LINE__);
+        body->Palette = LibraryCalloc(256 * 4);
         if (!body->Palette) goto fail;
     }
     {
@@ -96,14 +96,14 @@ int CreateMemImg(MEMIMG* image, int width, int height, int pitch, uint32_t trans
             body->Pixels = static_cast<uint8_t*>(externalPixels);
             body->ExternalPixels = 1;
         } else {
-            body->Pixels = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(usedPitch * height), __FILE__, __LINE__));
+            body->Pixels = static_cast<uint8_t*>(LibraryAlloc(static_cast<int>(usedPitch * height)));
             if (!body->Pixels && usedPitch * height > 0) goto fail;
         }
     }
     if (runTable != 0 && format != kMemImgChannel8) {
         const int64_t runBytes = (static_cast<int64_t>(width) + 5) * height;
         if (runBytes > 0x7FFFFFFF) goto fail;
-        body->RunTable = static_cast<uint8_t*>(TrackedAlloc(static_cast<int>(runBytes), __FILE__, __LINE__));
+        body->RunTable = static_cast<uint8_t*>(LibraryAlloc(static_cast<int>(runBytes)));
         if (!body->RunTable && runBytes > 0) goto fail;
     }
     image->Magic = kMemImgMagic;

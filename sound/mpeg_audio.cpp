@@ -117,7 +117,7 @@ int OpenMp3AcmDecoder(SoundDecoder* d) {
     if (g_AcmDriver.MaxFormatSize(&formatBytes) != 0) formatBytes = 32;
     if (formatBytes < kMpegLayer3FormatBytes) formatBytes = kMpegLayer3FormatBytes;
     if (formatBytes > 0x10000) return -1;
-    BYTE* f = static_cast<BYTE*>(TrackedCalloc(static_cast<int>(formatBytes), __FILE__, __LINE__));
+    BYTE* f = static_cast<BYTE*>(LibraryCalloc(static_cast<int>(formatBytes)));
     if (f == nullptr) return -1;
     const auto put16 = [f](int at, int v) {
         f[at] = static_cast<BYTE>(v);

@@ -35,7 +35,7 @@ int AddMusicData() {
     if (slot >= kMusicTableSize)
         for (slot = 0; s.MusicTable[slot] != nullptr; ++slot) {
         }
-    MusicData* m = static_cast<MusicData*>(TrackedAlloc(sizeof(MusicData), __FILE__, __LINE__));
+    MusicData* m = static_cast<MusicData*>(LibraryAlloc(sizeof(MusicData)));
     if (m == nullptr) {
         AddLogText("メモリ領域の確保に失敗しました in AddMusicData");
         return -1;
@@ -89,7 +89,7 @@ int LoadMusicImage(const void* data, int size) {
     const int music = AddMusicData();
     if (music == -1) return -1;
     MusicData* m = MusicRecord(music);
-    m->MidiData = size > 0 ? TrackedAlloc(size, __FILE__, __LINE__) : nullptr;
+    m->MidiData = size > 0 ? LibraryAlloc(size) : nullptr;
     if (m->MidiData == nullptr && size > 0) {
         AddLogText("ミュージックデータを一時的に保存しておくメモリ領域の確保に失敗しました\n");
         DeleteMusic(music);
@@ -110,7 +110,7 @@ int LoadMusicMem(const char* path) {
     FileSeek(file, 0, 2);
     const int size = FileTell(file);
     FileSeek(file, 0, 0);
-    void* block = TrackedAlloc(size > 0 ? size : 1, __FILE__, __LINE__);
+    void* block = LibraryAlloc(size > 0 ? size : 1);
     if (block == nullptr) {
         AddLogTextF("ミュージックファイル %s を読み込むメモリ領域の確保に失敗しました in LoadMusicMem", path);
         FileClose(file);

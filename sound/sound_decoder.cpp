@@ -25,7 +25,7 @@ int OpenSoundDecoderWith(const DataStream* stream, SoundDecoder* d, SoundDecoder
     d->Stream = *stream;
     d->Stream.Funcs.Seek(d->Stream.Handle, 0, 0);
     if (open(d) != 0) return -1;
-    d->OutBuffer = static_cast<BYTE*>(TrackedAlloc(d->OutBufferSize, __FILE__, __LINE__));
+    d->OutBuffer = static_cast<BYTE*>(LibraryAlloc(d->OutBufferSize));
     if (d->OutBuffer == nullptr) {
         CloseDecoderMethod(d);
         return -1;
@@ -113,7 +113,7 @@ int GetSoundDecoderPcmSize(SoundDecoder* d) {
 int DecodeSoundToMemory(SoundDecoder* d, WAVEFORMATEX* outFormat, void** outBlock, int* outSize) {
     const int size = GetSoundDecoderPcmSize(d);
     if (size < 0) return -1;
-    void* block = TrackedAlloc(size, __FILE__, __LINE__);
+    void* block = LibraryAlloc(size);
     if (block == nullptr) return -1;
     SeekSoundDecoder(d, 0);
     int result;
@@ -144,7 +144,7 @@ int LoadFileToMemory(const char* path, void** outBlock, int* outSize) {
     FileSeek(h, 0, 2);
     const int size = FileTell(h);
     FileSeek(h, 0, 0);
-    void* block = size >= 0 ? TrackedAlloc(size, __FILE__, __LINE__) : nullptr;
+    void* block = size >= 0 ? LibraryAlloc(size) : nullptr;
     if (block == nullptr) {
         FileClose(h);
         return AddLogTextF("右記のファイルのロードに必要なメモリの確保に失敗しました：%s", path);
@@ -161,7 +161,7 @@ int LoadStreamToMemory(const DataStream* stream, void** outBlock, int* outSize) 
     f.Seek(stream->Handle, 0, 2);
     const int size = f.Tell(stream->Handle);
     f.Seek(stream->Handle, 0, 0);
-    void* block = size >= 0 ? TrackedAlloc(size, __FILE__, __LINE__) : nullptr;
+    void* block = size >= 0 ? LibraryAlloc(size) : nullptr;
     if (block == nullptr) return AddLogTextF("ストリームの読み込みに必要なメモリの確保に失敗しました");
     f.Read(block, 1, static_cast<size_t>(size), stream->Handle);
     *outBlock = block;
@@ -179,7 +179,7 @@ static void PutU32(BYTE* p, uint32_t v) {
 int BuildWaveImage(void** outImage, int* outSize, const void* format, int formatSize, const void* data, int dataSize) {
     if (formatSize < 0 || dataSize < 0 || static_cast<int64_t>(formatSize) + dataSize > INT_MAX - 28) return -1;
     const int total = 28 + formatSize + dataSize;
-    BYTE* p = static_cast<BYTE*>(TrackedAlloc(total, __FILE__, __LINE__));
+    BYTE* p = static_cast<BYTE*>(LibraryAlloc(total));
     if (p == nullptr) return -1;
     MemCopy(p, "RIFF", 4);
     PutU32(p + 4, static_cast<uint32_t>(total - 8));

@@ -36,7 +36,7 @@ int AddSoundData(int handle) {
         if (slot < 0 || s.SoundTable[slot] != nullptr) return -1;
         check = HandleCheck(handle);
     }
-    SoundData* sound = static_cast<SoundData*>(TrackedCalloc(sizeof(SoundData), __FILE__, __LINE__));
+    SoundData* sound = static_cast<SoundData*>(LibraryCalloc(sizeof(SoundData)));
     if (sound == nullptr) return AddLogText("メモリ領域の確保に失敗しました in AddSoundData");
     sound->CheckNumber = check;
     if (handle == -1) s.SoundCheckCounter = NextHandleCheck(s.SoundCheckCounter);

@@ -28,7 +28,7 @@ static int ReadWaveFormatChunk(SoundDecoder* d, BYTE** body) {
     d->FormatChunkPos = ImageStreamTell(s);
     d->FormatChunkSize = static_cast<int>(size);
     const int blockSize = size < kWaveFormatBytes ? kWaveFormatBytes : static_cast<int>(size);
-    BYTE* block = static_cast<BYTE*>(TrackedCalloc(blockSize, __FILE__, __LINE__));
+    BYTE* block = static_cast<BYTE*>(LibraryCalloc(blockSize));
     if (block == nullptr) return -1;
     if (!ImageStreamRead(s, block, static_cast<int>(size))) {
         TrackedFree(block);
@@ -127,7 +127,7 @@ int StartAcmConversion(SoundDecoder* d, int bufferNumerator, int bufferDenominat
         return -1;
     }
     a.SourceSize = d->DataSize;
-    a.SourceData = static_cast<BYTE*>(TrackedAlloc(a.SourceSize, __FILE__, __LINE__));
+    a.SourceData = static_cast<BYTE*>(LibraryAlloc(a.SourceSize));
     if (a.SourceData == nullptr || !ImageStreamRead(&d->Stream, a.SourceData, a.SourceSize)) {
         CloseAcmDecoder(d);
         return -1;

@@ -169,7 +169,7 @@ int G_D3D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
         return EndShape();
     }
     // One byte per line keeps a line from being drawn twice (which would blend it twice).
-    auto* drawn = static_cast<uint8_t*>(TrackedCalloc(bottom + 1, __FILE__, __LINE__));
+    auto* drawn = static_cast<uint8_t*>(LibraryCalloc(bottom + 1));
     if (drawn == nullptr) FatalErrorExit("メモリの確保に失敗しました in G_D3D_DrawCircle");
     auto span = [&](int line, int half) {
         if (line < top || line > bottom || drawn[line] != 0) return;

@@ -144,7 +144,7 @@ HandleValue AddSurface3DData(int textureWidth, int textureHeight, int graphX, in
     if (d.Surface3DDataCount >= kSurface3DDataSlots) return AddLogText("３Ｄグラフィックの数が許容量を越えました。\n");
     const int slot = PickRecordSlot(d.Surface3DDataTable, kSurface3DDataSlots, d.Surface3DDataBound);
     if (slot < 0) return AddLogText("３Ｄグラフィックの数が許容量を越えました。\n");
-    auto* p = static_cast<Surface3DData*>(TrackedCalloc(sizeof(Surface3DData), __FILE__, __LINE__));
+    auto* p = static_cast<Surface3DData*>(LibraryCalloc(sizeof(Surface3DData)));
     if (p == nullptr) return AddLogText("メモリの確保に失敗しました in AddSurface3DData \n");
     if (shared != nullptr) {
         if (AddSurfaceDataRef(shared->SurfaceDataHandle) < 1) {

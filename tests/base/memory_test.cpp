@@ -148,15 +148,23 @@ TEST(TrackedMemory, DamagedSizeShowsNoMoreThanTheBlockHolds) {
     TrackedFree(p);
 }
 
-// The library's own blocks name no caller: the leak dump lines are part of the log.
+// The library's own blocks name no caller: the leak dump lines are part of the log. A library
+// resize also drops the name of a block that came with one.
 TEST(TrackedMemory, LibraryBlocksCarryNoCallerName) {
     char data[4] = {};
     const StreamHandle s = OpenMemStream(data, 4);
     ASSERT_NE(s, 0);
-    const auto* h = reinterpret_cast<const TrackedBlockHeader*>(reinterpret_cast<const char*>(s) - kTrackedHeaderSize);
-    EXPECT_STREQ(h->data.name, "");
-    EXPECT_EQ(h->data.line, 0);
+    void* named = TrackedAlloc(8, "game.cpp", 12);
+    void* blocks[] = {reinterpret_cast<void*>(s), LibraryAlloc(5), LibraryCalloc(6),
+                      LibraryRealloc(nullptr, 7), LibraryRealloc(named, 9)};
+    for (void* p : blocks) {
+        ASSERT_NE(p, nullptr);
+        const auto* h = reinterpret_cast<const TrackedBlockHeader*>(static_cast<const char*>(p) - kTrackedHeaderSize);
+        EXPECT_STREQ(h->data.name, "") << h->data.size;
+        EXPECT_EQ(h->data.line, 0) << h->data.size;
+    }
     CloseMemStream(s);
+    for (int i = 1; i < 5; ++i) TrackedFree(blocks[i]);
 }
 
 TEST(TrackedMemory, ImpossibleSizesAreRefused) {

@@ -84,7 +84,6 @@ TEST(StreamFuncs, TablesForwardToTheirOperations) {
     EXPECT_NE(ds.Funcs.Eof(ds.Handle), 0);
     EXPECT_NE(ds.Funcs.IdleCheck(ds.Handle), 0);
     EXPECT_EQ(ds.Funcs.Close(ds.Handle), 0);
-    EXPECT_EQ(g_FileStreamFuncs.Read, g_FileStreamFuncs.Read);
     EXPECT_NE(g_FileStreamFuncs.Tell, nullptr);
 }
 

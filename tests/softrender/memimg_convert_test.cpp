@@ -1,5 +1,7 @@
 // Software images filled from decoded images and copied back through the conversion blit.
 #include "softrender/memimg_convert.h"
+
+#include "graphics/screen.h"
 #include "softrender_fixture.h"
 
 namespace {
@@ -60,12 +62,43 @@ TEST(MemImgConvert, BetweenFormatsAndBackToDecodedImages) {
     EXPECT_EQ(out.At(1, 0) & 0xFFFFFF, 0x123456u);
 }
 
+// Format -1 follows the screen depth: RGB565 on a 16-bit screen (also before any mode is set),
+// XRGB8888 on any other; a given format is kept whatever the screen.
 TEST(MemImgConvert, ScreenImageTakesTheScreenFormat) {
-    MEMIMG img;
-    std::memset(&img, 0xCD, sizeof(img));  // a stale handle is cleared first
-    ASSERT_EQ(CreateScreenMemImg(&img, 8, 4, 1), 0);
-    EXPECT_EQ(img.Body->MemImgFormat, 1);
-    ReleaseMemImg(&img);
+    const int savedDepth = g_ScreenState.ImageDepth;
+    const struct {
+        int depth, format, expected;
+    } cases[] = {{16, -1, 0}, {0, -1, 0}, {32, -1, 1}, {24, -1, 1}, {16, 1, 1}, {32, 0, 0}};
+    for (const auto& c : cases) {
+        g_ScreenState.ImageDepth = c.depth;
+        MEMIMG img;
+        std::memset(&img, 0xCD, sizeof(img));  // a stale handle is cleared first
+        ASSERT_EQ(CreateScreenMemImg(&img, 8, 4, c.format), 0);
+        EXPECT_EQ(img.Body->MemImgFormat, c.expected) << "depth " << c.depth << ", format " << c.format;
+        ReleaseMemImg(&img);
+    }
+    g_ScreenState.ImageDepth = savedDepth;
+}
+
+// An alpha target keyed by its transparent colour: with transparentToAlpha the keyed pixel gets
+// alpha 0 and every other pixel full alpha; without it a source without alpha is opaque throughout.
+TEST(MemImgConvert, TransparentColourBecomesClearAlpha) {
+    ScopedGraphImage src(2, 1);
+    src.At(0, 0) = 0x00FF00FF;
+    src.At(1, 0) = 0x00123456;
+    for (int toAlpha = 0; toAlpha < 2; toAlpha++) {
+        ScopedMemImg dst(2, 1, 1, 0, 1, 0xFF00FF, 1);
+        ASSERT_GE(ConvertImageToMemImg(&src.img, nullptr, dst.get(), 0, 0, 2, 1, 0, 0, toAlpha), 0);
+        EXPECT_EQ(dst.Get(0, 0), toAlpha ? 0x00FF00FFu : 0xFFFF00FFu);
+        EXPECT_EQ(dst.Get(1, 0), 0xFF123456u);
+        // The run table follows the alpha, so drawing skips the keyed pixel.
+        ASSERT_EQ(dst->Body->RunTableBuilt, 1);
+        const uint8_t* runs = dst->Body->RunTable;
+        if (toAlpha)
+            EXPECT_TRUE(runs[0] == kMemImgRunClear && runs[1] == kMemImgRunOpaque && runs[2] == kMemImgRunEnd);
+        else
+            EXPECT_TRUE(runs[0] == (kMemImgRunOpaque | 1) && runs[1] == kMemImgRunEnd);
+    }
 }
 
 
