@@ -353,8 +353,8 @@ int CloseNetWorkConnection(int handle) {
     return 0;
 }
 
-static int SocketRecv(void* context, char* buf, int length, int peek) {
-    const int n = recv(*static_cast<SOCKET*>(context), buf, length, peek ? MSG_PEEK : 0);
+static int SocketRecv(void* context, char* buf, int length) {
+    const int n = recv(*static_cast<SOCKET*>(context), buf, length, 0);
     return n == SOCKET_ERROR ? -1 : n;
 }
 

@@ -80,6 +80,17 @@ def cmd_cut(conn, _arg):
     conn.sendall(frame(b"abc") + struct.pack("<I", 100) + b"0123456789" * 4)
 
 
+def cmd_stall(conn, arg):
+    # The first arg bytes of a message's header, then nothing until the client has sent a message
+    # of its own; then the rest. The client acknowledges the whole message before the end.
+    stream = frame(b"stalled")
+    n = int(arg)
+    conn.sendall(stream[:n])
+    recv_frame(conn)
+    conn.sendall(stream[n:])
+    recv_frame(conn)
+
+
 def cmd_flood(conn, arg):
     # arg messages of one byte each, every one followed by an empty message, in one go.
     n = int(arg)
@@ -88,7 +99,7 @@ def cmd_flood(conn, arg):
 
 
 FRAME_COMMANDS = {"split": cmd_split, "echo": cmd_echo, "length": cmd_length, "cut": cmd_cut,
-                  "flood": cmd_flood}
+                  "stall": cmd_stall, "flood": cmd_flood}
 
 
 class FrameHandler(socketserver.BaseRequestHandler):
