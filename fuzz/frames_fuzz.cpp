@@ -14,13 +14,13 @@ struct Feed {
     size_t taken;
 };
 
-int FeedRecv(void* context, char* buf, int length, int peek) {
+int FeedRecv(void* context, char* buf, int length) {
     Feed* f = static_cast<Feed*>(context);
     const size_t waiting = f->arrived - f->taken;
     if (waiting == 0) return -1;
     const size_t n = waiting < static_cast<size_t>(length) ? waiting : static_cast<size_t>(length);
     std::memcpy(buf, f->data + f->taken, n);
-    if (!peek) f->taken += n;
+    f->taken += n;
     return static_cast<int>(n);
 }
 
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.arrived += 1 + step % 17;
         if (f.arrived > total) f.arrived = total;
         if (ReceiveFrames(&r, FeedRecv, &f) == -1) break;
-        if (r.missing < 0 || r.completeBytes > r.ring.dataLength || r.ring.dataLength > r.ring.capacity) __builtin_trap();
+        if (r.missing < 0 || r.headerHave < 0 || r.headerHave > 4 || r.completeBytes > r.ring.dataLength || r.ring.dataLength > r.ring.capacity) __builtin_trap();
         int n = r.completeBytes < take ? r.completeBytes : take;
         if (n > 0 && TakeFrameBytes(&r, out, n, 0) != 0) __builtin_trap();
     }

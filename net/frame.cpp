@@ -9,13 +9,13 @@ static int RecvInto(FrameReceiver* r, FrameRecvFn recvFn, void* context) {
     if (ring->writePos >= ring->capacity) ring->writePos = 0;
     const int tail = ring->capacity - ring->writePos;
     const int first = r->missing < tail ? r->missing : tail;
-    int got = recvFn(context, ring->buffer + ring->writePos, first, 0);
+    int got = recvFn(context, ring->buffer + ring->writePos, first);
     if (got <= 0) return got;
     if (got > first) got = first;
     CommitRingBufferWrite(ring, got);
     int total = got;
     if (got == first && r->missing > first) {
-        int more = recvFn(context, ring->buffer, r->missing - first, 0);
+        int more = recvFn(context, ring->buffer, r->missing - first);
         if (more > r->missing - first) more = r->missing - first;
         if (more > 0) {
             CommitRingBufferWrite(ring, more);
@@ -25,12 +25,25 @@ static int RecvInto(FrameReceiver* r, FrameRecvFn recvFn, void* context) {
     return total;
 }
 
+// Takes the next message's header bytes as they arrive. Leaving them waiting until all four are
+// there is no option: a socket reports bytes left unread again at once, so a peer that stalls
+// inside a header would keep the event pump busy for good. true once all four are in.
+static bool TakeHeader(FrameReceiver* r, FrameRecvFn recvFn, void* context) {
+    while (r->headerHave < 4) {
+        const int want = 4 - r->headerHave;
+        const int got = recvFn(context, reinterpret_cast<char*>(r->header) + r->headerHave, want);
+        if (got <= 0) return false;
+        r->headerHave += got < want ? got : want;
+    }
+    return true;
+}
+
 int ReceiveFrames(FrameReceiver* r, FrameRecvFn recvFn, void* context) {
     for (;;) {
         bool started = false;
         if (r->missing == 0) {
-            unsigned char header[4];
-            if (recvFn(context, reinterpret_cast<char*>(header), 4, 1) < 4) return 0;
+            if (!TakeHeader(r, recvFn, context)) return 0;
+            const unsigned char* header = r->header;
             const unsigned int length = header[0] | header[1] << 8 | header[2] << 16 |
                                         static_cast<unsigned int>(header[3]) << 24;
             const long long buffered = static_cast<long long>(GetRingBufferDataLength(&r->ring)) + length;
@@ -39,7 +52,7 @@ int ReceiveFrames(FrameReceiver* r, FrameRecvFn recvFn, void* context) {
                             length);
                 return -1;
             }
-            recvFn(context, reinterpret_cast<char*>(header), 4, 0);
+            r->headerHave = 0;
             r->missing = static_cast<int>(length);
             r->messageSize = static_cast<int>(length);
             started = true;

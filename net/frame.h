@@ -14,6 +14,8 @@ struct FrameReceiver {
     RingBuffer ring;
     int messageSize;    // size of the message being received
     int completeBytes;  // bytes of completely received messages still buffered
+    unsigned char header[4];  // the next message's length, as far as it has arrived
+    int headerHave;           // bytes of it taken so far, 0 to 4
 };
 
 struct FrameSender {
@@ -22,10 +24,10 @@ struct FrameSender {
     int headerPending;  // header bytes not yet sent
 };
 
-// Moves bytes in or out: recv fills buf with up to length bytes (leaving them waiting when peek),
-// send takes up to length bytes. Both return the count moved, 0 when the peer closed (recv), or -1
-// when nothing can move now or on error.
-using FrameRecvFn = int (*)(void* context, char* buf, int length, int peek);
+// Moves bytes in or out: recv takes up to length bytes into buf, send takes up to length bytes.
+// Both return the count moved, 0 when the peer closed (recv), or -1 when nothing can move now or on
+// error.
+using FrameRecvFn = int (*)(void* context, char* buf, int length);
 using FrameSendFn = int (*)(void* context, const char* buf, int length);
 
 // Takes what has arrived into the ring. -1 when a message is refused (too large, or the ring

@@ -17,7 +17,8 @@ struct DownloadData {
     int network;  // handle, -1 when none
     int sink;     // 0 file, 1 memory block
     HANDLE file;
-    void** memory;
+    void** memory;       // the caller's pointer that receives the block
+    void* memoryBlock;   // the block this download put there, until it is the caller's
     int contentLength;
     int received;
     char host[kHttpHostSize];
@@ -25,6 +26,7 @@ struct DownloadData {
     char* postBody;  // owned
     int postLength;
     int port;
+    int requestSent;  // bytes of the request and its body that have left
 };
 
 struct DownloadState {

@@ -54,6 +54,15 @@ static DownloadData* SlotRecord(int slot) {
     return slot < 0 || slot >= kDownloadSlots ? nullptr : g_Download.slots[slot];
 }
 
+// Gives back the block this download allocated, and takes it out of the caller's pointer while
+// it is still there. Whatever the pointer held before the download is the caller's.
+static void FreeDownloadBlock(DownloadData* d) {
+    if (d->memoryBlock == nullptr) return;
+    if (d->memory && *d->memory == d->memoryBlock) *d->memory = nullptr;
+    TrackedFree(d->memoryBlock);
+    d->memoryBlock = nullptr;
+}
+
 int FinishDownload(int slot, int result, int detail) {
     DownloadData* d = SlotRecord(slot);
     if (d == nullptr) return -1;
@@ -67,10 +76,7 @@ int FinishDownload(int slot, int result, int detail) {
         d->result = result;
         d->detail = detail;
     }
-    if (d->result != 0 && d->memory && *d->memory) {
-        TrackedFree(*d->memory);
-        *d->memory = nullptr;
-    }
+    if (d->result != 0) FreeDownloadBlock(d);
     return 0;
 }
 
@@ -144,12 +150,9 @@ int NetWorkRecvLine(int handle, char* line) {
     return 0;
 }
 
-static int SendText(DownloadData* d, const char* text, int length) {
-    return NetWorkSend(d->network, text, length) == length ? 0 : -1;
-}
-
-// Step 0: the request.
-static void SendRequest(DownloadData* d) {
+// Step 0: the request and a POST's body. A non-blocking socket takes what fits; the rest leaves
+// on later passes, as the socket takes more. 0 when all has left, 1 to wait, 2 when finished.
+static int SendRequest(int slot, DownloadData* d) {
     char text[kHttpPathSize + kHttpHostSize + 128];
     if (d->method == 0)
         FormatString(text, "GET %s HTTP/1.0\r\nHost: %s:%d\r\nConnection: close\r\n\r\n", d->path, d->host, d->port);
@@ -158,9 +161,25 @@ static void SendRequest(DownloadData* d) {
                      d->port, d->postLength);
     else
         FormatString(text, "HEAD %s HTTP/1.0\r\n\r\n", d->path);
-    SendText(d, text, static_cast<int>(StrLength(text)));
-    if (d->method == 1 && d->postBody && d->postLength > 0) SendText(d, d->postBody, d->postLength);
+    const int textLength = static_cast<int>(StrLength(text));
+    const int bodyLength = d->method == 1 && d->postBody && d->postLength > 0 ? d->postLength : 0;
+    while (d->requestSent < textLength + bodyLength) {
+        const bool inText = d->requestSent < textLength;
+        const char* from = inText ? text + d->requestSent : d->postBody + (d->requestSent - textLength);
+        const int length = inText ? textLength - d->requestSent : textLength + bodyLength - d->requestSent;
+        const int sent = NetWorkSend(d->network, from, length);
+        const int error = WSAGetLastError();
+        if (sent > 0) {
+            d->requestSent += sent;
+            continue;
+        }
+        if (sent == 0 || (error == WSAEWOULDBLOCK && GetNetWorkAcceptState(d->network) == 1)) return 1;
+        AddLogText("リクエストの送信に失敗しました\n");
+        FinishDownload(slot, 2, 3);
+        return 2;
+    }
     d->step = 1;
+    return 0;
 }
 
 // No complete line waits. A full peek window without a line feed can never become a line, and
@@ -225,12 +244,14 @@ static int ReadHeaders(int slot, DownloadData* d) {
         if (!ParseContentLength(line, &value)) continue;
         if (TakeContentLength(slot, d, value) == -1) return 2;
         if (d->sink == 1 && d->memory) {
-            if (*d->memory) TrackedFree(*d->memory);
-            *d->memory = LibraryAlloc(value > 0 ? value : 1);
-            if (*d->memory == nullptr) {
+            // A later length replaces the block of an earlier one.
+            FreeDownloadBlock(d);
+            d->memoryBlock = LibraryAlloc(value > 0 ? value : 1);
+            if (d->memoryBlock == nullptr) {
                 FinishDownload(slot, 2, 2);
                 return 2;
             }
+            *d->memory = d->memoryBlock;
         }
         return 1;  // one header per pass
     }
@@ -267,12 +288,15 @@ int StepDownload(int slot) {
     DownloadData* d = SlotRecord(slot);
     if (d == nullptr) return -1;
     if (d->result != -1) return 0;
-    // Not connected and nothing left to read; a connection that was reset reads as -1.
+    // Not connected and nothing left to read; a connection that was reset reads as -1. A body
+    // without a given length ends with its connection, also when the end is noticed a pass after
+    // its last bytes were read.
     if (GetNetWorkAcceptState(d->network) == 0 && GetNetWorkDataLength(d->network) <= 0) {
-        FinishDownload(slot, 2, 3);
+        const bool bodyComplete = d->step == 3 && d->contentLength < 0;
+        FinishDownload(slot, bodyComplete ? 0 : 2, bodyComplete ? -1 : 3);
         return 0;
     }
-    if (d->step == 0) SendRequest(d);
+    if (d->step == 0 && SendRequest(slot, d) != 0) return 0;
     if (d->step == 1 && ReadStatus(slot, d) != 0) return 0;
     if (d->method == 2) {
         char line[kHttpLineSize];

@@ -212,9 +212,14 @@ int PumpNetWorkMessage(int closeLost) {
 int GetHostAddress(const char* name, unsigned char* out) {
     if (EnsureStarted() == -1) return -1;
     PumpNetWorkMessage(0);
+    // A dotted address is the address: a reverse lookup of it fails, or waits on the name
+    // service, for an address that has no name.
     const unsigned long dotted = inet_addr(name);
-    hostent* host = dotted != INADDR_NONE ? gethostbyaddr(reinterpret_cast<const char*>(&dotted), 4, AF_INET)
-                                          : gethostbyname(name);
+    if (dotted != INADDR_NONE) {
+        MemCopy(out, &dotted, 4);
+        return 0;
+    }
+    hostent* host = gethostbyname(name);
     if (host == nullptr) return -1;
     if (host->h_addrtype != AF_INET || host->h_length != 4) return -2;
     MemCopy(out, host->h_addr_list[0], 4);
@@ -353,8 +358,8 @@ int CloseNetWorkConnection(int handle) {
     return 0;
 }
 
-static int SocketRecv(void* context, char* buf, int length, int peek) {
-    const int n = recv(*static_cast<SOCKET*>(context), buf, length, peek ? MSG_PEEK : 0);
+static int SocketRecv(void* context, char* buf, int length) {
+    const int n = recv(*static_cast<SOCKET*>(context), buf, length, 0);
     return n == SOCKET_ERROR ? -1 : n;
 }
 

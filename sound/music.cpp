@@ -181,7 +181,13 @@ int OnMciNotify() {
 }
 
 int OnMciNotifyMessage(uint32_t flags, uint32_t deviceId) {
-    if (flags != kMciNotifySuccessful || deviceId != g_MusicState.MciDeviceId || g_MusicState.MciPlaying == 0) return 0;
+    MusicState& s = g_MusicState;
+    if (deviceId != s.MciDeviceId || s.MciPlaying == 0) return 0;
+    if (flags == kMciNotifySuccessful) return OnMciNotify();
+    if (flags != kMciNotifyFailure && flags != kMciNotifyAborted) return 0;
+    // A play that failed or was cut short has ended: the device closes and a looping music does
+    // not start again, which would only fail again.
+    s.MciLoop = 0;
     return OnMciNotify();
 }
 

@@ -64,10 +64,14 @@ int DeleteAllMusic();
 int DeleteMidiTempFile();
 int UpdateMusicPlayState();
 int OnMciNotify();
-// A sequencer's notice: acted on (OnMciNotify) only when it is the successful end of the play of
-// the device open now; a close's abort notice or an old device's notice would otherwise restart
-// the music that was started since.
+// A sequencer's notice, acted on only while the device it names is open and playing (an old
+// device's notice, or the abort notice of the close that ended a play, would otherwise act on the
+// music started since): a successful end goes to OnMciNotify; a failure or an abort ends the play
+// without a restart; a superseded play's notice is no end.
 int OnMciNotifyMessage(uint32_t flags, uint32_t deviceId);
 constexpr uint32_t kMciNotifySuccessful = 1;
+constexpr uint32_t kMciNotifySuperseded = 2;
+constexpr uint32_t kMciNotifyAborted = 4;
+constexpr uint32_t kMciNotifyFailure = 8;
 int StartBgmFile(const char* path, int playType);
 int HaltBgmFile();

@@ -89,10 +89,17 @@ static int MakeCopyPiece(DataStream* stream, StreamSoundPiece* p) {
     return 0;
 }
 
+// The PCM bytes a piece plays. An Ogg Vorbis decoder's PCM size is a bound for allocating (44100
+// samples above its data), which would make the stream about a second longer than it is; its data
+// size is exact.
+static int PiecePcmBytes(SoundDecoder* decoder) {
+    return decoder->Method == SOUND_DECODER_OGG ? decoder->DataSize : GetSoundDecoderPcmSize(decoder);
+}
+
 static void CountTotalSamples(SoundData* sound) {
     int total = 0;
     for (int i = 0; i < sound->PieceCount; ++i)
-        total += GetSoundDecoderPcmSize(&sound->Pieces[i].PieceDecoder) / sound->Format.nBlockAlign;
+        total += PiecePcmBytes(&sound->Pieces[i].PieceDecoder) / sound->Format.nBlockAlign;
     sound->TotalSamples = total;
 }
 
@@ -240,7 +247,7 @@ static bool HoldsOwnData(int handle, SoundData* sound) {
 // single piece goes back to the position played; several pieces go on from the decode position.
 static void ResumeAfterLostRing(SoundData* sound) {
     if (sound->PieceCount != 1 || sound->CurPiece != 0) return;
-    const int size = GetSoundDecoderPcmSize(&sound->Pieces[0].PieceDecoder);
+    const int size = PiecePcmBytes(&sound->Pieces[0].PieceDecoder);
     const int played = AlignToSoundBlock(static_cast<int>(sound->PlayedBytes), sound);
     if (sound->PlayedBytes < 0x7FFFFFFFu && played < size) sound->PiecePos = played;
 }

@@ -15,13 +15,13 @@ struct Stream {
     size_t taken = 0;
 };
 
-int StreamRecv(void* context, char* buf, int length, int peek) {
+int StreamRecv(void* context, char* buf, int length) {
     Stream* s = static_cast<Stream*>(context);
     const size_t waiting = s->arrived - s->taken;
     if (waiting == 0) return -1;
     const size_t n = waiting < static_cast<size_t>(length) ? waiting : static_cast<size_t>(length);
     s->bytes.copy(buf, n, s->taken);
-    if (!peek) s->taken += n;
+    s->taken += n;
     return static_cast<int>(n);
 }
 
@@ -72,7 +72,11 @@ TEST(Frames, HeaderInPiecesAndCutMessageAreNotCounted) {
         ASSERT_EQ(ReceiveFrames(&r, StreamRecv, &s), 0);
         EXPECT_EQ(r.completeBytes, 0) << n;
         if (n < 4) {
-            EXPECT_EQ(s.taken, 0u) << "a partial header stays on the stream";
+            // Taken off the stream as it arrives (a socket would report bytes left there again at
+            // once), but no message starts before the whole header is in.
+            EXPECT_EQ(s.taken, n);
+            EXPECT_EQ(r.missing, 0);
+            EXPECT_EQ(GetRingBufferDataLength(&r.ring), 0);
         }
     }
     char buf[8];

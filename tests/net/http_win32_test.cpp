@@ -1,10 +1,13 @@
 // HTTP/1.0 downloads under Wine against the local Python server (tests/net/peers.py, started by
 // with_peers.sh): a download slot is filled as a starter would fill it and driven by the pollers
-// of the message pump. Files of several sizes into a file and a memory block, HEAD and POST, error
-// statuses, and the bad responses: a body cut short or reset, a missing, negative, huge or
-// wrapping Content-Length, a header line without an end, malformed status lines, a body longer
-// than its Content-Length. (A response that stops inside a short line and closes is not among
-// them: Wine reports no close while unread bytes wait, so under Wine that download waits.)
+// of the message pump. Files of several sizes into a file and a memory block, HEAD and POST (with a
+// body larger than the socket takes at once), error statuses, a caller's own block behind the
+// memory sink's pointer, and the bad responses: a body cut short or reset, a missing, negative,
+// huge, wrapping or repeated Content-Length, a body without a length whose connection ends late, a
+// header line without an end, malformed status lines, a body longer than its Content-Length; and a
+// dotted address taken without a lookup. (A response that stops inside a short line and closes is
+// not among them: Wine reports no close while unread bytes wait, so under Wine that download
+// waits.)
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -27,7 +30,8 @@ struct Outcome {
     int detail = -2;
     int contentLength = -2;
     Bytes body;
-    bool blockHeld = false;  // a memory block was left with the caller
+    bool blockHeld = false;  // a memory block of the download's was left with the caller
+    void* pointer = nullptr;  // the caller's pointer afterwards
 };
 
 class HttpTest : public ::testing::Test {
@@ -48,7 +52,9 @@ protected:
     void TearDown() override { EXPECT_EQ(g_TrackedMemory.totalSize, memoryBefore_); }
 
     // Fills a slot, opens its connection and pumps until the download has a result.
-    static Outcome Download(const std::string& path, int method, Sink sink, const std::string& post = "") {
+    // A memory sink's pointer starts as callerBlock.
+    static Outcome Download(const std::string& path, int method, Sink sink, const std::string& post = "",
+                            void* callerBlock = nullptr) {
         Outcome out;
         const int slot = AllocDownloadSlot();
         EXPECT_NE(slot, -1);
@@ -56,7 +62,7 @@ protected:
         DownloadData* d = g_Download.slots[slot];
         d->method = method;
         d->sink = sink;
-        void* block = nullptr;
+        void* block = callerBlock;
         const std::string fileName = "download-" + std::to_string(slot) + ".bin";
         if (sink == kFile) {
             d->file = CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -78,6 +84,7 @@ protected:
         out.result = d->result;
         out.detail = d->detail;
         out.contentLength = d->contentLength;
+        out.pointer = block;
         const int received = d->received;
         EXPECT_EQ(CloseDownload(slot), 0);
         if (sink == kFile) {
@@ -85,7 +92,7 @@ protected:
             out.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             in.close();
             DeleteFileA(fileName.c_str());
-        } else if (block) {
+        } else if (block && block != callerBlock) {
             out.blockHeld = true;
             const uint8_t* p = static_cast<const uint8_t*>(block);
             out.body.assign(p, p + received);
@@ -148,6 +155,11 @@ TEST_F(HttpTest, BadResponsesAreRefusedOrEndedAndNothingCutShortIsComplete) {
         {"/bad/longer", kMemory, 0, -1, 10, nullptr},
         // Not recognised in lower case: the body runs to the end of the connection.
         {"/bad/lowercase", kFile, 0, -1, 25, nullptr},
+        // Without a length the end of the connection completes the body, also when it shows a
+        // pass after the last bytes were read, and also when there were none.
+        {"/bad/lateclose", kFile, 0, -1, 3000, nullptr},
+        {"/bad/emptybody", kFile, 0, -1, 0, nullptr},
+        {"/bad/twolengths", kMemory, 0, -1, 10, nullptr},
         // A header line longer than can be read ends the download at once.
         {"/bad/longline", kFile, 2, 3, 0, "応答の行が長すぎるため受信を中止しました"},
     };
@@ -164,6 +176,56 @@ TEST_F(HttpTest, BadResponsesAreRefusedOrEndedAndNothingCutShortIsComplete) {
             EXPECT_TRUE(NetLogged(c.log)) << NetLogText();
         }
     }
+}
+
+TEST_F(HttpTest, APostBodyLargerThanTheSocketTakesAtOnceLeavesWhole) {
+    // The server reads the body by its Content-Length and sends it back: a body cut short would
+    // leave it waiting, and the download would never finish.
+    const Bytes pattern = PatternBytes(16 * 1024 * 1024);
+    const std::string body(pattern.begin(), pattern.end());
+    const Outcome post = Download("/form", 1, kMemory, body);
+    EXPECT_EQ(post.result, 0) << NetLogText();
+    EXPECT_TRUE(post.body == pattern) << post.body.size();
+}
+
+TEST_F(HttpTest, ACallersOwnBlockBehindThePointerIsNotTheDownloadsToFree) {
+    enum Pointer { kCallers, kCleared, kDownloads };
+    struct Case {
+        const char* path;
+        int result;
+        int body;
+        Pointer pointer;  // what the caller's pointer holds afterwards
+    };
+    const Case kCases[] = {
+        {"/size-missing.bin", 2, 0, kCallers},  // fails before any length
+        {"/bad/truncated", 2, 0, kCleared},     // fails after putting a block of its own there
+        {"/bad/twolengths", 0, 10, kDownloads}, // replaces its own first block, then succeeds
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        void* callers = TrackedAlloc(64, __FILE__, __LINE__);
+        const int before = g_TrackedMemory.totalSize;
+        const Outcome o = Download(c.path, 0, kMemory, "", callers);
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_TRUE(o.body == PatternBytes(static_cast<size_t>(c.body))) << o.body.size();
+        EXPECT_EQ(o.pointer == callers, c.pointer == kCallers);
+        EXPECT_EQ(o.pointer == nullptr, c.pointer == kCleared);
+        EXPECT_EQ(o.blockHeld, c.pointer == kDownloads);
+        // The caller's block is still allocated, and nothing of the download's is left.
+        const bool callersLive = g_TrackedMemory.totalSize == before;
+        EXPECT_TRUE(callersLive) << g_TrackedMemory.totalSize - before;
+        if (callersLive) TrackedFree(callers);
+    }
+}
+
+TEST_F(HttpTest, ADottedAddressIsTakenAsItStands) {
+    // No name service knows this address; it is used as given, without a lookup.
+    unsigned char ip[4] = {};
+    ASSERT_EQ(GetHostAddress("127.45.67.89", ip), 0);
+    EXPECT_EQ(ip[0], 127);
+    EXPECT_EQ(ip[1], 45);
+    EXPECT_EQ(ip[2], 67);
+    EXPECT_EQ(ip[3], 89);
 }
 
 TEST_F(HttpTest, AResetBodyIsNotCompleteAndTheFileHoldsOnlyWhatArrived) {

@@ -1,15 +1,18 @@
 // Framed TCP connections on Winsock under Wine, against the Python peer on the loopback interface
 // (tests/net/peers.py, started by with_peers.sh): frames cut at every byte boundary and merged,
 // what this side sends read back by the peer, and the bad peers: a length the receiver must not
-// allocate, a message cut by a disconnect, a flood of tiny messages.
+// allocate, a message cut by a disconnect, a peer that stalls inside a header, a flood of tiny
+// messages.
 #include <winsock.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/memory.h"
+#include "base/window.h"
 #include "net/netsocket.h"
 #include "net_peers.h"
 
@@ -89,6 +92,87 @@ TEST_F(NetSocketTest, FramesCutAtEveryByteBoundaryArriveWhole) {
         Ack(h);
     }
     EXPECT_EQ(CloseNetWorkConnection(h), 0);
+    ExpectNothingLeft();
+}
+
+// Counts the read events that reach the socket window while it lives.
+class ReadEventCounter {
+public:
+    ReadEventCounter() {
+        count_ = 0;
+        previous_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(g_NetWork.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Count)));
+    }
+    ~ReadEventCounter() { SetWindowLongPtrA(g_NetWork.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_)); }
+    static int Events() { return count_; }
+
+private:
+    static LRESULT CALLBACK Count(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == kMsgSocketEvent && WSAGETSELECTEVENT(lParam) == FD_READ) ++count_;
+        return CallWindowProcA(previous_, window, message, wParam, lParam);
+    }
+    static inline WNDPROC previous_ = nullptr;
+    static inline int count_ = 0;
+};
+
+// Ends the process with a message unless it goes out of scope in time: a pump that never returns
+// cannot report its own failure.
+class Watchdog {
+public:
+    Watchdog(const char* what, DWORD ms) : what_(what), ms_(ms) {
+        disarmed_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = CreateThread(nullptr, 0, Watch, this, 0, nullptr);
+    }
+    ~Watchdog() {
+        SetEvent(disarmed_);
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+        CloseHandle(disarmed_);
+    }
+
+private:
+    static DWORD WINAPI Watch(void* self) {
+        const Watchdog* w = static_cast<const Watchdog*>(self);
+        if (WaitForSingleObject(w->disarmed_, w->ms_) == WAIT_TIMEOUT) {
+            std::fprintf(stderr, "%s\n", w->what_);
+            std::fflush(stderr);
+            ExitProcess(1);
+        }
+        return 0;
+    }
+    const char* what_;
+    DWORD ms_;
+    HANDLE disarmed_, thread_;
+};
+
+TEST_F(NetSocketTest, APeerStallingInsideAHeaderLeavesThePumpFree) {
+    // The peer sends the first n bytes of a header and then nothing until this side answers.
+    // Bytes left unread on a socket are reported again at once, so a receiver that left them
+    // there until the whole header had come would get a read event on every pass of the pump (on
+    // Windows the pump would never return at all).
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const int h = Connect("stall " + std::to_string(n));
+        ASSERT_NE(h, -1);
+        {
+            Watchdog watchdog("the pump did not return while the peer stalled inside a header", 10000);
+            ReadEventCounter counter;
+            ASSERT_TRUE(PumpUntil([] { return ReadEventCounter::Events() > 0; }));
+            for (int pass = 0; pass < 50; ++pass) {
+                PumpNetworkOnce();
+                Sleep(1);
+            }
+            EXPECT_LE(ReadEventCounter::Events(), 2);
+            EXPECT_EQ(GetNetWorkDataLength(h), 0);
+        }
+        Ack(h);
+        ASSERT_EQ(WaitComplete(h, 7), 7);
+        char got[7];
+        ASSERT_EQ(NetWorkRecv(h, got, 7), 0);
+        EXPECT_EQ(std::string(got, 7), "stalled");
+        Ack(h);
+        EXPECT_EQ(CloseNetWorkConnection(h), 0);
+    }
     ExpectNothingLeft();
 }
 
@@ -194,3 +278,4 @@ TEST_F(NetSocketTest, ARefusedConnectionIsLoggedAndLeavesNothing) {
 }
 
 }  // namespace
+

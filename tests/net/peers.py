@@ -80,6 +80,17 @@ def cmd_cut(conn, _arg):
     conn.sendall(frame(b"abc") + struct.pack("<I", 100) + b"0123456789" * 4)
 
 
+def cmd_stall(conn, arg):
+    # The first arg bytes of a message's header, then nothing until the client has sent a message
+    # of its own; then the rest. The client acknowledges the whole message before the end.
+    stream = frame(b"stalled")
+    n = int(arg)
+    conn.sendall(stream[:n])
+    recv_frame(conn)
+    conn.sendall(stream[n:])
+    recv_frame(conn)
+
+
 def cmd_flood(conn, arg):
     # arg messages of one byte each, every one followed by an empty message, in one go.
     n = int(arg)
@@ -88,7 +99,7 @@ def cmd_flood(conn, arg):
 
 
 FRAME_COMMANDS = {"split": cmd_split, "echo": cmd_echo, "length": cmd_length, "cut": cmd_cut,
-                  "flood": cmd_flood}
+                  "stall": cmd_stall, "flood": cmd_flood}
 
 
 class FrameHandler(socketserver.BaseRequestHandler):
@@ -106,7 +117,10 @@ def http_ok(length_line, body):
     return b"HTTP/1.0 200 OK\r\n" + length_line + b"\r\n" + body
 
 
-# Canned responses, each sent whole before the connection closes. "reset" ends with a reset.
+# Canned responses, each sent whole before the connection closes. "reset" ends with a reset;
+# "lateclose" closes LATE_CLOSE seconds after the response, long enough for the client to have read
+# it all before the end of the connection shows.
+LATE_CLOSE = 0.2
 BAD_RESPONSES = {
     "truncated": http_ok(b"Content-Length: 1000\r\n", file_bytes(400)),
     "reset": http_ok(b"Content-Length: 1000\r\n", file_bytes(400)),
@@ -117,6 +131,12 @@ BAD_RESPONSES = {
     "wrapping": http_ok(b"Content-Length: 4294967306\r\n", file_bytes(10)),
     "longer": http_ok(b"Content-Length: 10\r\n", file_bytes(50)),
     "lowercase": http_ok(b"content-length: 10\r\n", file_bytes(25)),
+    # No length and no body: complete at the end of the connection.
+    "emptybody": http_ok(b"", b""),
+    # No length; the end of the connection comes a moment after the last byte (see LATE_CLOSE).
+    "lateclose": http_ok(b"", file_bytes(3000)),
+    # A second length replaces the first.
+    "twolengths": http_ok(b"Content-Length: 5\r\nContent-Length: 10\r\n", file_bytes(10)),
     "longline": b"HTTP/1.0 200 OK\r\nX-Pad: " + b"a" * 300,
     "nostatus": b"HTTP/1.0200OK\r\nContent-Length: 3\r\n\r\nabc",
     "wrapstatus": b"HTTP/1.0 4294967496 OK\r\nContent-Length: 3\r\n\r\nabc",
@@ -133,6 +153,8 @@ class HttpHandler(http.server.SimpleHTTPRequestHandler):
             name = self.path[len("/bad/"):]
             self.wfile.write(BAD_RESPONSES[name])
             self.wfile.flush()
+            if name == "lateclose":
+                time.sleep(LATE_CLOSE)
             if name == "reset":
                 # Closing with a zero linger time sends a reset instead of an orderly end.
                 self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))

@@ -1,6 +1,7 @@
 // MIDI music through a recording seam in front of the sequencer: the command order of a looping
 // play, its notices and its halt; each failure of the start with its log line and what is left
-// behind; the notice filter; the background music falling back to a stream sound.
+// behind; the notice filter; a play that fails or is cut short after it started; the background
+// music falling back to a stream sound.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -83,8 +84,9 @@ TEST_F(MusicTest, LoopingPlayRestartsOnItsNoticeAndHaltClosesAndDeletes) {
 
     g_Seq.calls.clear();
     OnMciNotifyMessage(kMciNotifySuccessful, 7);
-    OnMciNotifyMessage(4, 7);                     // superseded: not an end
+    OnMciNotifyMessage(kMciNotifySuperseded, 7);  // not an end
     OnMciNotifyMessage(kMciNotifySuccessful, 3);  // another device
+    OnMciNotifyMessage(kMciNotifyFailure, 3);
     EXPECT_EQ(g_Seq.calls, (std::vector<std::string>{"replay 7"}));
 
     g_Seq.calls.clear();
@@ -95,6 +97,7 @@ TEST_F(MusicTest, LoopingPlayRestartsOnItsNoticeAndHaltClosesAndDeletes) {
     EXPECT_EQ(IsMusicPlaying(m), 0);
     // The close's own notice arrives later and starts nothing.
     g_Seq.calls.clear();
+    OnMciNotifyMessage(kMciNotifyAborted, 7);
     OnMciNotifyMessage(kMciNotifySuccessful, 7);
     EXPECT_TRUE(g_Seq.calls.empty());
 }
@@ -106,6 +109,42 @@ TEST_F(MusicTest, OneShotClosesAtItsEnd) {
     OnMciNotifyMessage(kMciNotifySuccessful, 7);
     EXPECT_EQ(g_Seq.calls, (std::vector<std::string>{"close 7"}));
     EXPECT_EQ(IsMusicPlaying(m), 0);
+}
+
+// The pump of a play of type 0: delivers a notice of the sequencer on its first pass while the
+// music plays, and reports the end of the program after many passes, so that a wait that would
+// never end still comes back.
+uint32_t g_NoticeFlags = 0;
+int g_WaitPumps = 0;
+int PumpDeliveringANotice() {
+    if (g_MusicState.MciPlaying == 1 && ++g_WaitPumps == 1) OnMciNotifyMessage(g_NoticeFlags, 7);
+    return g_WaitPumps >= 1000 ? 1 : 0;
+}
+
+TEST_F(MusicTest, APlayThatFailsOrIsCutShortEndsEvenWhenLooping) {
+    const int m = Load();
+    for (uint32_t flags : {kMciNotifyFailure, kMciNotifyAborted}) {
+        SCOPED_TRACE(flags);
+        for (int type : {SOUND_PLAY_BACK, SOUND_PLAY_LOOP}) {
+            SCOPED_TRACE(type);
+            ASSERT_EQ(StartMusic(m, type), 0);
+            g_Seq.calls.clear();
+            OnMciNotifyMessage(flags, 7);
+            // Closed, not played again: the sequencer would only fail again.
+            EXPECT_EQ(g_Seq.calls, (std::vector<std::string>{"close 7"}));
+            EXPECT_EQ(IsMusicPlaying(m), 0);
+        }
+        // A play of type 0 waits for its end, and a failure is its end.
+        const auto pump = g_SoundDriver.PumpMessages;
+        g_SoundDriver.PumpMessages = PumpDeliveringANotice;
+        g_NoticeFlags = flags;
+        g_WaitPumps = 0;
+        EXPECT_EQ(StartMusic(m, SOUND_PLAY_NORMAL), 0);
+        g_SoundDriver.PumpMessages = pump;
+        EXPECT_EQ(g_WaitPumps, 1);
+        EXPECT_EQ(IsMusicPlaying(m), 0);
+        EXPECT_EQ(g_MusicState.MidiTempFileMade, 0);
+    }
 }
 
 TEST_F(MusicTest, FailedStartsLogCloseAndLeaveTheFileAsTheyShould) {

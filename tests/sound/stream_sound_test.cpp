@@ -1,6 +1,7 @@
 // Stream sounds on the fake device, whose play cursor the tests move by hand: the first fill and
 // the top-up amounts, a gapless loop with exact play times across the ring's wrap, the end of a
-// non-looping stream, data without PCM, shared rings, and refused pieces.
+// non-looping stream, the length of an Ogg Vorbis stream, data without PCM, shared rings and a
+// ring owner deleted before its sharers, and refused pieces.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -156,6 +157,49 @@ TEST_F(StreamSoundTest, OneShotStopsAfterItsEndAndReportsItsLength) {
     EXPECT_EQ(GetStreamSoundPlayTime(h), 0);
 }
 
+TEST_F(StreamSoundTest, OggVorbisStreamHasTheLengthOfItsSamples) {
+    // The encoder's input gives the length: one sample of 16-bit mono or stereo PCM per block.
+    struct Case {
+        const char* file;
+        const char* raw;
+        int blockAlign, rate;
+    } cases[] = {{"tone22m.ogg", "tone22m.raw", 2, 22050}, {"tone44s.ogg", "tone44s.raw", 4, 44100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Bytes ogg = ReadSoundFile(c.file);
+        ASSERT_FALSE(ogg.empty());
+        const int samples = static_cast<int>(ReadSoundFile(c.raw).size()) / c.blockAlign;
+        const int ms = samples * 1000 / c.rate;
+        SetSoundLoadMode(0);
+        const int whole = Load(ogg);
+        SetSoundLoadMode(2);
+        const int stream = Load(ogg);
+        ASSERT_NE(whole, -1);
+        ASSERT_NE(stream, -1);
+        ASSERT_EQ(GetSoundData(stream)->Kind, SOUND_KIND_STREAM);
+        EXPECT_EQ(GetSoundSampleCount(whole), samples);
+        EXPECT_EQ(GetSoundSampleCount(stream), samples);
+        EXPECT_EQ(GetSoundDuration(stream), ms);
+        // Played past its end, the stream reports its length and no more.
+        ASSERT_EQ(StartSound(stream, SOUND_PLAY_BACK, 1), 0);
+        const uint32_t end = GetSoundData(stream)->EndRingPos;
+        const uint32_t ring = GetSoundData(stream)->RingSize;
+        MoveCursor(stream, end / 2);
+        Ring(stream)->Position = (end + static_cast<uint32_t>(GetSoundData(stream)->Format.nAvgBytesPerSec) / 16) % ring;
+        RefillAllStreamSounds();
+        EXPECT_EQ(IsStreamSoundPlaying(stream), 0);
+        EXPECT_EQ(GetStreamSoundPlayTime(stream), ms);
+        // Two pieces are twice as long.
+        const int twice = AddSoundData(-1);
+        ASSERT_EQ(AddStreamSoundImage(ogg.data(), static_cast<int>(ogg.size()), 0, twice, 2, -1), 0);
+        ASSERT_EQ(AddStreamSoundImage(ogg.data(), static_cast<int>(ogg.size()), 0, twice, 2, -1), 0);
+        EXPECT_EQ(GetSoundSampleCount(twice), 2 * samples);
+        EXPECT_EQ(DeleteSound(twice), 0);
+        EXPECT_EQ(DeleteSound(stream), 0);
+        EXPECT_EQ(DeleteSound(whole), 0);
+    }
+}
+
 TEST_F(StreamSoundTest, DataWithoutPcmStopsAndNeverSpins) {
     const int h = Load(Wave(Bytes()));
     ASSERT_NE(h, -1);
@@ -201,6 +245,50 @@ TEST_F(StreamSoundTest, SharedRingGoesToTheLatestStarterAndIsFilledAgainForTheFi
     EXPECT_EQ(GetStreamSoundPlayTime(owner), 0);
     EXPECT_EQ(DeleteSound(sharer), 0);
     EXPECT_EQ(DeleteSound(owner), 0);
+}
+
+TEST_F(StreamSoundTest, ARingOwnerDeletedBeforeItsSharersWaitsForTheLastOfThem) {
+    const Bytes a = Numbered(8), b = Numbered(8, 30000), c = Numbered(8, 60000);
+    const int owner = Load(Wave(a));
+    const int first = Load(Wave(b), owner);
+    const int second = Load(Wave(c), owner);
+    ASSERT_NE(second, -1);
+    EXPECT_EQ(GetSoundData(owner)->RingSharers, 2);
+    const size_t buffers = g_FakeSound.live.size();
+
+    // The owner goes first: it stays, with its ring, as long as a sharer plays through it.
+    EXPECT_EQ(DeleteSound(owner), 0);
+    ASSERT_NE(GetSoundData(owner), nullptr);
+    EXPECT_EQ(GetSoundData(owner)->DeletePending, 1);
+    EXPECT_EQ(g_FakeSound.live.size(), buffers);
+    ASSERT_EQ(StartSound(first, SOUND_PLAY_BACK, 1), 0);
+    EXPECT_EQ(IsStreamSoundPlaying(first), 1);
+    EXPECT_EQ(RingBytes(first, 0, 4 * kAvg), Slice(b, 0, 4 * kAvg));
+
+    // The first sharer goes; the owner still waits for the second, which takes the ring over.
+    EXPECT_EQ(DeleteSound(first), 0);
+    EXPECT_EQ(GetSoundData(first), nullptr);
+    ASSERT_NE(GetSoundData(owner), nullptr);
+    EXPECT_EQ(GetSoundData(owner)->RingSharers, 1);
+    ASSERT_EQ(StartSound(second, SOUND_PLAY_BACK, 1), 0);
+    EXPECT_EQ(RingBytes(second, 0, 4 * kAvg), Slice(c, 0, 4 * kAvg));
+    RefillAllStreamSounds();
+
+    // With the last sharer the owner goes too, ring and all.
+    EXPECT_EQ(DeleteSound(second), 0);
+    EXPECT_EQ(GetSoundData(second), nullptr);
+    EXPECT_EQ(GetSoundData(owner), nullptr);
+    EXPECT_EQ(g_FakeSound.live.size(), buffers - 1);
+    EXPECT_EQ(g_SoundSystem.SoundCount, 0);
+    RefillAllStreamSounds();  // the stream list holds none of them any more
+
+    // DeleteAllSounds meets the owner in its lower slot first, and still ends with an empty table.
+    const int owner2 = Load(Wave(a));
+    Load(Wave(b), owner2);
+    Load(Wave(c), owner2);
+    EXPECT_EQ(DeleteAllSounds(), 0);
+    EXPECT_EQ(g_SoundSystem.SoundCount, 0);
+    EXPECT_EQ(g_FakeSound.live.size(), buffers - 1);
 }
 
 TEST_F(StreamSoundTest, RefusedPiecesLeaveTheStreamAsItWas) {
