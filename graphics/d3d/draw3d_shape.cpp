@@ -168,15 +168,19 @@ int G_D3D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
         DrawShapes(PT_POINTLIST, points, count);
         return EndShape();
     }
-    // One byte per line keeps a line from being drawn twice (which would blend it twice).
-    auto* drawn = static_cast<uint8_t*>(TrackedCalloc(bottom + 1, __FILE__, __LINE__));
+    // A client area above or left of the desktop puts the clip bounds below zero; with an empty draw
+    // area there is no line to draw.
+    if (bottom < top || right < left) return EndShape();
+    // One byte per line of the clip bounds keeps a line from being drawn twice (which would blend it
+    // twice).
+    auto* drawn = static_cast<uint8_t*>(TrackedCalloc(bottom - top + 1, __FILE__, __LINE__));
     if (drawn == nullptr) FatalErrorExit("メモリの確保に失敗しました in G_D3D_DrawCircle");
     auto span = [&](int line, int half) {
-        if (line < top || line > bottom || drawn[line] != 0) return;
+        if (line < top || line > bottom || drawn[line - top] != 0) return;
         if (x + half < left || x - half > right) return;
         const int l = x - half < left ? left : x - half;
         const int r = x + half > right - 1 ? right - 1 : x + half;
-        drawn[line] = 1;
+        drawn[line - top] = 1;
         const ShapeVertex segment[2] = {MakeShapeVertex(static_cast<float>(l), static_cast<float>(line), diffuse),
                                         MakeShapeVertex(static_cast<float>(r + 1), static_cast<float>(line), diffuse)};
         DrawShapes(PT_LINELIST, segment, 2);

@@ -198,10 +198,13 @@ int SetLightingCurrent(int flag) { return SetLighting3D(flag, CurrentSlot()); }
 int EndCurrentScene3D() { return GetCurrentDevice3DInterface() != nullptr ? EndScene3D(CurrentSlot()) : 0; }
 
 int DrawImageVertexGrid3D(const ImageVertex* vertices, int columns, int rows, int slot) {
+    constexpr int kIndexRoom = 1000;
     Device3D* d = GetUsableDevice3D(slot);
     if (d == nullptr || columns < 2 || rows < 2) return -1;
+    // A row pair with its join must fit the index buffer, and 16-bit indices name at most 65536
+    // vertices.
+    if (2 * columns + 2 > kIndexRoom || rows > 65536 / columns) return -1;
     FlushVertexBatch(slot);
-    constexpr int kIndexRoom = 1000;
     uint16_t indices[kIndexRoom];
     int count = 0;
     auto draw = [&]() {

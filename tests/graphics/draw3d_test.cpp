@@ -3,6 +3,7 @@
 // ends that choose them. Expected vertices are worked out here from the placement rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -277,6 +278,31 @@ TEST_F(Draw3DTest, QuadsDrawParallelogramsInTheBatchAndOtherShapesAsAGrid) {
     EXPECT_EQ(DrawImageVertexGrid3D(two, 1, 4, g_Direct3DState.CurrentDevice3D), -1);
 }
 
+struct GridCase {
+    int columns, rows, result;
+    std::vector<size_t> indexCounts;  // of each indexed draw
+};
+
+TEST_F(Draw3DTest, GridsBeyondTheIndexBufferOrSixteenBitIndicesAreRefused) {
+    const GridCase cases[] = {
+        // A row pair of 499 columns takes 998 indices; the join index fills the buffer to 999, so the
+        // second pair goes into a draw of its own.
+        {499, 3, 0, {999, 998}},
+        {500, 3, -1, {}},       // one row pair no longer fits the 1000 indices
+        {256, 257, -1, {}},     // 65792 vertices: 16-bit indices cannot name them all
+        {100000, 2, -1, {}},
+    };
+    for (const GridCase& c : cases) {
+        std::vector<ImageVertex> grid(static_cast<size_t>(c.columns < 1000 ? c.columns * c.rows : 4));
+        ClearRecord();
+        EXPECT_EQ(DrawImageVertexGrid3D(grid.data(), c.columns, c.rows, g_Direct3DState.CurrentDevice3D), c.result)
+            << c.columns << " x " << c.rows;
+        std::vector<size_t> counts;
+        for (const FakeDraw& d : g_FakeD3D.draws) counts.push_back(d.indices.size());
+        EXPECT_EQ(counts, c.indexCounts) << c.columns << " x " << c.rows;
+    }
+}
+
 TEST_F(Draw3DTest, VertexListsAreExpandedToTriangleLists) {
     DrawVertex v[7];
     for (int i = 0; i < 7; ++i) v[i] = DrawVertex{static_cast<float>(i * 10), static_cast<float>(i), 0, 0, 40, 200, 100, 255};
@@ -373,6 +399,47 @@ TEST_F(Draw3DTest, CirclesDrawSpansAndPointsInsideTheClipBounds) {
     ClearRecord();
     EXPECT_EQ(DrawCircleShape(40, 40, -1, white, 0), 0);
     EXPECT_EQ(CountD3DCalls("DRAW"), 0);
+}
+
+struct FrontCircleCase {
+    RECT client;  // the window's client area on the desktop
+    int firstLine, centreLeft, centreRight;
+};
+
+TEST_F(Draw3DTest, FilledCirclesOnTheFrontScreenFollowAClientAreaAboveTheDesktop) {
+    const uint32_t white = GetColorValue(255, 255, 255);
+    // A radius-5 circle at (50, 20): 11 lines, the centre one from x 45 to 55 inclusive, all moved by
+    // the client area's corner.
+    const FrontCircleCase cases[] = {
+        {{-30, -100, 610, 380}, 20 - 5 - 100, 45 - 30, 56 - 30},  // partly above and left of the desktop
+        {{0, -600, 640, -120}, 20 - 5 - 600, 45, 56},             // wholly above it
+    };
+    for (const FrontCircleCase& c : cases) {
+        g_Fake.clientRect = c.client;
+        ASSERT_EQ(SetDrawTarget(-4), 0);
+        ClearRecord();
+        ASSERT_EQ(DrawCircleShape(50, 20, 5, white, 1), 0);
+        std::vector<int> lines;
+        for (const FakeDraw& d : g_FakeD3D.draws) {
+            ASSERT_EQ(d.type, PT_LINELIST);
+            const auto s = VerticesOf<ShapeVertex>(d);
+            lines.push_back(static_cast<int>(s[0].y));
+            if (s[0].y == static_cast<float>(c.firstLine + 5)) {
+                EXPECT_FLOAT_EQ(s[0].x, static_cast<float>(c.centreLeft)) << c.client.top;
+                EXPECT_FLOAT_EQ(s[1].x, static_cast<float>(c.centreRight)) << c.client.top;
+            }
+        }
+        std::sort(lines.begin(), lines.end());
+        std::vector<int> want;
+        for (int i = 0; i < 11; ++i) want.push_back(c.firstLine + i);
+        EXPECT_EQ(lines, want) << c.client.top;
+    }
+    // An empty draw area draws nothing.
+    g_DrawState.DrawArea = RECT{10, 10, 10, 10};
+    ClearRecord();
+    EXPECT_EQ(DrawCircleShape(10, 10, 5, white, 1), 0);
+    EXPECT_EQ(CountD3DCalls("DRAW"), 0);
+    ASSERT_EQ(SetDrawTarget(-2), 0);
 }
 
 TEST_F(Draw3DTest, SubtractionIsDrawnAsInvertAddInvert) {
