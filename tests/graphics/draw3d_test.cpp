@@ -442,6 +442,23 @@ TEST_F(Draw3DTest, FilledCirclesOnTheFrontScreenFollowAClientAreaAboveTheDesktop
     ASSERT_EQ(SetDrawTarget(-2), 0);
 }
 
+TEST_F(Draw3DTest, FarCirclesAndHugeRadiiOffTheAreaDrawNothing) {
+    const uint32_t white = GetColorValue(255, 255, 255);
+    const int cases[][3] = {
+        {2147483600, 100, 100},
+        {-2147483600, -2147483600, 100},
+        {100, 2147483647, 0},
+        {-2000000000, 100, 1500000000},  // a radius whose steps pass the range of int
+    };
+    for (const auto& c : cases) {
+        for (int fill = 0; fill < 2; ++fill) {
+            ClearRecord();
+            EXPECT_EQ(DrawCircleShape(c[0], c[1], c[2], white, fill), 0);
+            EXPECT_EQ(CountD3DCalls("DRAW"), 0) << c[0] << ", " << c[1] << " radius " << c[2];
+        }
+    }
+}
+
 TEST_F(Draw3DTest, SubtractionIsDrawnAsInvertAddInvert) {
     const int h = CreateBlankGraph(4, 4, 0);
     SetBlendMode(3, 200);
