@@ -103,6 +103,10 @@ int PrepareDraw3D(const Surface3DData* piece, int flags) {
     SetFilterMode3D(ds.FilterMode, slot);
     SetCullMode3D(ds.CullFlag, slot);
     if ((flags & PREP_ZBUFFER) != 0) {
+        // The draws pass this flag when the draw state tests or writes Z. ZENABLE goes on whatever the
+        // draw state's ZEnable says: the device writes no depth while ZENABLE is off, and ZEnable has
+        // no setter (it stays 0), so taking it would leave SetZWrite without effect. ZFUNC decides
+        // the test (always, for the Z-only draw).
         SetZEnable3D(1, slot);
         SetZWriteEnable3D(ds.ZWrite, slot);
         SetZFunc3D(ds.ZFunc, slot);
