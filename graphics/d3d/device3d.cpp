@@ -267,6 +267,10 @@ int RecreateDevice3D(int slot) {
         Drv().SetRenderTarget(device, d->CurrentTarget);
     }
     d->Texture = nullptr;
+    // The textures are made anew below: the blend graph's old one is released. The draw state hands
+    // the blend graph over again once the restore has the graphs back.
+    d->BlendTexture = nullptr;
+    d->StateDirty = 1;
     d->BatchCount = 0;
     d->BatchWrite = static_cast<uint8_t*>(d->BatchBuffers[d->VertexKind]);
     d->InScene = 0;

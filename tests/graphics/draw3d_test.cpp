@@ -536,6 +536,33 @@ TEST_F(Draw3DTest, ASystemMemoryTargetSendsShapesTo2DAndDrawsNoImages) {
     EXPECT_EQ(g_Direct3DState.DrawToFront3D, 0);
 }
 
+// After a device loss the textures are made anew: the blend graph's old texture is released, so the
+// device must never be given it, and the blend graph goes on working with its new texture.
+TEST_F(Draw3DTest, AfterADeviceLossTheBlendGraphUsesItsNewTexture) {
+    const int blend = CreateBlankGraph(16, 16, 0);
+    const int image = CreateBlankGraph(16, 16, 0);
+    ASSERT_EQ(SetBlendGraph(blend, 128, 64), 0);
+    const Surface3DData* piece = GetSurface3DData(GetGraphData(blend)->Pieces[0]);
+    const SurfaceData* data = GetSurfaceData(piece->SurfaceDataHandle);
+    ASSERT_EQ(Dev().BlendTexture, data->Surface);
+    ASSERT_EQ(DrawImage(0, 0, image, 0), 0);
+    EXPECT_EQ(Dev().VertexKind, 2);
+    EndCurrentScene3D();
+    ASSERT_EQ(ReleaseDirect3DObject(), 0);
+    ASSERT_EQ(ReacquireDirect3DObject(), 0);
+    EXPECT_EQ(g_FakeD3D.releasedTextures, 0);
+    EXPECT_EQ(Dev().BlendTexture, nullptr);  // until the restore hands the blend graph over again
+    ASSERT_EQ(RestoreGraphicsSystem(), 0);
+    EXPECT_EQ(g_FakeD3D.releasedTextures, 0);
+    EXPECT_EQ(Dev().BlendTexture, data->Surface);
+    ClearRecord();
+    ASSERT_EQ(DrawImage(0, 0, image, 0), 0);
+    EXPECT_EQ(Dev().VertexKind, 2);
+    EndCurrentScene3D();
+    EXPECT_EQ(g_FakeD3D.releasedTextures, 0);
+    ASSERT_EQ(SetBlendGraph(-1, 0, 0), 0);
+}
+
 struct PrepareCase {
     int alphaCh, alphaTest, blendMode, filter, flags;
     int wantChannel, wantTest, wantKey;

@@ -462,8 +462,10 @@ void InstallGraphicsFakes() {
         RecD3D("TSS %d %d %d", stage, type, static_cast<int>(v));
         return 0;
     };
-    t.SetTexture = [](void*, int stage, void*) -> long {
+    t.SetTexture = [](void*, int stage, void* texture) -> long {
         RecD3D("TEX %d", stage);
+        // Every texture of the fake has memory behind it while it lives.
+        if (texture != nullptr && FakeSurfacePixels(texture) == nullptr) ++g_FakeD3D.releasedTextures;
         return 0;
     };
     t.BeginScene = [](void*) -> long { return 0; };
