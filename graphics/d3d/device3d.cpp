@@ -263,8 +263,9 @@ int RecreateDevice3D(int slot) {
     }
     d->Device = device;
     d->ForceApply = 1;
-    if (d->CurrentTarget != nullptr && d->CurrentTarget != d->CreationTarget) {
-        Drv().SetRenderTarget(device, d->CurrentTarget);
+    if (d->CurrentTarget != nullptr && d->CurrentTarget != d->CreationTarget &&
+        Drv().SetRenderTarget(device, d->CurrentTarget) != 0) {
+        d->CurrentTarget = d->CreationTarget;
     }
     d->Texture = nullptr;
     // The textures are made anew below: the blend graph's old one is released. The draw state hands

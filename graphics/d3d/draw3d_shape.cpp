@@ -248,13 +248,14 @@ int G_D3D_SetDrawTarget(int target, int) {
     if (g->PieceCount != 1) return 0;
     SurfaceData* data = FirstSurfaceData(g);
     if (data == nullptr) return -1;
-    if (g->Flags.TextureFlag) {
-        if (data->Flags.DrawValid != 1) return -1;
-    } else if (data->Flags.SystemMemFlag == 1 || data->Surface == nullptr) {
+    // A graph the device cannot render into is left to the 2D backend (shapes go there, images draw
+    // nothing); the device keeps its creation target, which must not receive the graph's drawing.
+    const bool renderable = g->Flags.TextureFlag ? data->Flags.DrawValid == 1
+                                                 : data->Flags.SystemMemFlag != 1 && data->Surface != nullptr;
+    if (!renderable || SetRenderTarget3D(data->Surface, slot) != 0) {
         s.DrawTargetUnusable3D = 1;
         return -1;
     }
-    SetRenderTarget3D(data->Surface, slot);
     s.DrawTargetUnusable3D = 0;
     s.DrawToFront3D = 0;
     return 0;

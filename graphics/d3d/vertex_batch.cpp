@@ -130,7 +130,8 @@ int SetRenderTarget3D(void* surface, int slot) {
     if (surface == d->CurrentTarget && !d->ForceApply) return 0;
     if (surface != nullptr) {
         FlushVertexBatch(slot);
-        g_D3DDriver.SetRenderTarget(d->Device, surface);
+        // A refused surface leaves the device drawing where it drew before.
+        if (g_D3DDriver.SetRenderTarget(d->Device, surface) != 0) return -1;
     } else if (d->CurrentTarget != nullptr) {
         FlushVertexBatch(slot);
         g_D3DDriver.SetRenderTarget(d->Device, d->CreationTarget);

@@ -19,6 +19,8 @@
 #include "graphics/graph_manager.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
+#include "graphics/surface2d.h"
+#include "graphics/surface_data.h"
 #include "graph_fixture.h"
 #include "graphics_fakes.h"
 
@@ -561,6 +563,52 @@ TEST_F(Draw3DTest, AfterADeviceLossTheBlendGraphUsesItsNewTexture) {
     EndCurrentScene3D();
     EXPECT_EQ(g_FakeD3D.releasedTextures, 0);
     ASSERT_EQ(SetBlendGraph(-1, 0, 0), 0);
+}
+
+// A graph the device cannot render into (a surface or texture it refuses as render target, a texture
+// not made drawable) is left to the 2D backend, like a surface in system memory: shapes go there,
+// not to the device's creation target. The device keeps its creation target meanwhile.
+TEST_F(Draw3DTest, AGraphTheDeviceCannotRenderIntoIsLeftTo2D) {
+    const int surfaceGraph = CreateBlankGraph(32, 32, 1);
+    const int plainTexture = CreateBlankGraph(32, 32, 0);
+    SetCreateGraphDrawValid(1);
+    const int drawableTexture = CreateBlankGraph(32, 32, 0);
+    SetCreateGraphDrawValid(0);
+    auto surfaceOf = [](int graph) {
+        const GraphData* g = GetGraphData(graph);
+        const HandleValue data = g->Flags.TextureFlag ? GetSurface3DData(g->Pieces[0])->SurfaceDataHandle
+                                                      : GetSurface2D(g->Pieces[0])->SurfaceDataHandle;
+        return GetSurfaceData(data)->Surface;
+    };
+    ASSERT_EQ(GetSurfaceData(GetSurface2D(GetGraphData(surfaceGraph)->Pieces[0])->SurfaceDataHandle)
+                  ->Flags.SystemMemFlag,
+              0);
+    const struct {
+        int graph;
+        bool refused;
+        const char* what;
+    } cases[] = {
+        {surfaceGraph, true, "refused surface"},
+        {drawableTexture, true, "refused texture"},
+        {plainTexture, false, "texture not drawable"},
+    };
+    for (const auto& c : cases) {
+        g_FakeD3D.refusedTarget = c.refused ? surfaceOf(c.graph) : nullptr;
+        ASSERT_EQ(SetDrawTarget(c.graph), 0) << c.what;  // the 2D backend takes it
+        EXPECT_EQ(g_Direct3DState.DrawTargetUnusable3D, 1) << c.what;
+        EXPECT_EQ(Dev().CurrentTarget, Dev().CreationTarget) << c.what;
+        ClearRecord();
+        ASSERT_EQ(FillBox(0, 0, 10, 10, GetColorValue(255, 255, 255)), 0);
+        EndCurrentScene3D();
+        EXPECT_EQ(CountD3DCalls("DRAW"), 0) << c.what;
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+        EXPECT_EQ(g_Direct3DState.DrawTargetUnusable3D, 0);
+    }
+    g_FakeD3D.refusedTarget = nullptr;
+    ASSERT_EQ(SetDrawTarget(drawableTexture), 0);
+    EXPECT_EQ(g_Direct3DState.DrawTargetUnusable3D, 0);
+    EXPECT_EQ(Dev().CurrentTarget, surfaceOf(drawableTexture));
+    ASSERT_EQ(SetDrawTarget(-2), 0);
 }
 
 struct PrepareCase {

@@ -453,7 +453,9 @@ void InstallGraphicsFakes() {
         }
         return 0;
     };
-    t.SetRenderTarget = [](void*, void*) -> long { return 0; };
+    t.SetRenderTarget = [](void*, void* s) -> long {
+        return s != nullptr && s == g_FakeD3D.refusedTarget ? static_cast<long>(0x88760096) : 0;  // invalid caps
+    };
     t.SetRenderState = [](void*, int state, uint32_t v) -> long {
         RecD3D("RS %d %x", state, v);
         return g_FakeD3D.refuseCalls ? -1 : 0;
