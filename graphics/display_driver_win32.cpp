@@ -46,8 +46,9 @@ long CreateSurface(void* object, int kind, int width, int height, void** out) {
             desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
             break;
         case SURFACE_PLAIN_VIDEO:
+            // Surface graphs in video memory can be Direct3D's draw target, which needs the 3D caps.
             desc.dwFlags |= DDSD_WIDTH | DDSD_HEIGHT;
-            desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
+            desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM | DDSCAPS_3DDEVICE;
             break;
         case SURFACE_ZBUFFER16:
             desc.dwFlags |= DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
@@ -63,7 +64,14 @@ long CreateSurface(void* object, int kind, int width, int height, void** out) {
     desc.dwWidth = static_cast<DWORD>(width);
     desc.dwHeight = static_cast<DWORD>(height);
     IDirectDrawSurface7* surface = nullptr;
-    const HRESULT r = Obj(object)->CreateSurface(&desc, &surface, nullptr);
+    HRESULT r = Obj(object)->CreateSurface(&desc, &surface, nullptr);
+    if (r != DD_OK && kind == SURFACE_PLAIN_VIDEO) {
+        // A device that cannot render into a surface of this size or format still keeps it in video
+        // memory for 2D drawing (Direct3D then refuses it as a target).
+        desc.ddsCaps.dwCaps &= ~static_cast<DWORD>(DDSCAPS_3DDEVICE);
+        surface = nullptr;
+        r = Obj(object)->CreateSurface(&desc, &surface, nullptr);
+    }
     *out = surface;
     return r;
 }

@@ -359,6 +359,11 @@ static int RestoreGraphicsSystemOnce() {
     SetViewMatrix(&view);
     SetProjectionMatrix(&projection);
     SetViewportMatrix(&viewport);
+    // The device lost the blend graph's texture with the others; it takes the one made anew.
+    if (g_GraphManager.Direct3DUsable == 1 && g_DrawState.BlendGraph != -1) {
+        G_D3D_SetBlendGraph(g_DrawState.BlendGraph, g_DrawState.BlendGraphBorderParam,
+                            g_DrawState.BlendGraphBorderRange);
+    }
     PopLogIndent();
     return 0;
 }

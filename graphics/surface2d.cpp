@@ -268,7 +268,8 @@ int TransferImageToSurface2D(const ColorData* bitmapFormat, void* bitmap, void* 
     }
     if (colour == nullptr) return -1;
     RECT src = *srcRect;
-    if (!ClipTransferRect(colour, alpha, &src, &dstX, &dstY)) return -1;
+    // No pixel of the image falls on this surface: nothing to copy.
+    if (!ClipTransferRect(colour, alpha, &src, &dstX, &dstY)) return 0;
     if (d->MemImgFlag == 1) {
         if (!IsValidMemImg(&d->Image) || TransferIntoImage(d, colour, alpha, src, dstX, dstY) != 0) return -1;
     } else if (d->Surface == nullptr) {

@@ -313,6 +313,8 @@ int LockSurfaceData(HandleValue handle, int* pitch, uint8_t** address, int write
     }
     d->LockAddress = p;
     d->LockPitch = step;
+    d->LockLeft = static_cast<uint16_t>(rect != nullptr ? rect->left : 0);
+    d->LockTop = static_cast<uint16_t>(rect != nullptr ? rect->top : 0);
     if (pitch != nullptr) *pitch = step;
     if (address != nullptr) *address = p;
     d->LockCount = 1;

@@ -50,7 +50,8 @@ struct SurfaceData {
     uint8_t* LockAddress;
     int LockCount;
     HandleValue Handle;
-    int Reserved;
+    // Corner of the outermost lock's rectangle, which the address a nested lock hands out points at.
+    uint16_t LockLeft, LockTop;
 };
 static_assert(sizeof(void*) != 4 || sizeof(SurfaceData) == 112, "the surface record is 112 bytes");
 

@@ -263,10 +263,15 @@ int RecreateDevice3D(int slot) {
     }
     d->Device = device;
     d->ForceApply = 1;
-    if (d->CurrentTarget != nullptr && d->CurrentTarget != d->CreationTarget) {
-        Drv().SetRenderTarget(device, d->CurrentTarget);
+    if (d->CurrentTarget != nullptr && d->CurrentTarget != d->CreationTarget &&
+        Drv().SetRenderTarget(device, d->CurrentTarget) != 0) {
+        d->CurrentTarget = d->CreationTarget;
     }
     d->Texture = nullptr;
+    // The textures are made anew below: the blend graph's old one is released. The draw state hands
+    // the blend graph over again once the restore has the graphs back.
+    d->BlendTexture = nullptr;
+    d->StateDirty = 1;
     d->BatchCount = 0;
     d->BatchWrite = static_cast<uint8_t*>(d->BatchBuffers[d->VertexKind]);
     d->InScene = 0;

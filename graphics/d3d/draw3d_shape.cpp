@@ -124,17 +124,27 @@ int G_D3D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
     if (g_Direct3DState.DrawTargetUnusable3D) return G_2D_DrawCircle(x, y, radius, colour, fill);
     if (GetUsableDevice3D(Slot()) == nullptr) return -1;
     BeginShape(true);
+    // Coordinates are carried in 64 bits: a far centre or a huge radius must not overflow, and a
+    // circle whose bounding box misses the clip bounds is left before its first step.
     const RECT& a = g_DrawState.DrawArea;
     const RECT& o = g_DrawState.FrontOffset;
-    const int left = a.left + o.left, top = a.top + o.top, right = a.right - 1 + o.left, bottom = a.bottom - 1 + o.top;
-    x += o.left;
-    y += o.top;
+    const int64_t left = static_cast<int64_t>(a.left) + o.left, top = static_cast<int64_t>(a.top) + o.top;
+    const int64_t right = static_cast<int64_t>(a.right) - 1 + o.left;
+    const int64_t bottom = static_cast<int64_t>(a.bottom) - 1 + o.top;
+    const int64_t cx = static_cast<int64_t>(x) + o.left, cy = static_cast<int64_t>(y) + o.top;
+    const int64_t reach = radius < 0 ? -static_cast<int64_t>(radius) : radius;
+    // A client area above or left of the desktop puts the clip bounds below zero; with an empty draw
+    // area there is nothing to draw.
+    if (bottom < top || right < left || cx + reach < left || cx - reach > right || cy + reach < top ||
+        cy - reach > bottom) {
+        return EndShape();
+    }
     const uint32_t diffuse = ShapeDiffuse(colour);
-    int px = radius, py = 0, d = 3 - 2 * radius;
+    int64_t px = radius, py = 0, d = 3 - 2 * static_cast<int64_t>(radius);
     if (!fill) {
         ShapeVertex points[40];
         int count = 0;
-        auto plot = [&](int qx, int qy) {
+        auto plot = [&](int64_t qx, int64_t qy) {
             if (qx < left || qx > right || qy < top || qy > bottom) return;
             points[count++] = MakeShapeVertex(static_cast<float>(qx), static_cast<float>(qy), diffuse);
             if (count == 40) {
@@ -142,10 +152,10 @@ int G_D3D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
                 count = 0;
             }
         };
-        plot(x - radius, y);
-        plot(x + radius, y);
-        plot(x, y + radius);
-        plot(x, y - radius);
+        plot(cx - radius, cy);
+        plot(cx + radius, cy);
+        plot(cx, cy + radius);
+        plot(cx, cy - radius);
         // The points on the axes are plotted above; each later step adds the eight points of the
         // octants where it lands while it stays within the first octant.
         for (;;) {
@@ -156,38 +166,39 @@ int G_D3D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
             ++py;
             d += 4 * py + 2;
             if (py > px) break;
-            plot(x + px, y + py);
-            plot(x - px, y + py);
-            plot(x + px, y - py);
-            plot(x - px, y - py);
-            plot(x + py, y + px);
-            plot(x - py, y + px);
-            plot(x + py, y - px);
-            plot(x - py, y - px);
+            plot(cx + px, cy + py);
+            plot(cx - px, cy + py);
+            plot(cx + px, cy - py);
+            plot(cx - px, cy - py);
+            plot(cx + py, cy + px);
+            plot(cx - py, cy + px);
+            plot(cx + py, cy - px);
+            plot(cx - py, cy - px);
         }
         DrawShapes(PT_POINTLIST, points, count);
         return EndShape();
     }
-    // One byte per line keeps a line from being drawn twice (which would blend it twice).
-    auto* drawn = static_cast<uint8_t*>(LibraryCalloc(bottom + 1));
+    // One byte per line of the clip bounds keeps a line from being drawn twice (which would blend it
+    // twice).
+    auto* drawn = static_cast<uint8_t*>(LibraryCalloc(static_cast<int>(bottom - top + 1)));
     if (drawn == nullptr) FatalErrorExit("メモリの確保に失敗しました in G_D3D_DrawCircle");
-    auto span = [&](int line, int half) {
-        if (line < top || line > bottom || drawn[line] != 0) return;
-        if (x + half < left || x - half > right) return;
-        const int l = x - half < left ? left : x - half;
-        const int r = x + half > right - 1 ? right - 1 : x + half;
-        drawn[line] = 1;
+    auto span = [&](int64_t line, int64_t half) {
+        if (line < top || line > bottom || drawn[line - top] != 0) return;
+        if (cx + half < left || cx - half > right) return;
+        const int64_t l = cx - half < left ? left : cx - half;
+        const int64_t r = cx + half > right - 1 ? right - 1 : cx + half;
+        drawn[line - top] = 1;
         const ShapeVertex segment[2] = {MakeShapeVertex(static_cast<float>(l), static_cast<float>(line), diffuse),
                                         MakeShapeVertex(static_cast<float>(r + 1), static_cast<float>(line), diffuse)};
         DrawShapes(PT_LINELIST, segment, 2);
     };
-    span(y, radius);
+    span(cy, radius);
     while (py <= px) {
-        span(y + py, px);
-        span(y - py, px);
+        span(cy + py, px);
+        span(cy - py, px);
         if (d >= 0) {
-            span(y + px, py);
-            span(y - px, py);
+            span(cy + px, py);
+            span(cy - px, py);
             --px;
             d -= 4 * px;
         }
@@ -237,13 +248,14 @@ int G_D3D_SetDrawTarget(int target, int) {
     if (g->PieceCount != 1) return 0;
     SurfaceData* data = FirstSurfaceData(g);
     if (data == nullptr) return -1;
-    if (g->Flags.TextureFlag) {
-        if (data->Flags.DrawValid != 1) return -1;
-    } else if (data->Flags.SystemMemFlag == 1 || data->Surface == nullptr) {
+    // A graph the device cannot render into is left to the 2D backend (shapes go there, images draw
+    // nothing); the device keeps its creation target, which must not receive the graph's drawing.
+    const bool renderable = g->Flags.TextureFlag ? data->Flags.DrawValid == 1
+                                                 : data->Flags.SystemMemFlag != 1 && data->Surface != nullptr;
+    if (!renderable || SetRenderTarget3D(data->Surface, slot) != 0) {
         s.DrawTargetUnusable3D = 1;
         return -1;
     }
-    SetRenderTarget3D(data->Surface, slot);
     s.DrawTargetUnusable3D = 0;
     s.DrawToFront3D = 0;
     return 0;

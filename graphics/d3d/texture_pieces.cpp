@@ -228,7 +228,8 @@ int TransferImageToSurface3DData(const GraphImage* image, const RECT* srcRect, i
     SurfaceData* texture = GetSurfaceData(p->SurfaceDataHandle);
     if (texture == nullptr || texture->Surface == nullptr) return -1;
     RECT src = *srcRect;
-    if (!ClipTransferRect(image, alphaImage, &src, &texelX, &texelY)) return -1;
+    // No pixel of the image falls on this piece: nothing to copy.
+    if (!ClipTransferRect(image, alphaImage, &src, &texelX, &texelY)) return 0;
     // Nothing may be written beyond the texture.
     if (src.right - src.left > texture->Width - texelX) src.right = src.left + texture->Width - texelX;
     if (src.bottom - src.top > texture->Height - texelY) src.bottom = src.top + texture->Height - texelY;
@@ -239,7 +240,17 @@ int TransferImageToSurface3DData(const GraphImage* image, const RECT* srcRect, i
     int pitch = 0;
     void* work = nullptr;
     int destX = 0, destY = 0;
-    if (LockSurfaceData(p->SurfaceDataHandle, &pitch, &pixels, 1, &area, nullptr) < 0) {
+    const int locked = LockSurfaceData(p->SurfaceDataHandle, &pitch, &pixels, 1, &area, nullptr);
+    if (locked == -2) {
+        // Someone holds the texture locked: its memory is open at the corner of that lock, and the
+        // texture cannot take a Load while it stays locked. Write through the open lock.
+        destX = texelX - texture->LockLeft;
+        destY = texelY - texture->LockTop;
+        if (destX < 0 || destY < 0) {
+            UnlockSurfaceData(p->SurfaceDataHandle, &area);
+            return AddLogText("グラフィックのロックに失敗しました");
+        }
+    } else if (locked < 0) {
         // A texture that cannot be locked takes the picture through a work texture in system memory.
         if (g_DisplayDriver.CreateTextureSurface(GetDirectDrawObject(), texture->Width, texture->Height,
                                                  GetTexturePixelFormat(texture->FormatIndex), kTextureSystemMemory,
@@ -247,12 +258,12 @@ int TransferImageToSurface3DData(const GraphImage* image, const RECT* srcRect, i
             work == nullptr) {
             FatalErrorExit("テンポラリテクスチャサーフェスの作成に失敗しました");
         }
-        void* locked = nullptr;
-        if (g_DisplayDriver.LockRect(work, nullptr, 1, &locked, &pitch) != 0) {
+        void* workPixels = nullptr;
+        if (g_DisplayDriver.LockRect(work, nullptr, 1, &workPixels, &pitch) != 0) {
             g_DisplayDriver.ReleaseSurface(work);
             return -1;
         }
-        pixels = static_cast<uint8_t*>(locked);
+        pixels = static_cast<uint8_t*>(workPixels);
         destX = texelX;
         destY = texelY;
     }

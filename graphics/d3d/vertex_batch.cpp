@@ -103,6 +103,10 @@ int PrepareDraw3D(const Surface3DData* piece, int flags) {
     SetFilterMode3D(ds.FilterMode, slot);
     SetCullMode3D(ds.CullFlag, slot);
     if ((flags & PREP_ZBUFFER) != 0) {
+        // The draws pass this flag when the draw state tests or writes Z. ZENABLE goes on whatever the
+        // draw state's ZEnable says: the device writes no depth while ZENABLE is off, and ZEnable has
+        // no setter (it stays 0), so taking it would leave SetZWrite without effect. ZFUNC decides
+        // the test (always, for the Z-only draw).
         SetZEnable3D(1, slot);
         SetZWriteEnable3D(ds.ZWrite, slot);
         SetZFunc3D(ds.ZFunc, slot);
@@ -126,7 +130,8 @@ int SetRenderTarget3D(void* surface, int slot) {
     if (surface == d->CurrentTarget && !d->ForceApply) return 0;
     if (surface != nullptr) {
         FlushVertexBatch(slot);
-        g_D3DDriver.SetRenderTarget(d->Device, surface);
+        // A refused surface leaves the device drawing where it drew before.
+        if (g_D3DDriver.SetRenderTarget(d->Device, surface) != 0) return -1;
     } else if (d->CurrentTarget != nullptr) {
         FlushVertexBatch(slot);
         g_D3DDriver.SetRenderTarget(d->Device, d->CreationTarget);
@@ -198,10 +203,13 @@ int SetLightingCurrent(int flag) { return SetLighting3D(flag, CurrentSlot()); }
 int EndCurrentScene3D() { return GetCurrentDevice3DInterface() != nullptr ? EndScene3D(CurrentSlot()) : 0; }
 
 int DrawImageVertexGrid3D(const ImageVertex* vertices, int columns, int rows, int slot) {
+    constexpr int kIndexRoom = 1000;
     Device3D* d = GetUsableDevice3D(slot);
     if (d == nullptr || columns < 2 || rows < 2) return -1;
+    // A row pair with its join must fit the index buffer, and 16-bit indices name at most 65536
+    // vertices.
+    if (2 * columns + 2 > kIndexRoom || rows > 65536 / columns) return -1;
     FlushVertexBatch(slot);
-    constexpr int kIndexRoom = 1000;
     uint16_t indices[kIndexRoom];
     int count = 0;
     auto draw = [&]() {

@@ -3,6 +3,7 @@
 // ends that choose them. Expected vertices are worked out here from the placement rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -18,6 +19,8 @@
 #include "graphics/graph_manager.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
+#include "graphics/surface2d.h"
+#include "graphics/surface_data.h"
 #include "graph_fixture.h"
 #include "graphics_fakes.h"
 
@@ -277,6 +280,31 @@ TEST_F(Draw3DTest, QuadsDrawParallelogramsInTheBatchAndOtherShapesAsAGrid) {
     EXPECT_EQ(DrawImageVertexGrid3D(two, 1, 4, g_Direct3DState.CurrentDevice3D), -1);
 }
 
+struct GridCase {
+    int columns, rows, result;
+    std::vector<size_t> indexCounts;  // of each indexed draw
+};
+
+TEST_F(Draw3DTest, GridsBeyondTheIndexBufferOrSixteenBitIndicesAreRefused) {
+    const GridCase cases[] = {
+        // A row pair of 499 columns takes 998 indices; the join index fills the buffer to 999, so the
+        // second pair goes into a draw of its own.
+        {499, 3, 0, {999, 998}},
+        {500, 3, -1, {}},       // one row pair no longer fits the 1000 indices
+        {256, 257, -1, {}},     // 65792 vertices: 16-bit indices cannot name them all
+        {100000, 2, -1, {}},
+    };
+    for (const GridCase& c : cases) {
+        std::vector<ImageVertex> grid(static_cast<size_t>(c.columns < 1000 ? c.columns * c.rows : 4));
+        ClearRecord();
+        EXPECT_EQ(DrawImageVertexGrid3D(grid.data(), c.columns, c.rows, g_Direct3DState.CurrentDevice3D), c.result)
+            << c.columns << " x " << c.rows;
+        std::vector<size_t> counts;
+        for (const FakeDraw& d : g_FakeD3D.draws) counts.push_back(d.indices.size());
+        EXPECT_EQ(counts, c.indexCounts) << c.columns << " x " << c.rows;
+    }
+}
+
 TEST_F(Draw3DTest, VertexListsAreExpandedToTriangleLists) {
     DrawVertex v[7];
     for (int i = 0; i < 7; ++i) v[i] = DrawVertex{static_cast<float>(i * 10), static_cast<float>(i), 0, 0, 40, 200, 100, 255};
@@ -375,6 +403,64 @@ TEST_F(Draw3DTest, CirclesDrawSpansAndPointsInsideTheClipBounds) {
     EXPECT_EQ(CountD3DCalls("DRAW"), 0);
 }
 
+struct FrontCircleCase {
+    RECT client;  // the window's client area on the desktop
+    int firstLine, centreLeft, centreRight;
+};
+
+TEST_F(Draw3DTest, FilledCirclesOnTheFrontScreenFollowAClientAreaAboveTheDesktop) {
+    const uint32_t white = GetColorValue(255, 255, 255);
+    // A radius-5 circle at (50, 20): 11 lines, the centre one from x 45 to 55 inclusive, all moved by
+    // the client area's corner.
+    const FrontCircleCase cases[] = {
+        {{-30, -100, 610, 380}, 20 - 5 - 100, 45 - 30, 56 - 30},  // partly above and left of the desktop
+        {{0, -600, 640, -120}, 20 - 5 - 600, 45, 56},             // wholly above it
+    };
+    for (const FrontCircleCase& c : cases) {
+        g_Fake.clientRect = c.client;
+        ASSERT_EQ(SetDrawTarget(-4), 0);
+        ClearRecord();
+        ASSERT_EQ(DrawCircleShape(50, 20, 5, white, 1), 0);
+        std::vector<int> lines;
+        for (const FakeDraw& d : g_FakeD3D.draws) {
+            ASSERT_EQ(d.type, PT_LINELIST);
+            const auto s = VerticesOf<ShapeVertex>(d);
+            lines.push_back(static_cast<int>(s[0].y));
+            if (s[0].y == static_cast<float>(c.firstLine + 5)) {
+                EXPECT_FLOAT_EQ(s[0].x, static_cast<float>(c.centreLeft)) << c.client.top;
+                EXPECT_FLOAT_EQ(s[1].x, static_cast<float>(c.centreRight)) << c.client.top;
+            }
+        }
+        std::sort(lines.begin(), lines.end());
+        std::vector<int> want;
+        for (int i = 0; i < 11; ++i) want.push_back(c.firstLine + i);
+        EXPECT_EQ(lines, want) << c.client.top;
+    }
+    // An empty draw area draws nothing.
+    g_DrawState.DrawArea = RECT{10, 10, 10, 10};
+    ClearRecord();
+    EXPECT_EQ(DrawCircleShape(10, 10, 5, white, 1), 0);
+    EXPECT_EQ(CountD3DCalls("DRAW"), 0);
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+}
+
+TEST_F(Draw3DTest, FarCirclesAndHugeRadiiOffTheAreaDrawNothing) {
+    const uint32_t white = GetColorValue(255, 255, 255);
+    const int cases[][3] = {
+        {2147483600, 100, 100},
+        {-2147483600, -2147483600, 100},
+        {100, 2147483647, 0},
+        {-2000000000, 100, 1500000000},  // a radius whose steps pass the range of int
+    };
+    for (const auto& c : cases) {
+        for (int fill = 0; fill < 2; ++fill) {
+            ClearRecord();
+            EXPECT_EQ(DrawCircleShape(c[0], c[1], c[2], white, fill), 0);
+            EXPECT_EQ(CountD3DCalls("DRAW"), 0) << c[0] << ", " << c[1] << " radius " << c[2];
+        }
+    }
+}
+
 TEST_F(Draw3DTest, SubtractionIsDrawnAsInvertAddInvert) {
     const int h = CreateBlankGraph(4, 4, 0);
     SetBlendMode(3, 200);
@@ -450,6 +536,79 @@ TEST_F(Draw3DTest, ASystemMemoryTargetSendsShapesTo2DAndDrawsNoImages) {
     ASSERT_EQ(SetDrawTarget(-2), 0);
     EXPECT_EQ(g_Direct3DState.DrawTargetUnusable3D, 0);
     EXPECT_EQ(g_Direct3DState.DrawToFront3D, 0);
+}
+
+// After a device loss the textures are made anew: the blend graph's old texture is released, so the
+// device must never be given it, and the blend graph goes on working with its new texture.
+TEST_F(Draw3DTest, AfterADeviceLossTheBlendGraphUsesItsNewTexture) {
+    const int blend = CreateBlankGraph(16, 16, 0);
+    const int image = CreateBlankGraph(16, 16, 0);
+    ASSERT_EQ(SetBlendGraph(blend, 128, 64), 0);
+    const Surface3DData* piece = GetSurface3DData(GetGraphData(blend)->Pieces[0]);
+    const SurfaceData* data = GetSurfaceData(piece->SurfaceDataHandle);
+    ASSERT_EQ(Dev().BlendTexture, data->Surface);
+    ASSERT_EQ(DrawImage(0, 0, image, 0), 0);
+    EXPECT_EQ(Dev().VertexKind, 2);
+    EndCurrentScene3D();
+    ASSERT_EQ(ReleaseDirect3DObject(), 0);
+    ASSERT_EQ(ReacquireDirect3DObject(), 0);
+    EXPECT_EQ(g_FakeD3D.releasedTextures, 0);
+    EXPECT_EQ(Dev().BlendTexture, nullptr);  // until the restore hands the blend graph over again
+    ASSERT_EQ(RestoreGraphicsSystem(), 0);
+    EXPECT_EQ(g_FakeD3D.releasedTextures, 0);
+    EXPECT_EQ(Dev().BlendTexture, data->Surface);
+    ClearRecord();
+    ASSERT_EQ(DrawImage(0, 0, image, 0), 0);
+    EXPECT_EQ(Dev().VertexKind, 2);
+    EndCurrentScene3D();
+    EXPECT_EQ(g_FakeD3D.releasedTextures, 0);
+    ASSERT_EQ(SetBlendGraph(-1, 0, 0), 0);
+}
+
+// A graph the device cannot render into (a surface or texture it refuses as render target, a texture
+// not made drawable) is left to the 2D backend, like a surface in system memory: shapes go there,
+// not to the device's creation target. The device keeps its creation target meanwhile.
+TEST_F(Draw3DTest, AGraphTheDeviceCannotRenderIntoIsLeftTo2D) {
+    const int surfaceGraph = CreateBlankGraph(32, 32, 1);
+    const int plainTexture = CreateBlankGraph(32, 32, 0);
+    SetCreateGraphDrawValid(1);
+    const int drawableTexture = CreateBlankGraph(32, 32, 0);
+    SetCreateGraphDrawValid(0);
+    auto surfaceOf = [](int graph) {
+        const GraphData* g = GetGraphData(graph);
+        const HandleValue data = g->Flags.TextureFlag ? GetSurface3DData(g->Pieces[0])->SurfaceDataHandle
+                                                      : GetSurface2D(g->Pieces[0])->SurfaceDataHandle;
+        return GetSurfaceData(data)->Surface;
+    };
+    ASSERT_EQ(GetSurfaceData(GetSurface2D(GetGraphData(surfaceGraph)->Pieces[0])->SurfaceDataHandle)
+                  ->Flags.SystemMemFlag,
+              0);
+    const struct {
+        int graph;
+        bool refused;
+        const char* what;
+    } cases[] = {
+        {surfaceGraph, true, "refused surface"},
+        {drawableTexture, true, "refused texture"},
+        {plainTexture, false, "texture not drawable"},
+    };
+    for (const auto& c : cases) {
+        g_FakeD3D.refusedTarget = c.refused ? surfaceOf(c.graph) : nullptr;
+        ASSERT_EQ(SetDrawTarget(c.graph), 0) << c.what;  // the 2D backend takes it
+        EXPECT_EQ(g_Direct3DState.DrawTargetUnusable3D, 1) << c.what;
+        EXPECT_EQ(Dev().CurrentTarget, Dev().CreationTarget) << c.what;
+        ClearRecord();
+        ASSERT_EQ(FillBox(0, 0, 10, 10, GetColorValue(255, 255, 255)), 0);
+        EndCurrentScene3D();
+        EXPECT_EQ(CountD3DCalls("DRAW"), 0) << c.what;
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+        EXPECT_EQ(g_Direct3DState.DrawTargetUnusable3D, 0);
+    }
+    g_FakeD3D.refusedTarget = nullptr;
+    ASSERT_EQ(SetDrawTarget(drawableTexture), 0);
+    EXPECT_EQ(g_Direct3DState.DrawTargetUnusable3D, 0);
+    EXPECT_EQ(Dev().CurrentTarget, surfaceOf(drawableTexture));
+    ASSERT_EQ(SetDrawTarget(-2), 0);
 }
 
 struct PrepareCase {

@@ -1,7 +1,7 @@
-// Direct3D drawing for real under Wine: a scene of boxes and images drawn into the back screen,
-// read back from the back surface and compared with what the placement and blend rules give
-// (exact where a whole pixel is covered by one colour, within a stated tolerance where blending
-// rounds).
+// Direct3D drawing for real under Wine: a scene of boxes and images drawn into the back screen and
+// into graph targets (a render-target texture and a surface in video memory), read back from the
+// surfaces and compared with what the placement and blend rules give (exact where a whole pixel is
+// covered by one colour, within a stated tolerance where blending rounds or formats differ).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,11 +13,15 @@
 #include "api/api_system.h"
 #include "graphics/backends.h"
 #include "graphics/d3d/direct3d.h"
+#include "graphics/d3d/texture_pieces.h"
 #include "graphics/display_driver.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_manager.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
+#include "graphics/surface2d.h"
+#include "graphics/surface_data.h"
+#include "graph_pictures.h"
 #include "wine_screen.h"
 
 namespace {
@@ -69,6 +73,13 @@ uint32_t OnScreen(int r, int g, int b) {
     return static_cast<uint32_t>(rr << 16 | gg << 8 | bb);
 }
 
+// A pixel to look at and the colour it must have.
+struct Probe {
+    int x, y;
+    uint32_t want;
+    const char* what;
+};
+
 class Draw3DUnderWine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,11 +109,7 @@ TEST_F(Draw3DUnderWine, BoxesAndImagesCoverExactlyTheirPixels) {
     ASSERT_EQ(Api_DrawImage(40, 10, green, 0), 0);
     ASSERT_EQ(Api_DrawRectangle(60, 10, 70, 18, GetColorValue(0, 0, 255), 0), 0);
     const uint32_t red = OnScreen(255, 0, 0), blue = OnScreen(0, 0, 255), greenOn = OnScreen(0, 255, 0);
-    struct Probe {
-        int x, y;
-        uint32_t want;
-        const char* what;
-    } probes[] = {
+    const Probe probes[] = {
         {10, 10, red, "box top-left"},       {29, 19, red, "box bottom-right"},
         {30, 15, background_, "right of box"}, {20, 20, background_, "below box"},
         {9, 15, background_, "left of box"},   {40, 10, greenOn, "image top-left"},
@@ -155,6 +162,118 @@ TEST_F(Draw3DUnderWine, BlendModesMixWithTheDestination) {
     EXPECT_EQ(errors, "");
     EXPECT_EQ(g_DrawState.BlendMode, 0);
     ReleaseGraph(grey, 0);
+}
+
+// The SurfaceData behind a graph of one piece.
+SurfaceData* OnlySurfaceData(HandleValue graph) {
+    const GraphData* g = GetGraphData(graph);
+    if (g == nullptr || g->PieceCount != 1) return nullptr;
+    if (g->Flags.TextureFlag) {
+        const Surface3DData* p = GetSurface3DData(g->Pieces[0]);
+        return p != nullptr ? GetSurfaceData(p->SurfaceDataHandle) : nullptr;
+    }
+    const Surface2D* s = GetSurface2D(g->Pieces[0]);
+    return s != nullptr ? GetSurfaceData(s->SurfaceDataHandle) : nullptr;
+}
+
+// A graph Direct3D renders into: a drawable texture, or a plain surface in video memory.
+HandleValue RenderTargetGraph(int w, int h, int texture) {
+    SetCreateGraphDrawValid(texture);
+    const HandleValue graph = CreateBlankGraph(w, h, texture ? 0 : 1);
+    SetCreateGraphDrawValid(0);
+    const SurfaceData* data = OnlySurfaceData(graph);
+    if (data == nullptr) return -1;
+    EXPECT_EQ(data->Flags.TextureFlag, texture);
+    EXPECT_EQ(data->Flags.DrawValid, 1);
+    EXPECT_EQ(data->MemImgFlag, 0);
+    EXPECT_EQ(data->Flags.SystemMemFlag, 0);
+    return graph;
+}
+
+// The colour a channel keeps in the graph's own format.
+uint32_t InGraph(HandleValue graph, int r, int g, int b) {
+    const SurfaceData* data = OnlySurfaceData(graph);
+    const ColorData* f = GetSurfaceDataColorData(data);
+    int rr = 0, gg = 0, bb = 0;
+    GetColorRGBAFromCode(f, GetColorCode(f, static_cast<uint32_t>(r), static_cast<uint32_t>(g),
+                                         static_cast<uint32_t>(b), 255),
+                         &rr, &gg, &bb, nullptr);
+    return static_cast<uint32_t>(rr << 16 | gg << 8 | bb);
+}
+
+TEST_F(Draw3DUnderWine, ShapesAndImagesLandInGraphTargets) {
+    const HandleValue green = SolidGraph(8, 8, 0, 255, 0);
+    const struct {
+        int texture;
+        const char* what;
+    } kinds[] = {{1, "render-target texture"}, {0, "video-memory surface"}};
+    for (const auto& k : kinds) {
+        const HandleValue target = RenderTargetGraph(64, 48, k.texture);
+        ASSERT_NE(target, -1) << k.what;
+        ASSERT_EQ(SetDrawTarget(target), 0) << k.what;
+        EXPECT_EQ(g_Direct3DState.DrawTargetUnusable3D, 0) << k.what;  // Direct3D itself draws there
+        ASSERT_EQ(ClearDrawTarget(), 0);
+        ASSERT_EQ(Api_DrawRectangle(4, 4, 20, 12, GetColorValue(255, 0, 0), 1), 0);
+        ASSERT_EQ(Api_DrawImage(30, 4, green, 0), 0);
+        ASSERT_EQ(Api_DrawRectangle(4, 20, 14, 30, GetColorValue(0, 0, 255), 0), 0);
+        ASSERT_EQ(Api_DrawCircleShape(40, 32, 6, GetColorValue(255, 255, 0), 1), 0);
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+        Pixels read;
+        ASSERT_TRUE(ReadGraphPixels(target, &read)) << k.what;
+        const uint32_t red = InGraph(target, 255, 0, 0), blue = InGraph(target, 0, 0, 255),
+                       greenIn = InGraph(target, 0, 255, 0), yellow = InGraph(target, 255, 255, 0),
+                       clear = InGraph(target, kRed, kGreen, kBlue);
+        const Probe probes[] = {
+            {4, 4, red, "box top-left"},          {19, 11, red, "box bottom-right"},
+            {20, 8, clear, "right of box"},       {10, 12, clear, "below box"},
+            {30, 4, greenIn, "image top-left"},   {37, 11, greenIn, "image bottom-right"},
+            {38, 8, clear, "right of image"},     {4, 20, blue, "outline corner"},
+            {13, 29, blue, "outline far corner"}, {8, 25, clear, "inside outline"},
+            {40, 32, yellow, "circle centre"},    {34, 32, yellow, "circle left end"},
+            {40, 38, yellow, "circle bottom"},    {40, 39, clear, "below circle"},
+            {63, 47, clear, "far corner"},
+        };
+        std::string errors;
+        for (const auto& p : probes) {
+            errors += Near(read.At(p.x, p.y) & 0xFFFFFF, p.want, 8, (std::string(k.what) + " " + p.what).c_str());
+        }
+        // Nothing went to the back screen instead.
+        errors += Near(BackPixel(10, 8), background_, 0, "back screen under the box");
+        errors += Near(BackPixel(33, 7), background_, 0, "back screen under the image");
+        EXPECT_EQ(errors, "");
+        ReleaseGraph(target, 0);
+    }
+    ReleaseGraph(green, 0);
+}
+
+// Clearing a render-target texture fills its colour with the background and its Z buffer with the
+// farthest depth: a box at the 2D depth passes the LESSEQUAL test only after the clear.
+TEST_F(Draw3DUnderWine, ClearingATextureTargetFillsColourAndDepth) {
+    const HandleValue target = RenderTargetGraph(32, 16, 1);
+    ASSERT_NE(target, -1);
+    SurfaceData* data = OnlySurfaceData(target);
+    ASSERT_EQ(SetSurfaceDataZBuffer(data->Handle, 1), 0);  // graphs carry none of their own
+    ASSERT_NE(data->ZSurface, nullptr);
+    ASSERT_EQ(SetDrawTarget(target), 0);
+    ASSERT_EQ(SetZWrite(1), 0);
+    EXPECT_EQ(g_DrawState.ZFunc, 4);
+    // Depth 0 (nearest) everywhere and a red colour: the box cannot pass until the clear.
+    ASSERT_EQ(FillGraphColor(target, 255, 0, 0, 255), 0);
+    ASSERT_EQ(g_DisplayDriver.DepthFill(data->ZSurface, nullptr, 0), 0);
+    ASSERT_EQ(Api_DrawRectangle(0, 0, 8, 8, GetColorValue(0, 0, 255), 1), 0);
+    ASSERT_EQ(ClearDrawTarget(), 0);
+    ASSERT_EQ(Api_DrawRectangle(16, 0, 24, 8, GetColorValue(0, 0, 255), 1), 0);
+    SetZWrite(0);
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    Pixels read;
+    ASSERT_TRUE(ReadGraphPixels(target, &read));
+    const uint32_t blue = InGraph(target, 0, 0, 255), clear = InGraph(target, kRed, kGreen, kBlue);
+    std::string errors;
+    errors += Near(read.At(4, 4) & 0xFFFFFF, clear, 8, "box drawn before the clear");
+    errors += Near(read.At(20, 4) & 0xFFFFFF, blue, 8, "box drawn after the clear");
+    errors += Near(read.At(28, 12) & 0xFFFFFF, clear, 8, "beside the boxes");
+    EXPECT_EQ(errors, "");
+    ReleaseGraph(target, 0);
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/strutil.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/texture_pieces.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_manager.h"
 #include "graphics/queries.h"
 #include "graphics/surface2d.h"
+#include "graphics/surface_data.h"
+#include "image/color_data.h"
 #include "graph_fixture.h"
 #include "graphics_fakes.h"
 
@@ -239,6 +242,82 @@ TEST_F(GraphTest, CreationSettingsDecideTheKindAndFormatOfAGraph) {
     EXPECT_EQ(FakeSurfacePixels(wide->Surface)->inVideoMemory, 0);
     SetUse3D(0);
     EXPECT_EQ(GetGraphData(CreateBlankGraph(8, 8, 0))->Flags.TextureFlag, 0);
+}
+
+// The 16-bit pixel at (x, y) of a fake texture or surface.
+uint16_t Pixel16(const SurfaceData* d, int x, int y) {
+    const FakeSurfaceMemory* m = FakeSurfacePixels(d->Surface);
+    const uint8_t* p = m->pixels.data() + static_cast<size_t>(y) * m->width * m->bytes + static_cast<size_t>(x) * 2;
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+GraphImage SolidImage(int w, int h, int r, int g, int b) {
+    GraphImage image{};
+    CreateGraphImageXRGB32(w, h, &image);
+    FillGraphImage(&image, r, g, b, 255);
+    return image;
+}
+
+struct NestedLockCase {
+    RECT outer;  // the lock that is open during the transfer (left, top; right and bottom unused)
+    int result;
+    uint16_t at44, at34;  // texels (4, 4) and (3, 4) afterwards
+};
+
+// A transfer into a texture that someone holds locked writes through that lock, where it reaches the
+// piece, and gives back the count it took.
+TEST_F(GraphTest, ATransferIntoALockedTextureWritesThroughTheOpenLock) {
+    StartGraphs(0);
+    const HandleValue source = CreateBlankGraph(16, 16, 0);
+    const HandleValue view = DeriveGraph(4, 4, 8, 8, source);  // a piece at texel (4, 4)
+    ASSERT_NE(view, -1);
+    const SurfaceData* data = FirstData(view);
+    ASSERT_EQ(data->FormatIndex, 4);  // 1-5-5-5 with alpha test
+    GraphImage red = SolidImage(8, 8, 255, 0, 0);
+    const uint16_t untouched = 0xCDCD, redCode = 0x7C00 | 0x8000;
+    const NestedLockCase cases[] = {
+        {{0, 0, 16, 16}, 0, redCode, untouched},
+        {{2, 3, 16, 16}, 0, redCode, untouched},
+        {{6, 6, 16, 16}, -1, untouched, untouched},  // the open lock starts past the piece
+    };
+    for (const NestedLockCase& c : cases) {
+        MemFill(FakeSurfacePixels(data->Surface)->pixels.data(), 0xCD, FakeSurfacePixels(data->Surface)->pixels.size());
+        int pitch = 0;
+        uint8_t* base = nullptr;
+        ASSERT_EQ(LockSurfaceData(data->Handle, &pitch, &base, 0, &c.outer, nullptr), 0);
+        EXPECT_EQ(G_D3D_TransferImageToGraph(&red, 0, 0, GetGraphData(view), nullptr), c.result) << c.outer.left;
+        EXPECT_EQ(data->LockCount, 1) << c.outer.left;
+        EXPECT_EQ(UnlockSurfaceData(data->Handle, &c.outer), 0);
+        EXPECT_EQ(Pixel16(data, 4, 4), c.at44) << c.outer.left;
+        EXPECT_EQ(Pixel16(data, 11, 11), c.at44) << c.outer.left;
+        EXPECT_EQ(Pixel16(data, 3, 4), c.at34) << c.outer.left;
+    }
+    DisposeGraphImage(&red);
+}
+
+// Pieces of the graph that no pixel of the image falls on are left as they are, and the transfer
+// goes on with the others.
+TEST_F(GraphTest, PiecesOutsideTheImageAreSkipped) {
+    StartGraphs(0);
+    const HandleValue wide = CreateBlankGraph(300, 8, 0);  // pieces of 256 and 64 across
+    const GraphData* g = GetGraphData(wide);
+    ASSERT_EQ(g->PieceCount, 2);
+    const SurfaceData* left = GetSurfaceData(GetSurface3DData(g->Pieces[0])->SurfaceDataHandle);
+    const SurfaceData* right = GetSurfaceData(GetSurface3DData(g->Pieces[1])->SurfaceDataHandle);
+    GraphImage red = SolidImage(64, 8, 255, 0, 0);
+    MemFill(FakeSurfacePixels(left->Surface)->pixels.data(), 0xCD, FakeSurfacePixels(left->Surface)->pixels.size());
+    // The image's top-left lies at the second piece: the first one sees nothing of it.
+    EXPECT_EQ(TransferImageToGraph(nullptr, nullptr, nullptr, "", 0, &red, nullptr, -256, 0, wide, 0), 0);
+    EXPECT_EQ(Pixel16(right, 0, 0), 0x7C00 | 0x8000);
+    EXPECT_EQ(Pixel16(right, 43, 7), 0x7C00 | 0x8000);  // the piece shows 44 of its 64 columns
+    EXPECT_EQ(Pixel16(right, 44, 0), 0xCDCD);
+    EXPECT_EQ(Pixel16(left, 0, 0), 0xCDCD);
+    // A surface graph wholly outside the image: nothing to copy, and no failure.
+    const HandleValue plain = CreateBlankGraph(16, 16, 1);
+    ASSERT_EQ(GetGraphData(plain)->Flags.TextureFlag, 0);
+    EXPECT_EQ(TransferImageToGraph(nullptr, nullptr, nullptr, "", 0, &red, nullptr, 100, 0, plain, 0), 0);
+    EXPECT_EQ(TransferImageToGraph(nullptr, nullptr, nullptr, "", 0, &red, nullptr, 0, -20, plain, 0), 0);
+    DisposeGraphImage(&red);
 }
 
 TEST_F(GraphTest, SharedSurfacesLiveUntilTheirLastGraphAndOwnersLearnOfTheRelease) {

@@ -453,7 +453,9 @@ void InstallGraphicsFakes() {
         }
         return 0;
     };
-    t.SetRenderTarget = [](void*, void*) -> long { return 0; };
+    t.SetRenderTarget = [](void*, void* s) -> long {
+        return s != nullptr && s == g_FakeD3D.refusedTarget ? static_cast<long>(0x88760096) : 0;  // invalid caps
+    };
     t.SetRenderState = [](void*, int state, uint32_t v) -> long {
         RecD3D("RS %d %x", state, v);
         return g_FakeD3D.refuseCalls ? -1 : 0;
@@ -462,8 +464,10 @@ void InstallGraphicsFakes() {
         RecD3D("TSS %d %d %d", stage, type, static_cast<int>(v));
         return 0;
     };
-    t.SetTexture = [](void*, int stage, void*) -> long {
+    t.SetTexture = [](void*, int stage, void* texture) -> long {
         RecD3D("TEX %d", stage);
+        // Every texture of the fake has memory behind it while it lives.
+        if (texture != nullptr && FakeSurfacePixels(texture) == nullptr) ++g_FakeD3D.releasedTextures;
         return 0;
     };
     t.BeginScene = [](void*) -> long { return 0; };

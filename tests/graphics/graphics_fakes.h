@@ -75,6 +75,8 @@ struct FakeD3D {
     std::vector<PixelFormatDesc> textureFormats;
     std::vector<PixelFormatDesc> zFormats;
     int refuseCalls = 0;  // render-state, light and material calls fail
+    int releasedTextures = 0;  // SetTexture calls that named a texture already released
+    void* refusedTarget = nullptr;  // SetRenderTarget refuses this surface, as for one made without 3D caps
 };
 extern FakeD3D g_FakeD3D;
 int CountD3DCalls(const std::string& prefix);
