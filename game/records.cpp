@@ -17,6 +17,19 @@ namespace {
 constexpr const char* kHiScorePath = "hiscore.his";
 constexpr int kPathBufferSize = 512;
 
+// The date and score of each shipped demo file (demo/demo0.dem to demo2.dem, made by the asset
+// generator; test_assets checks them against the files). Held here so that a copy of a demo is
+// refused even when the demo folder is missing or damaged.
+struct ShippedDemo {
+    DateRecord Date;
+    int Score;
+};
+constexpr ShippedDemo kShippedDemos[3] = {
+    {{2009, 4, 22, 12, 0, 0}, 32},
+    {{2009, 4, 23, 18, 30, 0}, 919},
+    {{2009, 5, 1, 21, 45, 0}, 1408},
+};
+
 void PutU32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -216,12 +229,7 @@ int WriteReplayFile(const ReplayRecord* record, char* nameOut, int nameSize) {
 }
 
 int IsShippedDemo(const ReplayRecord* record) {
-    static ReplayRecord demo;
-    for (int i = 0; i < 3; ++i) {
-        char path[32];
-        std::snprintf(path, sizeof path, "demo/demo%d.dem", i);
-        demo = ReplayRecord{};
-        if (ReadRecordFile(path, &demo) != 0) continue;
+    for (const ShippedDemo& demo : kShippedDemos) {
         if (SameDate(demo.Date, record->Date) && demo.Score == record->Score) return 1;
     }
     return 0;

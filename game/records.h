@@ -81,7 +81,8 @@ int WriteReplayFile(const ReplayRecord* record, char* nameOut, int nameSize);
 // replay); else the number of the refusal, 1 to 4, whose text DroppedFileMessage gives.
 int CheckDroppedReplay(const char* path);
 const char* DroppedFileMessage(int refusal);
-// 1 when the record's date and score are those of one of the shipped demo files.
+// 1 when the record's date and score are those of one of the shipped demo files (held here, so a
+// copy of a demo is known without the demo folder).
 int IsShippedDemo(const ReplayRecord* record);
 
 // The window title of an accepted replay.

@@ -266,21 +266,14 @@ protected:
 };
 
 TEST_F(DroppedFileTest, RefusalsInTheirOrder) {
+    // Copies of the shipped demos are refused by their date and score (demo_files_test.cpp).
     const ReplayRecord replay = SampleRecord();
-    ReplayRecord demo = SampleRecord();
-    demo.Date.Min = 2;
-    demo.Score = 4000;
-    demo.Seed = 8;
-    WriteRecord("demo/demo1.dem", demo);
-    ReplayRecord otherDemoSeed = demo;
-    otherDemoSeed.Seed = 31337;  // a demo's date and score under another seed is still the demo
-
+    WriteRecord("demo/demo1.dem", replay);
     WriteRecord("good.rpy", replay);
     WriteRecord("UPPER.RPY", replay);
     WriteRecord("noext", replay);
     WriteRecord("two.parts.rpy..", replay);
     WriteRecord("rpy.bin", replay);
-    WriteRecord("copy.of.demo.rpy", otherDemoSeed);
     WriteAll("short.rpy", Bytes(100, 1));
     WriteAll("long.rpy", Bytes(20000, 0));
 
@@ -291,7 +284,7 @@ TEST_F(DroppedFileTest, RefusalsInTheirOrder) {
     const Case cases[] = {
         {"missing.rpy", 1},       {"short.rpy", 2}, {"UPPER.RPY", 3},        {"noext", 3},
         {"rpy.bin", 3},           {"good.rpy", 0},  {"two.parts.rpy..", 0},  {"long.rpy", 0},
-        {"copy.of.demo.rpy", 4},  {"demo/demo1.dem", 3},
+        {"demo/demo1.dem", 3},
     };
     for (const Case& c : cases) EXPECT_EQ(CheckDroppedReplay(c.path), c.refusal) << c.path;
 
