@@ -14,6 +14,7 @@ FramePacing g_FramePacing = {};
 namespace {
 
 constexpr double kSlotMs = 16.666666666666668;
+constexpr int kWindowMs = 1000;
 // The program's first frame has no previous one to measure from; it counts as one paced frame.
 constexpr int kFirstFrameMs = 17;
 
@@ -26,20 +27,29 @@ void ResetFramePacing() {
     g_FramePacing.FramePosition = 0;
     g_FramePacing.WindowStart = 0;
     g_FramePacing.MeanFrameMs = 0.0;
+    g_FramePacing.ResetPending = 1;
 }
 
 int FrameWaitMs(int now) {
     const FramePacing& p = g_FramePacing;
     const int k = p.FramePosition;
-    if (k == 0 && p.PreviousFrameTime == 0) return 0;
-    const int slot = k == 0 ? 1000 : static_cast<int>(k * kSlotMs);
-    return Wrap(static_cast<int64_t>(p.WindowStart) + slot - now);
+    // The first frame of the program and of a play starts a window: there is no earlier window
+    // start to count from (a reset leaves 0 there, which on a counter past 2^31 reads as the future).
+    if (k == 0 && (p.PreviousFrameTime == 0 || p.ResetPending == 1)) return 0;
+    const int slot = k == 0 ? kWindowMs : static_cast<int>(k * kSlotMs);
+    const int wait = Wrap(static_cast<int64_t>(p.WindowStart) + slot - now);
+    // A slot more than a second away lies before the window's start: the clock went back. Waiting
+    // for it could hold the game for days.
+    return wait > kWindowMs ? kWindowMs : wait;
 }
 
 void EndFrameWait(int t) {
     FramePacing& p = g_FramePacing;
     const int k = p.FramePosition;
-    if (k == 0) p.WindowStart = t;
+    if (k == 0) {
+        p.WindowStart = t;
+        p.ResetPending = 0;
+    }
     p.FrameTimes[k] = p.PreviousFrameTime == 0 ? kFirstFrameMs : Wrap(static_cast<int64_t>(t) - p.PreviousFrameTime);
     p.PreviousFrameTime = t;
     if (k == kPacingWindow - 1) {

@@ -12,11 +12,13 @@ struct FramePacing {
     int PreviousFrameTime;  // when the previous call ended its wait (ms); 0 before the first call
     int FrameTimes[kPacingWindow];
     double MeanFrameMs;  // of the last completed window; 0.0 when none completed since the reset
+    int ResetPending;    // 1 from a reset until the next window starts: that frame does not wait
 };
 extern FramePacing g_FramePacing;
 
 void ResetFramePacing();
-// Milliseconds to sleep before the next frame, given the clock now; 0 or less means no wait.
+// Milliseconds to sleep before the next frame, given the clock now; 0 or less means no wait, and
+// never more than a second.
 int FrameWaitMs(int now);
 // Records the end of a frame's wait at time t: window start, frame time, and at the end of a
 // window the mean, which a play's frame loop (InGameFrame 1) adds into g_CurrentRecord's mean rate.

@@ -3,19 +3,35 @@
 // offset in little-endian order; the alignment gaps of the layouts are written as zero.
 #include "game/records.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
 #include "game/file_replace.h"
 #include "game/game_state.h"
 
 ReplayRecord g_CurrentRecord = {};
 HiScoreEntry g_HiScoreTable[kHiScoreRows] = {};
+HiScoreFile g_HiScoreFile = {};
 
 namespace {
 
 constexpr const char* kHiScorePath = "hiscore.his";
 constexpr int kPathBufferSize = 512;
+
+// The date and score of each shipped demo file (demo/demo0.dem to demo2.dem, made by the asset
+// generator; test_assets checks them against the files). Held here so that a copy of a demo is
+// refused even when the demo folder is missing or damaged.
+struct ShippedDemo {
+    DateRecord Date;
+    int Score;
+};
+constexpr ShippedDemo kShippedDemos[3] = {
+    {{2009, 4, 22, 12, 0, 0}, 32},
+    {{2009, 4, 23, 18, 30, 0}, 919},
+    {{2009, 5, 1, 21, 45, 0}, 1408},
+};
 
 void PutU32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -139,13 +155,16 @@ void DecodeHiScoreTable(const uint8_t* bytes, HiScoreEntry* table) {
 }
 
 int ReadHiScoreFile(const char* path) {
+    errno = 0;
     FILE* f = std::fopen(path, "rb");
-    if (!f) return -1;
+    if (!f) return errno == ENOENT ? -1 : -2;
     // A short file leaves the rest of the table as it was; bytes beyond the table are not read.
     uint8_t bytes[kHiScoreFileSize];
     EncodeHiScoreTable(g_HiScoreTable, bytes);
     std::fread(bytes, 1, sizeof bytes, f);
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed) return -2;
     DecodeHiScoreTable(bytes, g_HiScoreTable);
     return 0;
 }
@@ -170,9 +189,20 @@ void MakeDefaultHiScoreTable() {
 }
 
 int LoadHiScoreTable() {
-    if (ReadHiScoreFile(kHiScorePath) == 0) return 0;
+    g_HiScoreFile = HiScoreFile{};
+    const int read = ReadHiScoreFile(kHiScorePath);
+    if (read == 0) return 0;
     MakeDefaultHiScoreTable();
-    return WriteHiScoreFile(kHiScorePath);
+    // Only a file that is not there gets the defaults written: one that is there but cannot be read
+    // now (held open by another program, no access) may hold the player's table.
+    if (read == -2) {
+        g_HiScoreFile.Unreadable = 1;
+        return AddLogTextF("ハイスコアファイルを読み込めませんでした %s", kHiScorePath);
+    }
+    if (WriteHiScoreFile(kHiScorePath) != 0) {
+        return AddLogTextF("ハイスコアファイルを書き込めませんでした %s", kHiScorePath);
+    }
+    return 0;
 }
 
 int InsertHiScore() {
@@ -188,7 +218,12 @@ int InsertHiScore() {
     g_HiScoreTable[row] = HiScoreEntry{1, record.Score, record.Date, record.MaxChain, record.MeanFrameRate,
                                        record.Version};
     g_PlayState.NewEntryRow = row;
-    return WriteHiScoreFile(kHiScorePath);
+    if (g_HiScoreFile.Unreadable == 1 || WriteHiScoreFile(kHiScorePath) != 0) {
+        g_HiScoreFile.Unsaved = 1;
+        return AddLogTextF("ハイスコアファイルを書き込めませんでした %s", kHiScorePath);
+    }
+    g_HiScoreFile.Unsaved = 0;
+    return 0;
 }
 
 int ReadRecordFile(const char* path, ReplayRecord* record) {
@@ -209,19 +244,16 @@ int WriteReplayFile(const ReplayRecord* record, char* nameOut, int nameSize) {
     std::snprintf(name, sizeof name, "replay/r%d%02d%02d%02d%02d%02ds%d.rpy", d.Year, d.Mon, d.Day, d.Hour, d.Min,
                   d.Sec, record->Score);
     if (nameOut && nameSize > 0) std::snprintf(nameOut, static_cast<size_t>(nameSize), "%s", name);
-    if (MakeFolder("replay") != 0) return -1;
     static uint8_t bytes[kReplayRecordSize];
     EncodeReplayRecord(record, bytes);
-    return WriteFileReplacing(name, bytes, kReplayRecordSize);
+    if (MakeFolder("replay") != 0 || WriteFileReplacing(name, bytes, kReplayRecordSize) != 0) {
+        return AddLogTextF("リプレイファイルを書き込めませんでした %s", name);
+    }
+    return 0;
 }
 
 int IsShippedDemo(const ReplayRecord* record) {
-    static ReplayRecord demo;
-    for (int i = 0; i < 3; ++i) {
-        char path[32];
-        std::snprintf(path, sizeof path, "demo/demo%d.dem", i);
-        demo = ReplayRecord{};
-        if (ReadRecordFile(path, &demo) != 0) continue;
+    for (const ShippedDemo& demo : kShippedDemos) {
         if (SameDate(demo.Date, record->Date) && demo.Score == record->Score) return 1;
     }
     return 0;

@@ -60,28 +60,41 @@ void DecodeReplayRecord(const uint8_t* bytes, ReplayRecord* record);
 void EncodeHiScoreTable(const HiScoreEntry* table, uint8_t* out);  // kHiScoreFileSize bytes
 void DecodeHiScoreTable(const uint8_t* bytes, HiScoreEntry* table);
 
-// "hiscore.his": filled from the file as far as it goes, or the default table made and written.
-// 0, or -1 when the default table could not be written (it stays in memory all the same).
+// What "hiscore.his" holds beside the table in memory.
+struct HiScoreFile {
+    int Unreadable;  // 1: the file was there at start but could not be read; it is never written over
+    int Unsaved;     // 1: the table in memory holds a result that the file does not
+};
+extern HiScoreFile g_HiScoreFile;
+
+// "hiscore.his": filled from the file as far as it goes; a missing file gets the default table,
+// written at once. A file that is there but cannot be read (locked, no access) is left alone and the
+// default table kept in memory. 0, or -1 (logged) when the file could not be read or the default
+// table not written; the table in memory is usable either way.
 int LoadHiScoreTable();
-int ReadHiScoreFile(const char* path);   // 0, or -1 when the file cannot be opened
+// 0; -1 when the file does not exist; -2 when it is there but cannot be opened or read (the table
+// is then as it was).
+int ReadHiScoreFile(const char* path);
 int WriteHiScoreFile(const char* path);  // replaces the file whole; -1 leaves the old one as it was
 void MakeDefaultHiScoreTable();
 // Ranks g_CurrentRecord's result, sets g_PlayState.NewEntryRow and writes "hiscore.his";
-// 0, or -1 when the file could not be written (the table in memory is updated either way).
+// 0, or -1 (logged, and g_HiScoreFile.Unsaved set) when the file could not be written or was not
+// to be written over (the table in memory is updated either way).
 int InsertHiScore();
 
 // Reads the first record of a file. 0; -1 when it cannot be opened; -2 when it is shorter than a
 // record (the record then holds what was read).
 int ReadRecordFile(const char* path, ReplayRecord* record);
 // Saves the record as "replay/r<date><time>s<score>.rpy", making the folder when it is missing;
-// the name goes to nameOut when given. 0, or -1 when the file could not be written whole.
+// the name goes to nameOut when given. 0, or -1 (logged) when the file could not be written whole.
 int WriteReplayFile(const ReplayRecord* record, char* nameOut, int nameSize);
 
 // The checks of a file dropped on the window. 0 when accepted (g_CurrentRecord then holds the
 // replay); else the number of the refusal, 1 to 4, whose text DroppedFileMessage gives.
 int CheckDroppedReplay(const char* path);
 const char* DroppedFileMessage(int refusal);
-// 1 when the record's date and score are those of one of the shipped demo files.
+// 1 when the record's date and score are those of one of the shipped demo files (held here, so a
+// copy of a demo is known without the demo folder).
 int IsShippedDemo(const ReplayRecord* record);
 
 // The window title of an accepted replay.

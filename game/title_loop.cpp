@@ -38,6 +38,10 @@ void ShowDroppedFileMessage(const char* message) {
     Api_DrawFormatTextDefaultFont(0, 0, Colour(255, 255, 255), "%s", message);
     Api_FlipBackScreen();
     Api_WaitAnyInput();
+    // The wait returns as the dismissing key goes down: two reads take that press as already seen,
+    // so it does not reach the menu as decide.
+    ReadGameInput();
+    ReadGameInput();
 }
 
 void RunTitleFrame() {

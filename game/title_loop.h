@@ -7,5 +7,6 @@ void RunTitleLoop();
 // One frame of the title screen (highlights, dropped file, input, menu, sand, global keys, drawing,
 // wait).
 void RunTitleFrame();
-// Shows the message of a refused dropped file over the screen and waits for any input.
+// Shows the message of a refused dropped file over the screen and waits for any input, which the
+// menu then does not see as a new press.
 void ShowDroppedFileMessage(const char* message);

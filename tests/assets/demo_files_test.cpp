@@ -1,9 +1,11 @@
 // The demo files: each plays back on the rules engine to the score and max chain it records, they
-// are told apart by date and score, and the generator makes them again byte for byte.
+// are told apart by date and score, the game knows a copy of each without them, and the generator
+// makes them again byte for byte.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,40 @@ TEST(DemoFiles, AreToldApartByDateAndScore) {
             EXPECT_FALSE(sameDate && demos[a].Score == demos[b].Score) << a << " " << b;
         }
     }
+}
+
+// A dropped copy of a demo is refused under any replay name, in a folder with no demo files beside
+// it; the same game with another seed is still the demo, one with another score or second is not.
+TEST(DemoFiles, CopiesAreRefusedWithoutTheDemoFolder) {
+    namespace fs = std::filesystem;
+    const fs::path old = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("nolvy-demo-copies-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    ASSERT_FALSE(fs::exists("demo"));
+    for (int n = 0; n < 3; ++n) {
+        const std::string copy = "copy.of.demo" + std::to_string(n) + ".rpy";
+        fs::copy_file(kData + "/demo/demo" + std::to_string(n) + ".dem", copy);
+        EXPECT_EQ(CheckDroppedReplay(copy.c_str()), 4) << copy;
+        struct Change {
+            int seed, score, second, refusal;
+        };
+        for (const Change c : {Change{1, 0, 0, 4}, Change{0, 1, 0, 0}, Change{0, 0, 1, 0}}) {
+            ReplayRecord r = LoadDemo(n);
+            r.Seed += c.seed;
+            r.Score += c.score;
+            r.Date.Sec += c.second;
+            std::vector<uint8_t> bytes(kReplayRecordSize);
+            EncodeReplayRecord(&r, bytes.data());
+            FILE* f = std::fopen("changed.rpy", "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+            std::fclose(f);
+            EXPECT_EQ(CheckDroppedReplay("changed.rpy"), c.refusal) << n << " " << c.seed << c.score << c.second;
+        }
+    }
+    fs::current_path(old);
+    fs::remove_all(dir);
 }
 
 TEST(DemoFiles, AreReproducedByTheGenerator) {

@@ -184,6 +184,40 @@ Frames DrawFrames(int software) {
     return frames;
 }
 
+// A result that could not be written is reported on the HI-SCORE view, in the band between the
+// heading and row 1 that neither of them reaches; the rest of the view stays as it was.
+TEST(GameScreensSoftware, HiScoreViewSaysWhenTheTableWasNotSaved) {
+    ASSERT_EQ(StartGameScreens(1), 0);
+    SetTitleState();
+    g_PlayState.NewEntryRow = 6;
+    for (float& x : g_ScreenAnimation.HiScoreRowX) x = 40.0f;
+    g_HiScoreFile.Unsaved = 0;
+    DrawHiScoreScreen();
+    const Pixels saved = CaptureBackScreen();
+    g_HiScoreFile.Unsaved = 1;
+    DrawHiScoreScreen();
+    const Pixels unsaved = CaptureBackScreen();
+    g_HiScoreFile.Unsaved = 0;
+    Api_EndLibrary();
+    ASSERT_EQ(saved.width, 640);
+    ASSERT_EQ(unsaved.width, 640);
+
+    constexpr int kTop = 100, kBottom = 120;
+    int drawnInBand = 0, changedOutside = 0, textColour = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const bool inBand = y >= kTop && y < kBottom;
+            if (inBand && x >= 60 && x < 580 && ScreenRgb(saved, x, y) != 0) ++drawnInBand;
+            if (ScreenRgb(saved, x, y) == ScreenRgb(unsaved, x, y)) continue;
+            if (!inBand) ++changedOutside;
+            if (ScreenRgb(unsaved, x, y) == Rgb(250, 220, 190)) ++textColour;
+        }
+    }
+    EXPECT_EQ(drawnInBand, 0);  // inside the border, nothing else is drawn there
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_GT(textColour, 100);
+}
+
 // One layer of a picture drawn at full alpha or not at all under brightness (r, g, b); false when
 // the pixel is partly transparent, which these checks leave out.
 bool DrawOpaque(const uint8_t* src, int r, int g, int b, uint32_t* dst) {

@@ -65,7 +65,7 @@ TEST_F(PacingTest, FirstCallOfTheProgramAndOfAPlayDoNotWait) {
     EXPECT_EQ(g_FramePacing.WindowStart, 123456);
     EXPECT_EQ(g_FramePacing.FramePosition, 1);
     ResetFramePacing();
-    EXPECT_LT(FrameWaitMs(200000), 0);
+    EXPECT_LE(FrameWaitMs(200000), 0);
     EXPECT_EQ(g_FramePacing.MeanFrameMs, 0.0);
 }
 
@@ -143,6 +143,53 @@ TEST_F(PacingTest, SlotsAcrossTheCounterWrap) {
     g_FramePacing.FramePosition = 1;
     EndFrameWait(INT_MIN + 3);
     EXPECT_EQ(g_FramePacing.FrameTimes[1], 14);
+}
+
+// Plays started once the millisecond counter has passed 2^31 (Windows up about 24.9 days) and up
+// to its wrap: the first frame after the reset does not wait, no frame waits longer than a second,
+// and the play keeps its 60 frames a second from its first frame on.
+TEST_F(PacingTest, PlayStartsAtOnceWhereverTheCounterStands) {
+    const uint32_t counters[] = {0x7FFFFFFFu, 0x80000000u + 500u, 3000000000u, 0xFFFFFFFFu};
+    for (const uint32_t start : counters) {
+        g_FramePacing = FramePacing{};
+        // Title frames before the play.
+        uint32_t now = start - 5000u;
+        for (int k = 0; k < 200; ++k) {
+            now += 3u;
+            const int wait = FrameWaitMs(static_cast<int>(now));
+            if (wait > 0) now += static_cast<uint32_t>(wait);
+            EndFrameWait(static_cast<int>(now));
+        }
+        ASSERT_LT(now, start) << start;
+        now = start;
+        ResetFramePacing();
+        EXPECT_LE(FrameWaitMs(static_cast<int>(now)), 0) << start;
+        int longest = 0;
+        for (int k = 0; k < 360; ++k) {
+            now += 5u;
+            const int wait = FrameWaitMs(static_cast<int>(now));
+            longest = wait > longest ? wait : longest;
+            if (wait > 0) now += static_cast<uint32_t>(wait);
+            EndFrameWait(static_cast<int>(now));
+        }
+        EXPECT_LE(longest, 1000) << start;
+        // Frame 0 ends after its 5 ms of work and starts the window; frame 359 is slot 59 (983 ms)
+        // of the sixth window.
+        EXPECT_EQ(now - start, 5u + 5000u + 983u) << start;
+    }
+}
+
+// A window start that lies ahead of the clock (a clock set back) never holds a frame for longer
+// than a second.
+TEST_F(PacingTest, NoWaitIsLongerThanASecond) {
+    g_FramePacing.PreviousFrameTime = 1;
+    for (const int k : {0, 1, 30, 59}) {
+        g_FramePacing.FramePosition = k;
+        g_FramePacing.WindowStart = 90000;
+        EXPECT_EQ(FrameWaitMs(85000), 1000) << k;
+        g_FramePacing.WindowStart = INT_MIN + 5000;
+        EXPECT_EQ(FrameWaitMs(INT_MAX - 100), 1000) << k;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
+#include "base/platform.h"
 #include "game/game_state.h"
 #include "game/records.h"
 
@@ -37,11 +39,15 @@ void WriteAll(const fs::path& path, const Bytes& bytes) {
                                                 static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string g_logged;
+void CaptureLog(const char* text) { g_logged += text; }
+
 constexpr uint32_t kVersionBits = 0x3F8147AEu;  // 1.01f
 constexpr uint64_t k59_5Bits = 0x404DC00000000000ull;
 constexpr uint64_t k60Bits = 0x404E000000000000ull;
 
-// Each test runs in a fresh working directory, as the game's paths are relative to it.
+// Each test runs in a fresh working directory, as the game's paths are relative to it; what the
+// game logs is captured.
 class RecordsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,14 +56,23 @@ protected:
         fs::create_directories(dir_);
         fs::current_path(dir_);
         for (HiScoreEntry& e : g_HiScoreTable) e = HiScoreEntry{};
+        g_HiScoreFile = HiScoreFile{};
         g_CurrentRecord = ReplayRecord{};
+        savedLog_ = g_Log;
+        g_Log.UserWindowFlag = 1;
+        g_logged.clear();
+        SetDebugOutputSink(CaptureLog);
     }
     void TearDown() override {
+        SetDebugOutputSink(nullptr);
+        g_Log = savedLog_;
         fs::current_path(old_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
+    static bool Logged(const std::string& line) { return g_logged.find(line + "\r\n") != std::string::npos; }
     fs::path old_, dir_;
+    LogState savedLog_;
 };
 
 ReplayRecord SampleRecord() {
@@ -120,10 +135,13 @@ TEST_F(RecordsTest, ReplaySavingReplacesTheSameNameAndFailsWhenNoFolderCanBeMade
     EXPECT_EQ(back.Seed, 99);
     EXPECT_EQ(std::distance(fs::directory_iterator("replay"), fs::directory_iterator()), 1);
 
+    EXPECT_EQ(g_logged, "");
+
     fs::remove_all("replay");
     WriteAll("replay", Bytes{1, 2, 3});  // a plain file where the folder belongs
     EXPECT_EQ(WriteReplayFile(&r, nullptr, 0), -1);
     EXPECT_EQ(ReadAll("replay"), (Bytes{1, 2, 3}));
+    EXPECT_TRUE(Logged("リプレイファイルを書き込めませんでした replay/r20090422153007s1234.rpy")) << g_logged;
 }
 
 TEST_F(RecordsTest, HiScoreLayoutOfTheDefaultTable) {
@@ -237,9 +255,19 @@ TEST_F(RecordsTest, FailedTableWriteLeavesTheOldFileAndKeepsTheTableInMemory) {
     EXPECT_EQ(InsertHiScore(), -1);
     EXPECT_EQ(g_HiScoreTable[1].Score, 5000);
     EXPECT_EQ(ReadAll("hiscore.his"), before);
+    // Logged, and marked for the HI-SCORE view to say so, until a later write gets through.
+    EXPECT_TRUE(Logged("ハイスコアファイルを書き込めませんでした hiscore.his")) << g_logged;
+    EXPECT_EQ(g_HiScoreFile.Unsaved, 1);
+    fs::remove("hiscore.his.new");
+    g_CurrentRecord.Score = 10;
+    EXPECT_EQ(InsertHiScore(), 0);
+    EXPECT_EQ(g_HiScoreFile.Unsaved, 0);
+    Bytes expected(336);
+    EncodeHiScoreTable(g_HiScoreTable, expected.data());
+    EXPECT_EQ(ReadAll("hiscore.his"), expected);
+    EXPECT_EQ(g_HiScoreTable[1].Score, 5000);
 
     // A file that cannot be put in place of a folder is refused and its new copy removed.
-    fs::remove("hiscore.his.new");
     fs::create_directory("blocked");
     fs::create_directory("blocked/inner");
     EXPECT_EQ(WriteHiScoreFile("blocked"), -1);
@@ -253,6 +281,35 @@ TEST_F(RecordsTest, DefaultTableIsKeptInMemoryWhenItCannotBeWritten) {
     EXPECT_FALSE(fs::exists("hiscore.his"));
     EXPECT_EQ(g_HiScoreTable[1].Score, 1000);
     EXPECT_EQ(g_HiScoreTable[5].Score, 200);
+    EXPECT_TRUE(Logged("ハイスコアファイルを書き込めませんでした hiscore.his")) << g_logged;
+    // Nothing of the player's was there: the first result is written once it can be.
+    fs::remove("hiscore.his.new");
+    g_CurrentRecord.Score = 900;
+    EXPECT_EQ(InsertHiScore(), 0);
+    EXPECT_EQ(ReadAll("hiscore.his").size(), 336u);
+}
+
+// A table that is there but cannot be opened may be the player's: the defaults are kept in memory
+// only, and neither the start nor a later result writes over it. Here the table is a link to
+// itself; Windows has no such links for everyone, and hiscore_file_win32_test.cpp holds the file
+// open there instead.
+TEST_F(RecordsTest, TableThatCannotBeReadIsNeverWrittenOver) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file held open, in test_game_flow_win32";
+#endif
+    fs::create_symlink("hiscore.his", "hiscore.his");
+    EXPECT_EQ(LoadHiScoreTable(), -1);
+    EXPECT_TRUE(Logged("ハイスコアファイルを読み込めませんでした hiscore.his")) << g_logged;
+    EXPECT_EQ(g_HiScoreTable[1].Score, 1000);
+    EXPECT_EQ(g_HiScoreTable[5].Score, 200);
+    g_CurrentRecord.Score = 5000;
+    EXPECT_EQ(InsertHiScore(), -1);
+    EXPECT_EQ(g_HiScoreTable[1].Score, 5000);
+    EXPECT_EQ(g_HiScoreFile.Unsaved, 1);
+    EXPECT_TRUE(Logged("ハイスコアファイルを書き込めませんでした hiscore.his")) << g_logged;
+    EXPECT_TRUE(fs::is_symlink("hiscore.his"));
+    EXPECT_EQ(fs::read_symlink("hiscore.his"), "hiscore.his");
+    EXPECT_FALSE(fs::exists(fs::symlink_status("hiscore.his.new")));
 }
 
 class DroppedFileTest : public RecordsTest {
@@ -266,21 +323,14 @@ protected:
 };
 
 TEST_F(DroppedFileTest, RefusalsInTheirOrder) {
+    // Copies of the shipped demos are refused by their date and score (demo_files_test.cpp).
     const ReplayRecord replay = SampleRecord();
-    ReplayRecord demo = SampleRecord();
-    demo.Date.Min = 2;
-    demo.Score = 4000;
-    demo.Seed = 8;
-    WriteRecord("demo/demo1.dem", demo);
-    ReplayRecord otherDemoSeed = demo;
-    otherDemoSeed.Seed = 31337;  // a demo's date and score under another seed is still the demo
-
+    WriteRecord("demo/demo1.dem", replay);
     WriteRecord("good.rpy", replay);
     WriteRecord("UPPER.RPY", replay);
     WriteRecord("noext", replay);
     WriteRecord("two.parts.rpy..", replay);
     WriteRecord("rpy.bin", replay);
-    WriteRecord("copy.of.demo.rpy", otherDemoSeed);
     WriteAll("short.rpy", Bytes(100, 1));
     WriteAll("long.rpy", Bytes(20000, 0));
 
@@ -291,7 +341,7 @@ TEST_F(DroppedFileTest, RefusalsInTheirOrder) {
     const Case cases[] = {
         {"missing.rpy", 1},       {"short.rpy", 2}, {"UPPER.RPY", 3},        {"noext", 3},
         {"rpy.bin", 3},           {"good.rpy", 0},  {"two.parts.rpy..", 0},  {"long.rpy", 0},
-        {"copy.of.demo.rpy", 4},  {"demo/demo1.dem", 3},
+        {"demo/demo1.dem", 3},
     };
     for (const Case& c : cases) EXPECT_EQ(CheckDroppedReplay(c.path), c.refusal) << c.path;
 

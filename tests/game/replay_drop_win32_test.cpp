@@ -1,7 +1,7 @@
 // A replay file dropped on the window: the game's title frame takes it from the library's drop list
-// (filled by a real WM_DROPFILES message), checks it and plays it to the score it records. The game's
-// code runs in this process on the library's window; decide is pressed through the system's input
-// so that TIME UP gives way.
+// (filled by a real WM_DROPFILES message), checks it and plays it to the score it records, or shows
+// why it is refused. The game's code runs in this process on the library's window; keys are pressed
+// through the system's input.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -39,15 +39,29 @@ void DropFile(HWND window, const std::string& path) {
     ASSERT_TRUE(PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0));
 }
 
+void SendReturn(bool down) {
+    INPUT key = {};
+    key.type = INPUT_KEYBOARD;
+    key.ki.wVk = VK_RETURN;
+    key.ki.wScan = 0x1C;
+    key.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &key, sizeof(INPUT));
+}
+
 void PressReturn() {
-    INPUT key[2] = {};
-    key[0].type = key[1].type = INPUT_KEYBOARD;
-    key[0].ki.wVk = key[1].ki.wVk = VK_RETURN;
-    key[0].ki.wScan = key[1].ki.wScan = 0x1C;
-    key[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(1, &key[0], sizeof(INPUT));
+    SendReturn(true);
     Sleep(100);
-    SendInput(1, &key[1], sizeof(INPUT));
+    SendReturn(false);
+}
+
+// Drops the file and pumps until the library has taken it into its list.
+void DropAndPump(const std::string& path) {
+    DropFile(g_SystemState.MainWindow, path);
+    for (int i = 0; i < 20 && g_SystemState.DroppedFileCount == 0; ++i) {
+        Api_PumpMainMessages();
+        Sleep(10);
+    }
+    ASSERT_EQ(g_SystemState.DroppedFileCount, 1);
 }
 
 TEST(ReplayDrop, PlaysBackToTheRecordedScore) {
@@ -78,12 +92,7 @@ TEST(ReplayDrop, PlaysBackToTheRecordedScore) {
     // Decide after the play must not start anything from the menu.
     g_TitleMenu.MenuCursor = ItemBgm;
 
-    DropFile(g_SystemState.MainWindow, full);
-    for (int i = 0; i < 20 && g_SystemState.DroppedFileCount == 0; ++i) {
-        Api_PumpMainMessages();
-        Sleep(10);
-    }
-    ASSERT_EQ(g_SystemState.DroppedFileCount, 1);
+    ASSERT_NO_FATAL_FAILURE(DropAndPump(full));
 
     // TIME UP waits for a press of decide.
     std::atomic<bool> playing{true};
@@ -105,6 +114,42 @@ TEST(ReplayDrop, PlaysBackToTheRecordedScore) {
     char title[64] = {};
     GetWindowTextA(g_SystemState.MainWindow, title, sizeof title);
     EXPECT_STREQ(title, "Nolvy");
+    EndLibraryForTest();
+}
+
+// The Enter that dismisses a refused file's message goes down while the message waits and is still
+// held when the title frame reads the input: the menu must not take it as decide, which on "終了"
+// would end the program.
+TEST(ReplayDrop, KeyThatDismissesARefusalDoesNotReachTheMenu) {
+    ASSERT_EQ(StartLibraryForTest(1), 0);
+    LoadGameAssets();
+    LoadSoundTable();
+    SetUpTitleScreen();
+    g_GameInput = GameInput{};
+    Api_SetDropFileAccept(1);
+    g_TitleMenu.MenuCursor = ItemQuit;
+    char full[MAX_PATH];
+    ASSERT_GT(GetFullPathNameA("no-such-replay.rpy", sizeof full, full, nullptr), 0u);
+    ASSERT_NO_FATAL_FAILURE(DropAndPump(full));
+
+    // Enter goes down and stays down until the frame is over; a press that came before the message
+    // waited is let go and made again.
+    std::atomic<bool> frameDone{false};
+    std::thread presser([&] {
+        while (!frameDone) {
+            Sleep(200);
+            SendReturn(true);
+            for (int i = 0; i < 50 && !frameDone; ++i) Sleep(10);
+            SendReturn(false);
+        }
+    });
+    RunTitleFrame();
+    frameDone = true;
+    presser.join();
+
+    EXPECT_EQ(g_GameInput.InputPressed.Decide, 0);
+    EXPECT_EQ(g_TitleMenu.MenuCursor, ItemQuit);
+    EXPECT_EQ(g_SystemState.DroppedFileCount, 0);
     EndLibraryForTest();
 }
 
