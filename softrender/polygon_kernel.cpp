@@ -6,9 +6,10 @@
 //
 // Fixed point: rhw and u, v times rhw in 6.26, depth in 8.24, colours in 18.14, all interpolated with
 // 32-bit wrapping additions; side positions in 14.18, carried in 64 bits so that vertices far off the
-// image cannot wrap them. Origin values (a quantity at screen position 0, 0) are wrapped into 32 bits
-// rather than clamped: the additions wrap back to the exact values at the pixels, which lie between
-// the vertices' values.
+// image cannot wrap them (a side too far out or too steep for 4096 steps to fit is placed afresh at
+// every row instead of stepped). Origin values (a quantity at screen position 0, 0) are wrapped into
+// 32 bits rather than clamped: the additions wrap back to the exact values at the pixels, which lie
+// between the vertices' values.
 #include "softrender/polygon_kernel.h"
 
 #include <atomic>
@@ -70,11 +71,15 @@ uint32_t WrapFixed(double value, double scale) {
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v)));
 }
 
-// A position in 14.18, truncated toward zero; clamped far beyond any image.
+// Side positions and steps are held within 2^50 in 14.18 (2^32 pixels, far beyond any image): a
+// position plus 4095 steps that size still fits 64 bits.
+constexpr int64_t kSideLimit = int64_t{1} << 50;
+
+// A position in 14.18, truncated toward zero; clamped to the side limit (NaN to its far left).
 int64_t Fix18(double value) {
     const double v = value * 262144.0;
-    if (!(v > -4.0e18)) return static_cast<int64_t>(-4.0e18);
-    if (!(v < 4.0e18)) return static_cast<int64_t>(4.0e18);
+    if (!(v > -static_cast<double>(kSideLimit))) return -kSideLimit;
+    if (!(v < static_cast<double>(kSideLimit))) return kSideLimit;
     return static_cast<int64_t>(v);
 }
 
@@ -298,27 +303,39 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, PolygonSetup* ps) {
     struct SideWalk {
         const TriangleSide* Side;
         int At;
+        // Stepped from the segment's first row, or, when the position or the step reaches the
+        // side limit (a vertex billions of pixels out, as projection gives for w near 0), placed
+        // afresh at every row: stepping would run past 64 bits, and stepping from a clamped
+        // position would bring the side back into view rows too early. Such a side is in view on
+        // one row at most.
+        bool Far;
         int64_t X, Step;
         void Enter(int at, int64_t row) {
             At = at;
             X = SegmentX(Side->Segment[at], row);
             Step = Fix18(Side->Segment[at].Slope);
+            Far = X <= -kSideLimit || X >= kSideLimit || Step <= -kSideLimit || Step >= kSideLimit;
+        }
+        void MoveTo(int64_t row) {
+            if (Far) X = SegmentX(Side->Segment[At], row);
+            else X += Step;
         }
         void AtRow(int64_t row) {
             if (At + 1 < Side->Count && row * 262144 + 131072 >= Side->SecondFrom) Enter(At + 1, row);
         }
     };
-    SideWalk l{&left, 0, 0, 0}, r{&right, 0, 0, 0};
+    SideWalk l{&left, 0, false, 0, 0}, r{&right, 0, false, 0, 0};
     l.Enter(0, first);
     r.Enter(0, first);
     for (int k = 0; k < rows; k++) {
         const int64_t row = first + k;
-        if (k > 0) l.X += l.Step, r.X += r.Step;
+        if (k > 0) l.MoveTo(row), r.MoveTo(row);
         l.AtRow(row);
         r.AtRow(row);
-        // pixels whose centres c lie in xl < c <= xr
-        int64_t x = (l.X + 131072) / 262144;
-        int64_t length = (r.X - 131072) / 262144 - x + 1;
+        // pixels whose centres c lie in xl < c <= xr: floors, so that a side left of column 0's
+        // centre leaves that column out
+        int64_t x = (l.X + 131072) >> 18;
+        int64_t length = ((r.X - 131072) >> 18) - x + 1;
         if (x < clip.left) length -= clip.left - x, x = clip.left;
         if (x + length > clip.right) length = clip.right - x;
         if (length <= 0) length = 0;
