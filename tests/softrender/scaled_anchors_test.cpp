@@ -297,6 +297,34 @@ TEST(RotateAnchors, TurnedImageShowsItsLeftColumnOnTheRight) {
     for (size_t i = 1; i < drawn.size(); i++) EXPECT_LE(drawn[i], drawn[i - 1]);
 }
 
+// Turned through the quad kernel, the image moves with its centre: drawn about a centre near the
+// image's left and top edges, where its corners lie at negative half pixels, it shows what it shows
+// about a centre ten pixels further on, moved back by ten (a 5-wide source about x = 2 keeps all
+// five columns).
+TEST(RotateAnchors, TurnedImageMovesWithItsCentre) {
+    EnsureSoftRenderTables();
+    struct Turn {
+        float angle, scale;
+    };
+    for (int w : {4, 5})
+        for (int h : {3, 4})
+            for (const Turn& t : {Turn{0.0f, 1.0f}, Turn{1.5707964f, 1.0f}, Turn{0.4f, 1.3f}, Turn{0.0f, -1.0f}})
+                for (int c : {0, 1, 2}) {
+                    ScopedMemImg src(w, h, 1), nearDst(24, 24, 1), farDst(24, 24, 1);
+                    FillIndexed(src);
+                    SetKernelState({0, 0, 24, 24}, 0, 0, 0xFFFFFF);
+                    Clear(nearDst);
+                    Clear(farDst);
+                    RotateBlitMemImg(nearDst.get(), src.get(), c, c, t.angle, t.scale, 0, 1, nullptr);
+                    RotateBlitMemImg(farDst.get(), src.get(), c + 10, c + 10, t.angle, t.scale, 0, 1, nullptr);
+                    for (int y = 0; y < 14; y++)
+                        for (int x = 0; x < 14; x++)
+                            ASSERT_EQ(nearDst.Get(x, y), farDst.Get(x + 10, y + 10))
+                                << w << "x" << h << " angle " << t.angle << " scale " << t.scale << " centre " << c
+                                << " at " << x << "," << y;
+                }
+}
+
 TEST(RotateAnchors, NonFiniteAndZeroValuesDrawNothing) {
     EnsureSoftRenderTables();
     ScopedMemImg src(4, 4, 1), dst(8, 8, 1);
