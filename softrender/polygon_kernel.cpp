@@ -444,12 +444,12 @@ PolygonLoop SelectPolygonLoop(int format, SourceKind kind, int mode, bool graph,
 }
 
 // The blend mode drawn, or -1 for nothing. With vertex colours the parameter is not read; without,
-// as in the other kernels, except that a palette texture still subtracts at parameter 0 (by an
+// as in the other transformed kernels (a palette texture still subtracts at parameter 0, by an
 // amount of 0, which still changes the pixel's lowest bits).
-int PolygonBlendMode(int mode, int param, bool shaded, SourceKind kind) {
+int PolygonBlendMode(const MemImgBody* texture, bool shaded) {
+    const int mode = g_DrawState.BlendMode;
     if (shaded) return mode < 0 || mode > 11 || (mode >= 5 && mode <= 9) ? -1 : mode;
-    if (mode == 3 && param == 0 && kind == SourceKind::Palette) return 3;
-    return EffectiveBlendMode(mode, param);
+    return TransformedBlendMode(texture);
 }
 
 void DrawTriangle(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const ImageVertex* vertices, int trans,
@@ -464,8 +464,7 @@ void DrawTriangle(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const Imag
 
     const bool shaded = vertexColour != 0;
     const SourceKind kind = SourceKindOf(tb);
-    const int param = g_DrawState.BlendParam & 0xFF;
-    const int mode = PolygonBlendMode(g_DrawState.BlendMode, param, shaded, kind);
+    const int mode = PolygonBlendMode(tb, shaded);
     if (mode < 0) return;
     const PolygonLoop loop = SelectPolygonLoop(db->MemImgFormat, kind, mode, blendGraph != nullptr,
                                                !IsWhiteBright(g_DrawState.DrawBright), trans != 0, shaded);

@@ -325,6 +325,44 @@ TEST(RotateAnchors, TurnedImageMovesWithItsCentre) {
                 }
 }
 
+// A palette source subtracts at parameter 0, by an amount of 0 that still sets the lowest bits
+// (RGB565: red's set, green's cleared; XRGB8888: red's and green's set, byte 3 cleared), whether
+// the rotated blit turns the image itself or through the quad kernel.
+TEST(RotateAnchors, PaletteSourceSubtractsAtZeroTurnedOrNot) {
+    EnsureSoftRenderTables();
+    for (int format = 0; format < 2; format++) {
+        ScopedMemImg src(6, 4, format, 1);
+        if (format == 0) static_cast<uint16_t*>(src->Body->Palette)[9] = 0x8A53;
+        else static_cast<uint32_t*>(src->Body->Palette)[9] = 0x00A0306C;
+        src->Body->PaletteCount = 256;
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 6; x++) src.Set(x, y, 9);
+        const uint32_t background = format == 0 ? 0x4210u : 0x80604020u;
+        auto before = [&](int x, int y) { return background + static_cast<uint32_t>(x + 16 * y); };
+        auto draw = [&](ScopedMemImg& dst, int turn, int mode, int param) {
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < 16; x++) dst.Set(x, y, before(x, y));
+            SetKernelState({0, 0, 16, 16}, mode, param, 0xFFFFFF);
+            RotateBlitMemImg(dst.get(), src.get(), 7, 7, 0.0f, 1.0f, 0, turn, nullptr);
+        };
+        for (int turn = 0; turn < 2; turn++) {
+            ScopedMemImg cover(16, 16, format), dst(16, 16, format);
+            draw(cover, turn, 0, 255);
+            draw(dst, turn, 3, 0);
+            int covered = 0;
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < 16; x++) {
+                    const uint32_t d = before(x, y);
+                    const bool drawn = cover.Get(x, y) != d;
+                    const uint32_t want = !drawn ? d : format == 0 ? ((d | 0x0800) & ~0x0020u) : ((d | 0x010100) & 0xFFFFFF);
+                    covered += drawn;
+                    EXPECT_EQ(dst.Get(x, y), want) << "format " << format << " turn " << turn << " at " << x << "," << y;
+                }
+            EXPECT_EQ(covered, 24) << "format " << format << " turn " << turn;
+        }
+    }
+}
+
 TEST(RotateAnchors, NonFiniteAndZeroValuesDrawNothing) {
     EnsureSoftRenderTables();
     ScopedMemImg src(4, 4, 1), dst(8, 8, 1);
