@@ -169,8 +169,11 @@ bool DrawDepthClipped(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const 
     const int count = ClipPolygon(second, afterFar, false, first);
     for (int i = 0; i < count; i++) first[i] = SwapProjection(first[i]);
 
-    // Every piece writes depths as the caller asked for pieces, and keeps the caller's choice of
-    // vertex colours.
+    // The pieces keep the caller's vertex-colour flag: with vertex colours forced on, a triangle
+    // that crosses depth 0 or 1 would be tinted by its diffuse colours, and so look different from
+    // the same triangle drawn uncut. They write depths as the caller asked for pieces, and pass
+    // that on as their own piece flag, so that the sliver of a second far cut is written like the
+    // rest of the triangle instead of leaving a hole in the Z buffer.
     const int pieceClip = clipLevel + 1 < kDepthClipLevels ? 1 : 0;
     for (int i = 2; i < count; i++) {
         // (P0, P1, P2), then (Pi, P0, Pi-1)
