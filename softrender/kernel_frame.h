@@ -88,14 +88,21 @@ inline void WithImageChoice(int format, SourceKind kind, int mode, bool graph, b
 }
 
 // The blend mode the kernels draw with for (mode, p), or -1 for nothing: modes 5 to 9 and outside
-// 0..11, p = 0 in modes 1 to 3; mode 1 with p = 255 is mode 0 in every respect. The scaled kernels
-// run the subtract at p = 0 for palette sources (subtractAtZero): it leaves the colour but still
-// sets the low bits the packed subtract sets.
+// 0..11, p = 0 in modes 1 to 3; mode 1 with p = 255 is mode 0 in every respect. The transformed
+// kernels run the subtract at p = 0 for palette sources (subtractAtZero): it leaves the colour but
+// still sets the low bits the packed subtract sets.
 inline int EffectiveBlendMode(int mode, int param, bool subtractAtZero = false) {
     if (mode < 0 || mode > 11 || (mode >= 5 && mode <= 9)) return -1;
     if (mode >= 1 && mode <= 3 && param == 0 && !(mode == 3 && subtractAtZero)) return -1;
     if (mode == 1 && param == 255) return 0;
     return mode;
+}
+
+// The one rule of the stretched, rotated, triangle and polygon kernels (the polygon kernel without
+// vertex colours): the draw state's mode and parameter, a palette source subtracting at p = 0. So
+// the rotated blit draws the same pixels whether it turns the image itself or through the quad.
+inline int TransformedBlendMode(const MemImgBody* source) {
+    return EffectiveBlendMode(g_DrawState.BlendMode, g_DrawState.BlendParam & 0xFF, source->PaletteFlag != 0);
 }
 
 // A destination an image kernel can draw source into: the source's format, neither palette nor alpha.
@@ -111,7 +118,7 @@ inline int ScaledKernelMode(const MEMIMG* source, const MEMIMG* blendGraph) {
     const MemImgBody* sb = source->Body;
     if (sb->MemImgFormat != 0 && sb->MemImgFormat != 1) return -1;
     if (blendGraph && (blendGraph->Width < source->Width || blendGraph->Height < source->Height)) return -1;
-    return EffectiveBlendMode(g_DrawState.BlendMode, g_DrawState.BlendParam & 0xFF, sb->PaletteFlag != 0);
+    return TransformedBlendMode(sb);
 }
 
 // A value kernel refuses destinations it cannot hold a pixel value in.

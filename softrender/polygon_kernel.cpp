@@ -6,9 +6,10 @@
 //
 // Fixed point: rhw and u, v times rhw in 6.26, depth in 8.24, colours in 18.14, all interpolated with
 // 32-bit wrapping additions; side positions in 14.18, carried in 64 bits so that vertices far off the
-// image cannot wrap them. Origin values (a quantity at screen position 0, 0) are wrapped into 32 bits
-// rather than clamped: the additions wrap back to the exact values at the pixels, which lie between
-// the vertices' values.
+// image cannot wrap them (a side too far out or too steep for 4096 steps to fit is placed afresh at
+// every row instead of stepped). Origin values (a quantity at screen position 0, 0) are wrapped into
+// 32 bits rather than clamped: the additions wrap back to the exact values at the pixels, which lie
+// between the vertices' values.
 #include "softrender/polygon_kernel.h"
 
 #include <atomic>
@@ -70,11 +71,15 @@ uint32_t WrapFixed(double value, double scale) {
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v)));
 }
 
-// A position in 14.18, truncated toward zero; clamped far beyond any image.
+// Side positions and steps are held within 2^50 in 14.18 (2^32 pixels, far beyond any image): a
+// position plus 4095 steps that size still fits 64 bits.
+constexpr int64_t kSideLimit = int64_t{1} << 50;
+
+// A position in 14.18, truncated toward zero; clamped to the side limit (NaN to its far left).
 int64_t Fix18(double value) {
     const double v = value * 262144.0;
-    if (!(v > -4.0e18)) return static_cast<int64_t>(-4.0e18);
-    if (!(v < 4.0e18)) return static_cast<int64_t>(4.0e18);
+    if (!(v > -static_cast<double>(kSideLimit))) return -kSideLimit;
+    if (!(v < static_cast<double>(kSideLimit))) return kSideLimit;
     return static_cast<int64_t>(v);
 }
 
@@ -164,8 +169,11 @@ bool DrawDepthClipped(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const 
     const int count = ClipPolygon(second, afterFar, false, first);
     for (int i = 0; i < count; i++) first[i] = SwapProjection(first[i]);
 
-    // Every piece writes depths as the caller asked for pieces, and keeps the caller's choice of
-    // vertex colours.
+    // The pieces keep the caller's vertex-colour flag: with vertex colours forced on, a triangle
+    // that crosses depth 0 or 1 would be tinted by its diffuse colours, and so look different from
+    // the same triangle drawn uncut. They write depths as the caller asked for pieces, and pass
+    // that on as their own piece flag, so that the sliver of a second far cut is written like the
+    // rest of the triangle instead of leaving a hole in the Z buffer.
     const int pieceClip = clipLevel + 1 < kDepthClipLevels ? 1 : 0;
     for (int i = 2; i < count; i++) {
         // (P0, P1, P2), then (Pi, P0, Pi-1)
@@ -298,27 +306,39 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, PolygonSetup* ps) {
     struct SideWalk {
         const TriangleSide* Side;
         int At;
+        // Stepped from the segment's first row, or, when the position or the step reaches the
+        // side limit (a vertex billions of pixels out, as projection gives for w near 0), placed
+        // afresh at every row: stepping would run past 64 bits, and stepping from a clamped
+        // position would bring the side back into view rows too early. Such a side is in view on
+        // one row at most.
+        bool Far;
         int64_t X, Step;
         void Enter(int at, int64_t row) {
             At = at;
             X = SegmentX(Side->Segment[at], row);
             Step = Fix18(Side->Segment[at].Slope);
+            Far = X <= -kSideLimit || X >= kSideLimit || Step <= -kSideLimit || Step >= kSideLimit;
+        }
+        void MoveTo(int64_t row) {
+            if (Far) X = SegmentX(Side->Segment[At], row);
+            else X += Step;
         }
         void AtRow(int64_t row) {
             if (At + 1 < Side->Count && row * 262144 + 131072 >= Side->SecondFrom) Enter(At + 1, row);
         }
     };
-    SideWalk l{&left, 0, 0, 0}, r{&right, 0, 0, 0};
+    SideWalk l{&left, 0, false, 0, 0}, r{&right, 0, false, 0, 0};
     l.Enter(0, first);
     r.Enter(0, first);
     for (int k = 0; k < rows; k++) {
         const int64_t row = first + k;
-        if (k > 0) l.X += l.Step, r.X += r.Step;
+        if (k > 0) l.MoveTo(row), r.MoveTo(row);
         l.AtRow(row);
         r.AtRow(row);
-        // pixels whose centres c lie in xl < c <= xr
-        int64_t x = (l.X + 131072) / 262144;
-        int64_t length = (r.X - 131072) / 262144 - x + 1;
+        // pixels whose centres c lie in xl < c <= xr: floors, so that a side left of column 0's
+        // centre leaves that column out
+        int64_t x = (l.X + 131072) >> 18;
+        int64_t length = ((r.X - 131072) >> 18) - x + 1;
         if (x < clip.left) length -= clip.left - x, x = clip.left;
         if (x + length > clip.right) length = clip.right - x;
         if (length <= 0) length = 0;
@@ -427,12 +447,12 @@ PolygonLoop SelectPolygonLoop(int format, SourceKind kind, int mode, bool graph,
 }
 
 // The blend mode drawn, or -1 for nothing. With vertex colours the parameter is not read; without,
-// as in the other kernels, except that a palette texture still subtracts at parameter 0 (by an
+// as in the other transformed kernels (a palette texture still subtracts at parameter 0, by an
 // amount of 0, which still changes the pixel's lowest bits).
-int PolygonBlendMode(int mode, int param, bool shaded, SourceKind kind) {
+int PolygonBlendMode(const MemImgBody* texture, bool shaded) {
+    const int mode = g_DrawState.BlendMode;
     if (shaded) return mode < 0 || mode > 11 || (mode >= 5 && mode <= 9) ? -1 : mode;
-    if (mode == 3 && param == 0 && kind == SourceKind::Palette) return 3;
-    return EffectiveBlendMode(mode, param);
+    return TransformedBlendMode(texture);
 }
 
 void DrawTriangle(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const ImageVertex* vertices, int trans,
@@ -447,8 +467,7 @@ void DrawTriangle(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const Imag
 
     const bool shaded = vertexColour != 0;
     const SourceKind kind = SourceKindOf(tb);
-    const int param = g_DrawState.BlendParam & 0xFF;
-    const int mode = PolygonBlendMode(g_DrawState.BlendMode, param, shaded, kind);
+    const int mode = PolygonBlendMode(tb, shaded);
     if (mode < 0) return;
     const PolygonLoop loop = SelectPolygonLoop(db->MemImgFormat, kind, mode, blendGraph != nullptr,
                                                !IsWhiteBright(g_DrawState.DrawBright), trans != 0, shaded);

@@ -23,9 +23,10 @@
 // blendGraph: null, or a one-byte-per-pixel image at least the texture's size (smaller ones are
 // refused), read at texel positions. vertexColour non-zero scales each texel by the interpolated
 // diffuse colour and weighs the blend by its alpha instead of the draw state's brightness and
-// parameter. zClip 1: the triangle is first cut to depths 0..1 and drawn as a fan of pieces, which
-// write depths when pieceZWrite is non-zero. Draws nothing on unmet preconditions (a vertex whose
-// rhw is not above 0 or any of whose values is not finite, among others). Not reentrant across
-// threads: two calls must never run at once.
+// parameter. zClip 1: a triangle reaching outside depths 0..1 is cut to them and drawn as a fan of
+// pieces, which write depths when pieceZWrite is non-zero (its zWrite is not read) and use vertex
+// colours as vertexColour says, like an uncut triangle. Draws nothing on unmet preconditions (a
+// vertex whose rhw is not above 0 or any of whose values is not finite, among others). Not
+// reentrant across threads: two calls must never run at once.
 void RasterPolygonMemImg(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const ImageVertex* vertices, int trans,
                          const MEMIMG* blendGraph, int zWrite, int pieceZWrite, int vertexColour, int zClip);

@@ -112,11 +112,13 @@ void RotateBlitMemImg(MEMIMG* dest, const MEMIMG* source, int cx, int cy, float 
                                 corner(caW - saH, saW + caH), corner(caW + saH, saW - caH)};
 
     if (turn) {
-        // The source's left edge goes to the turned rectangle's right side.
+        // The source's left edge goes to the turned rectangle's right side. Corners are floored
+        // to whole pixels, so that a corner at -0.5 lands on -1 as one at 9.5 lands on 9: the
+        // image keeps its width wherever its centre lies.
         const Point64 turned[4] = {corners[3], corners[0], corners[2], corners[1]};
         QuadCorners quad;
         for (int i = 0; i < 4; i++) {
-            const int64_t x = turned[i].x / kOne, y = turned[i].y / kOne;
+            const int64_t x = turned[i].x >> kFraction, y = turned[i].y >> kFraction;
             if (!FitsInt32(x) || !FitsInt32(y)) return;
             quad.Point[i] = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
         }

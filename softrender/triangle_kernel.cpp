@@ -236,8 +236,7 @@ void TextureTriangle(MEMIMG* dst, const MEMIMG* src, const TriangleSetup& t, con
                      const MEMIMG* blendGraph) {
     const MemImgBody* db = dst->Body;
     const MemImgBody* sb = src->Body;
-    const int param = g_DrawState.BlendParam & 0xFF;
-    const int mode = EffectiveBlendMode(g_DrawState.BlendMode, param);
+    const int mode = TransformedBlendMode(sb);
     if (mode < 0) return;
     GatheredRows g = MakeGatheredRows(src, blendGraph, mode, trans, PlainForms::None);
     // An RGB565 texel never equals a key above 16 bits, which the row loops would cut to 16.

@@ -72,7 +72,7 @@ uint32_t RefImagePixel(const RefBlend& b, const RefSource& src, uint32_t raw, ui
     const int fmt = b.Format;
     const Layout& l = kLayouts[fmt];
     const int p = b.Param;
-    const bool subtractsAtZero = b.Kernel == kRefStretched || b.Kernel == kRefRotated || b.Kernel == kRefPolygon;
+    const bool subtractsAtZero = b.Kernel != kRefUnscaled && b.Kernel != kRefRuns;
     const int mode = DrawnMode(b.Mode, p, subtractsAtZero && src.Kind == kRefPalette);
     if (mode < 0) return d;
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 // Which image kernel's rules: the unscaled blit has special forms of the plain case; the stretched
-// blit only its full-strength byte subtract; the rotated blit none. Both scaled kernels subtract at
-// p = 0 for palette sources. The triangle kernel has no special forms, brightens values through
-// MemImgMulTable and compares RGB565 texels with the whole 32-bit transparent colour. The polygon
-// kernel follows the triangle kernel's rules, but a palette source subtracts at p = 0 (an amount
-// of 0). The unscaled blit's run road has no special forms and draws nothing at p = 0.
+// blit only its full-strength byte subtract; the rotated blit none. The triangle kernel has no
+// special forms, brightens values through MemImgMulTable and compares RGB565 texels with the whole
+// 32-bit transparent colour; the polygon kernel follows the triangle kernel's rules. The scaled,
+// triangle and polygon kernels subtract at p = 0 for palette sources (an amount of 0). The
+// unscaled blit, and its run road without special forms, draw nothing at p = 0.
 enum RefKernel { kRefUnscaled, kRefStretched, kRefRotated, kRefTriangle, kRefPolygon, kRefRuns };
 
 struct RefBlend {

@@ -7,12 +7,14 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/memory.h"
+#include "base/strutil.h"
 #include "blend_reference.h"
 #include "softrender/polygon_kernel.h"
 #include "softrender_fixture.h"
@@ -41,7 +43,16 @@ uint32_t ToFixed(float value, double scale) {
     return std::fabs(v) < 9.0e18 ? static_cast<uint32_t>(static_cast<int64_t>(v)) : 0;
 }
 
-int64_t To18(float value) { return static_cast<int64_t>(static_cast<double>(value) * 262144.0); }
+// Side positions and steps in 14.18 are held within 2^50, NaN counting as far left.
+constexpr int64_t kSideLimit = int64_t{1} << 50;
+int64_t To18(float value) {
+    const double v = static_cast<double>(value) * 262144.0;
+    if (!(v > -static_cast<double>(kSideLimit))) return -kSideLimit;
+    return v < static_cast<double>(kSideLimit) ? static_cast<int64_t>(v) : kSideLimit;
+}
+
+// The column of a 14.18 position, rounded down.
+int64_t FloorPixel(int64_t v) { return v >= 0 ? v / 262144 : -((-v + 262143) / 262144); }
 
 void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shaded) {
     const MEMIMG* dst = &sc.dst->img;
@@ -93,7 +104,7 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
         gx[k] = ToFixed(fx, kScale[k]), gy[k] = ToFixed(fy, kScale[k]), origin[k] = ToFixed(f0, kScale[k]);
     }
 
-    int64_t first = (static_cast<int64_t>(T.y * 262144.0f) + 131072) / 262144;
+    int64_t first = (int64_t{FloatToInt(T.y * 262144.0f)} + 131072) / 262144;
     first = std::max(first, top);
     const int64_t limit = std::min(To18(B.y), bottom * 262144);
 
@@ -114,7 +125,8 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
     } else {
         ls = {seg(T.x, T.y, B.x, B.y)}, rs = {seg(T.x, T.y, M.x, M.y), seg(M.x + 1, M.y, B.x, B.y)};
     }
-    // from the row where a segment is entered, x moves by its truncated slope per row
+    // From the row where a segment is entered, x moves by its truncated slope per row; a side
+    // whose position there or whose step reaches the limit is placed at every row as there.
     const int64_t bend = To18(M.y);
     auto sideX = [&](const std::vector<Seg>& side, int64_t row) {
         int64_t from = first;
@@ -124,13 +136,16 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
             while (from * 262144 + 131072 < bend) from++;
         }
         const Seg& s = side[at];
-        const float x = static_cast<float>(s.x0 + (static_cast<double>(from) + 0.5 - s.y0) * s.s);
-        return To18(x) + (row - from) * To18(s.s);
+        auto placed = [&](int64_t r) { return To18(static_cast<float>(s.x0 + (static_cast<double>(r) + 0.5 - s.y0) * s.s)); };
+        const int64_t start = placed(from), step = To18(s.s);
+        if (std::max(std::abs(start), std::abs(step)) >= kSideLimit) return placed(row);
+        return start + (row - from) * step;
     };
 
     for (int64_t row = first; row * 262144 + 131072 < limit && row - first < 4096; row++) {
-        int64_t x = (sideX(ls, row) + 131072) / 262144;
-        int64_t last = (sideX(rs, row) - 131072) / 262144;
+        // the pixels whose centres c lie in xl < c <= xr
+        int64_t x = FloorPixel(sideX(ls, row) + 131072);
+        int64_t last = FloorPixel(sideX(rs, row) - 131072);
         x = std::max(x, left), last = std::min(last, right - 1);
         // every quantity straight from its equation at this row and column
         auto at = [&](int k, int64_t col) {
@@ -268,6 +283,14 @@ void RandomVertices(std::mt19937& rng, int dw, int dh, ImageVertex* v) {
         case 5: for (int i = 0; i < 3; i++) v[i].z = real(0, 1); break;      // inside the depth range
         case 6: for (int i = 0; i < 3; i++) v[i].rhw = 1; break;             // no perspective
         case 7: v[pick(3)].z = 1.0000001f; break;
+        case 8:
+        case 9: {  // far off, as projection gives for w near 0
+            const float away[] = {1e30f, -1e30f, 3e9f, -5e9f, 5e12f, -2e20f, 3e38f};
+            ImageVertex& f = v[pick(3)];
+            (pick(3) ? f.x : f.y) = away[pick(7)];
+            if (pick(2)) v[pick(3)].x = away[pick(7)];
+            break;
+        }
         default: break;
     }
 }
@@ -410,11 +433,35 @@ TEST(PolygonKernel, RowsAndSpans) {
     const std::vector<std::string> h = DrawnRows(half, 40, 30);
     for (int y = 0; y < 30; y++) EXPECT_EQ(DrawnCount(h[y]) > 0, y >= 11 && y <= 19) << "row " << y;
 
+    // a right side between -0.5 and 0.5 (row 8 ends at -0.22) covers no pixel centre of column 0
+    const ImageVertex leftOff[3] = {Vertex(-20, 0), Vertex(0.3f, 8), Vertex(-20, 15)};
+    for (const std::string& r : DrawnRows(leftOff, 8, 16)) EXPECT_EQ(DrawnCount(r), 0) << r;
+
     // too low (1.05 pixels, over a row centre), collinear: nothing
     const ImageVertex low[3] = {Vertex(2, 4.0f), Vertex(30, 4.6f), Vertex(10, 5.05f)};
     const ImageVertex line[3] = {Vertex(2, 2), Vertex(12, 12), Vertex(22, 22)};
     for (const ImageVertex* t : {low, line})
         for (const std::string& r : DrawnRows(t, 40, 30)) EXPECT_EQ(DrawnCount(r), 0) << r;
+}
+
+// A vertex billions of pixels out, as projection gives for w near 0, takes its sides off the image:
+// every row between the other two vertices is drawn from their side to the image's edge.
+TEST(PolygonKernel, FarVerticesDrawTheirVisiblePart) {
+    EnsureSoftRenderTables();
+    for (float away : {1e30f, 5e12f, 3e38f}) {
+        const ImageVertex right[3] = {Vertex(10, 0), Vertex(away, 50), Vertex(20, 60)};
+        const ImageVertex left[3] = {Vertex(50, 0), Vertex(-away, 50), Vertex(40, 60)};
+        const std::vector<std::string> r = DrawnRows(right, 64, 64), l = DrawnRows(left, 64, 64);
+        for (int y = 0; y < 64; y++) {
+            // the near sides at the row's centre: x = 10 + (y + 0.5) / 6 and 50 - (y + 0.5) / 6
+            const int first = static_cast<int>(std::floor(10.5 + (y + 0.5) / 6));
+            const int last = static_cast<int>(std::floor(49.5 - (y + 0.5) / 6));
+            EXPECT_EQ(FirstDrawn(r[y]), y < 60 ? first : -1) << "at " << away << " row " << y;
+            EXPECT_EQ(DrawnCount(r[y]), y < 60 ? 64 - first : 0) << "at " << away << " row " << y;
+            EXPECT_EQ(FirstDrawn(l[y]), y < 60 ? 0 : -1) << "at " << -away << " row " << y;
+            EXPECT_EQ(DrawnCount(l[y]), y < 60 ? last + 1 : 0) << "at " << -away << " row " << y;
+        }
+    }
 }
 
 // A 256 x 1 XRGB8888 texture whose texel x holds x: the column a constant u samples.

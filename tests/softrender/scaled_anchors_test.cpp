@@ -297,6 +297,72 @@ TEST(RotateAnchors, TurnedImageShowsItsLeftColumnOnTheRight) {
     for (size_t i = 1; i < drawn.size(); i++) EXPECT_LE(drawn[i], drawn[i - 1]);
 }
 
+// Turned through the quad kernel, the image moves with its centre: drawn about a centre near the
+// image's left and top edges, where its corners lie at negative half pixels, it shows what it shows
+// about a centre ten pixels further on, moved back by ten (a 5-wide source about x = 2 keeps all
+// five columns).
+TEST(RotateAnchors, TurnedImageMovesWithItsCentre) {
+    EnsureSoftRenderTables();
+    struct Turn {
+        float angle, scale;
+    };
+    for (int w : {4, 5})
+        for (int h : {3, 4})
+            for (const Turn& t : {Turn{0.0f, 1.0f}, Turn{1.5707964f, 1.0f}, Turn{0.4f, 1.3f}, Turn{0.0f, -1.0f}})
+                for (int c : {0, 1, 2}) {
+                    ScopedMemImg src(w, h, 1), nearDst(24, 24, 1), farDst(24, 24, 1);
+                    FillIndexed(src);
+                    SetKernelState({0, 0, 24, 24}, 0, 0, 0xFFFFFF);
+                    Clear(nearDst);
+                    Clear(farDst);
+                    RotateBlitMemImg(nearDst.get(), src.get(), c, c, t.angle, t.scale, 0, 1, nullptr);
+                    RotateBlitMemImg(farDst.get(), src.get(), c + 10, c + 10, t.angle, t.scale, 0, 1, nullptr);
+                    for (int y = 0; y < 14; y++)
+                        for (int x = 0; x < 14; x++)
+                            ASSERT_EQ(nearDst.Get(x, y), farDst.Get(x + 10, y + 10))
+                                << w << "x" << h << " angle " << t.angle << " scale " << t.scale << " centre " << c
+                                << " at " << x << "," << y;
+                }
+}
+
+// A palette source subtracts at parameter 0, by an amount of 0 that still sets the lowest bits
+// (RGB565: red's set, green's cleared; XRGB8888: red's and green's set, byte 3 cleared), whether
+// the rotated blit turns the image itself or through the quad kernel.
+TEST(RotateAnchors, PaletteSourceSubtractsAtZeroTurnedOrNot) {
+    EnsureSoftRenderTables();
+    for (int format = 0; format < 2; format++) {
+        ScopedMemImg src(6, 4, format, 1);
+        if (format == 0) static_cast<uint16_t*>(src->Body->Palette)[9] = 0x8A53;
+        else static_cast<uint32_t*>(src->Body->Palette)[9] = 0x00A0306C;
+        src->Body->PaletteCount = 256;
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 6; x++) src.Set(x, y, 9);
+        const uint32_t background = format == 0 ? 0x4210u : 0x80604020u;
+        auto before = [&](int x, int y) { return background + static_cast<uint32_t>(x + 16 * y); };
+        auto draw = [&](ScopedMemImg& dst, int turn, int mode, int param) {
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < 16; x++) dst.Set(x, y, before(x, y));
+            SetKernelState({0, 0, 16, 16}, mode, param, 0xFFFFFF);
+            RotateBlitMemImg(dst.get(), src.get(), 7, 7, 0.0f, 1.0f, 0, turn, nullptr);
+        };
+        for (int turn = 0; turn < 2; turn++) {
+            ScopedMemImg cover(16, 16, format), dst(16, 16, format);
+            draw(cover, turn, 0, 255);
+            draw(dst, turn, 3, 0);
+            int covered = 0;
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < 16; x++) {
+                    const uint32_t d = before(x, y);
+                    const bool drawn = cover.Get(x, y) != d;
+                    const uint32_t want = !drawn ? d : format == 0 ? ((d | 0x0800) & ~0x0020u) : ((d | 0x010100) & 0xFFFFFF);
+                    covered += drawn;
+                    EXPECT_EQ(dst.Get(x, y), want) << "format " << format << " turn " << turn << " at " << x << "," << y;
+                }
+            EXPECT_EQ(covered, 24) << "format " << format << " turn " << turn;
+        }
+    }
+}
+
 TEST(RotateAnchors, NonFiniteAndZeroValuesDrawNothing) {
     EnsureSoftRenderTables();
     ScopedMemImg src(4, 4, 1), dst(8, 8, 1);

@@ -181,7 +181,8 @@ TEST_P(ScaledDifferential, RotatedMatchesReference) {
 }
 
 // With the turn flag the image goes to the quad kernel, the source's corners (0, 0), (w, 0), (0, h)
-// and (w, h) onto the turned corners top-right, top-left, bottom-right and bottom-left.
+// and (w, h) onto the turned corners top-right, top-left, bottom-right and bottom-left, each
+// rounded down to a whole pixel.
 TEST(RotateTurned, DrawsThroughTheQuadKernel) {
     EnsureSoftRenderTables();
     std::mt19937 rng(31);
@@ -202,7 +203,8 @@ TEST(RotateTurned, DrawsThroughTheQuadKernel) {
                     QuadCorners quad;
                     const int order[4] = {3, 0, 2, 1};
                     for (int i = 0; i < 4; i++)
-                        quad.Point[i] = {static_cast<int32_t>(ref.xs[order[i]] / 262144), static_cast<int32_t>(ref.ys[order[i]] / 262144)};
+                        quad.Point[i] = {static_cast<int32_t>(std::floor(static_cast<double>(ref.xs[order[i]]) / 262144)),
+                                         static_cast<int32_t>(std::floor(static_cast<double>(ref.ys[order[i]]) / 262144))};
                     const MEMIMG* graph = c.graph ? fx.graph.get() : nullptr;
                     RasterQuadMemImg(fx.expected.get(), fx.src.get(), &quad, c.trans, graph);
                     RotateBlitMemImg(fx.dst.get(), fx.src.get(), cx, cy, angle, scale, c.trans, 1, graph);

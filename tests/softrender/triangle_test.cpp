@@ -349,13 +349,16 @@ TEST(TriangleKernel, PixelExamples) {
         {0, kAlpha, 2, 255, 0x0080FFFF, 0, -1, 0x00FFF800, 0, R565(15, 0, 0)},
         {1, kPlain, 2, 255, 0, 0, -1, 0xFFFFFF, 0xAB123456, 0x00123456},
         {1, kPal, 2, 0, kWhite, 0, -1, 0xFFFFFF, 0xAB123456, 0xAB123456},
-        // subtract; a parameter of 0 changes nothing, palette sources included
+        // subtract; a parameter of 0 changes nothing for a direct-colour source, while a palette
+        // source subtracts an amount of 0, which still sets the lowest bits
         {0, kPlain, 3, 255, kWhite, 0, -1, 0xFFFF, 0xFFFF, R565(1, 0, 0)},
         {1, kPlain, 3, 255, kWhite, 0, -1, 0xFFFFFF, 0xFFFFFF, 0x010100},
         {1, kPlain, 3, 255, kWhite, 0, -1, 0x000001, 0x808080, 0x81817F},
         {1, kPlain, 3, 255, kWhite, 0, -1, 0x0000FF, 0x808080, 0x818000},
-        {0, kPal, 3, 0, kWhite, 0, -1, 0, 0x1234, 0x1234},
         {1, kPlain, 3, 0, kWhite, 0, -1, 0, 0x80402010, 0x80402010},
+        {0, kPal, 3, 0, kWhite, 0, -1, 0xFFFF, 0, R565(1, 0, 0)},
+        {0, kPal, 3, 0, kWhite, 0, -1, 0xFFFF, 0xFFFF, R565(31, 62, 31)},
+        {1, kPal, 3, 0, kWhite, 0, -1, 0x00FFFFFF, 0x80402010, 0x00412110},
         // multiply; alpha 0 with the transparency flag on is skipped as in every mode
         {0, kPlain, 4, 0, kWhite, 0, -1, 0xFFFF, 0xFFFF, R565(30, 62, 30)},
         {1, kPlain, 4, 0, kWhite, 0, -1, 0xFFFFFF, 0xABFFFFFF, 0xABFEFEFE},
