@@ -14,6 +14,7 @@
 #include "../graphics/graph_pictures.h"
 #include "../graphics/graphics_fakes.h"
 #include "font_fixture.h"
+#include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/vertex_batch.h"
 #include "graphics/d3d/vertex_types.h"
 #include "graphics/draw_state.h"
@@ -637,6 +638,8 @@ TEST_F(FontTest, BlendedTextIsComposedInTheDrawSurface) {
 // glyph goes down edge then body as before, so the later edge still covers the earlier body.
 TEST_F(FontTest, EdgedTextureTextDrawsEdgesFirstOnlyWhereGlyphsKeepApart) {
     Start(0, 16);
+    // As on the back screen: the scene stays open between draws (on the front each draw ends it).
+    g_Direct3DState.DrawToFront3D = 0;
     const HandleValue h = CreateFontToHandle("", 16, 6, 1, -1, -1, 0, -1, -1);
     ASSERT_EQ(GetFontData(h)->TextureCache, 1);
     const char* text = "AgQ";
