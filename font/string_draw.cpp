@@ -1,6 +1,8 @@
 // String drawing and measuring through the glyph cache. See string_draw.h.
 #include "font/string_draw.h"
 
+#include <cstring>
+
 #include "base/log.h"
 #include "base/memory.h"
 #include "base/strutil.h"
@@ -65,9 +67,53 @@ inline int CacheValue(const FontData* f, int cellY, int gx, int gy) {
     return row[gx];
 }
 
+// Upright glyphs: the glyph pixels of a target row are one run of a cache row, so a row is walked
+// straight, skipping empty bytes (eight pixels of a 1-bit cache, one of an 8-bit one) at once.
+template <typename Pixel, typename ValueOf>
+void PaintUprightGlyph(const FontData* f, int cellY, const GlyphPlace& place, const RECT& area, MEMIMG* target,
+                       ValueOf valueOf) {
+    const int pitch = MemImgPitch(target);
+    const int gx0 = area.left - place.Left, n = area.right - area.left;
+    const uint8_t* cache = f->CacheBitmap + static_cast<ptrdiff_t>(cellY + area.top - place.Top) * f->CacheBitmapPitch;
+    uint8_t* line = target->Pixels + static_cast<ptrdiff_t>(area.top) * pitch;
+    for (int dy = area.top; dy < area.bottom; ++dy, cache += f->CacheBitmapPitch, line += pitch) {
+        Pixel* out = reinterpret_cast<Pixel*>(line) + area.left;
+        if (f->CacheBitmapBits == 1) {
+            for (int i = 0; i < n;) {
+                const int gx = gx0 + i;
+                const int bits = cache[gx >> 3];
+                if (bits == 0) {
+                    i += 8 - (gx & 7);
+                    continue;
+                }
+                if ((bits >> (7 - (gx & 7))) & 1) out[i] = static_cast<Pixel>(valueOf(1));
+                ++i;
+            }
+        } else {
+            const uint8_t* values = cache + gx0;
+            int i = 0;
+            for (; i + 8 <= n; i += 8) {
+                uint64_t eight = 0;
+                std::memcpy(&eight, values + i, sizeof(eight));
+                if (eight == 0) continue;
+                for (int k = i; k < i + 8; ++k) {
+                    if (values[k] != 0) out[k] = static_cast<Pixel>(valueOf(values[k]));
+                }
+            }
+            for (; i < n; ++i) {
+                if (values[i] != 0) out[i] = static_cast<Pixel>(valueOf(values[i]));
+            }
+        }
+    }
+}
+
 template <typename Pixel, typename ValueOf>
 void PaintGlyph(const FontData* f, int cellY, const GlyphPlace& place, const RECT& area, MEMIMG* target,
                 ValueOf valueOf) {
+    if (!place.Vertical) {
+        PaintUprightGlyph<Pixel>(f, cellY, place, area, target, valueOf);
+        return;
+    }
     const int pitch = MemImgPitch(target);
     for (int dy = area.top; dy < area.bottom; ++dy) {
         auto* row = reinterpret_cast<Pixel*>(target->Pixels + static_cast<ptrdiff_t>(dy) * pitch);
@@ -148,8 +194,18 @@ void DrawGlyphBitmap(const FontData* f, const GlyphCacheEntry& s, int penX, int 
     }
 }
 
+// Which parts of an edged glyph a texture draw puts down; a plain glyph has only its body.
+enum GlyphParts { kGlyphEdge = 1, kGlyphBody = 2, kGlyphWhole = 3 };
+
+// The screen rectangle of an upright glyph on the texture road.
+RECT UprightGlyphRect(const GlyphCacheEntry& s, double pen, int x, int y, double xScale, double yScale) {
+    const int left = static_cast<int>(pen) + x + static_cast<int>(s.OffsetX * xScale);
+    const int top = y + static_cast<int>(s.OffsetY * yScale);
+    return RECT{left, top, left + static_cast<int>(s.Width * xScale), top + static_cast<int>(s.Height * yScale)};
+}
+
 void DrawGlyphTexture(const FontData* f, const GlyphCacheEntry& s, double pen, int x, int y, int vertical,
-                      double xScale, double yScale, const TextColour& colour, const TextColour& edge) {
+                      double xScale, double yScale, const TextColour& colour, const TextColour& edge, int parts) {
     int cellX = 0, cellY = 0;
     GlyphCellPosition(f, s.SlotIndex, &cellX, &cellY);
     DrawState& d = g_DrawState;
@@ -159,9 +215,8 @@ void DrawGlyphTexture(const FontData* f, const GlyphCacheEntry& s, double pen, i
     const bool edged = (f->FontType & kFontTypeEdge) != 0 && f->EdgeGraph != -1;
     const int penX = static_cast<int>(pen);
     if (!vertical) {
-        const int left = penX + x + static_cast<int>(s.OffsetX * xScale);
-        const int top = y + static_cast<int>(s.OffsetY * yScale);
-        const int width = static_cast<int>(s.Width * xScale), height = static_cast<int>(s.Height * yScale);
+        const RECT at = UprightGlyphRect(s, pen, x, y, xScale, yScale);
+        const int left = at.left, top = at.top, width = at.right - at.left, height = at.bottom - at.top;
         const bool scaled = width != s.Width || height != s.Height;
         auto draw = [&](HandleValue graph) {
             if (scaled) {
@@ -171,12 +226,14 @@ void DrawGlyphTexture(const FontData* f, const GlyphCacheEntry& s, double pen, i
                 DrawImageClipped(left, top, cellX, cellY, s.Width, s.Height, graph, 1, 0);
             }
         };
-        if (edged) {
+        if (edged && (parts & kGlyphEdge) != 0) {
             SetDrawBrightPacked(edge.Bright);
             draw(f->EdgeGraph);
         }
-        SetDrawBrightPacked(colour.Bright);
-        draw(f->CacheGraph);
+        if ((parts & kGlyphBody) != 0) {
+            SetDrawBrightPacked(colour.Bright);
+            draw(f->CacheGraph);
+        }
     } else {
         const int r = x + f->CellHeight - s.OffsetY;
         const int t = y + penX + s.OffsetX;
@@ -210,6 +267,32 @@ bool IsDrawnBlank(const GlyphCharRecord& r, const GlyphCacheEntry& s) {
     return IsBlankGlyphChar(r) || (s.Width == 0 && s.Height == 0);
 }
 
+// Whether all edges of an upright string on the texture road may go down before all its bodies: only
+// when every glyph is cached already (a glyph fetched on the way could take the slot of one drawn
+// before it) and no two glyph rectangles share a column, so that no edge can fall on another glyph's
+// body. Then a string changes texture and colour twice, not twice per glyph, and looks the same.
+bool EdgesCanGoFirst(const FontData* f, const GlyphCharRecord* list, int count, int x, int y, double xScale,
+                     double yScale) {
+    double pen = 0.0;
+    int right = 0;
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        const GlyphMapEntry& cell = f->CodeMap[GlyphMapIndex(list[i])];
+        if (!cell.Cached) return false;
+        const GlyphCacheEntry& s = *cell.Glyph;
+        if (!IsDrawnBlank(list[i], s)) {
+            const RECT at = UprightGlyphRect(s, pen, x, y, xScale, yScale);
+            if (at.right > at.left) {
+                if (any && at.left < right) return false;
+                right = at.right;
+                any = true;
+            }
+        }
+        pen += (s.Advance + f->CharSpacing) * xScale;
+    }
+    return true;
+}
+
 }  // namespace
 
 int IsDoubleByteLead(unsigned char byte, int charsetIndex) {
@@ -241,6 +324,17 @@ int RenderGlyphString(int draw, int x, int y, int scaleFlag, double xScale, doub
     int count = 0;
     PrepareStringGlyphs(font, text, length, list, &count);
     const double advanceScale = vertical ? yScale : xScale;
+    int parts = kGlyphWhole;
+    if (draw == 1 && f->TextureCache && !vertical && (f->FontType & kFontTypeEdge) != 0 && f->EdgeGraph != -1 &&
+        EdgesCanGoFirst(f, list, count, x, y, xScale, yScale)) {
+        double edgePen = 0.0;
+        for (int i = 0; i < count; ++i) {
+            const GlyphCacheEntry& s = *f->CodeMap[GlyphMapIndex(list[i])].Glyph;
+            if (!IsDrawnBlank(list[i], s)) DrawGlyphTexture(f, s, edgePen, x, y, 0, xScale, yScale, body, edge, kGlyphEdge);
+            edgePen += (s.Advance + f->CharSpacing) * xScale;
+        }
+        parts = kGlyphBody;
+    }
     double pen = 0.0;
     int result = 0;
     for (int i = 0, used = 0; i < count && (draw == 1 || used < length); ++i) {
@@ -253,7 +347,7 @@ int RenderGlyphString(int draw, int x, int y, int scaleFlag, double xScale, doub
         }
         if (draw == 1 && !IsDrawnBlank(r, *s)) {
             if (f->TextureCache) {
-                DrawGlyphTexture(f, *s, pen, x, y, vertical, xScale, yScale, body, edge);
+                DrawGlyphTexture(f, *s, pen, x, y, vertical, xScale, yScale, body, edge, parts);
             } else if (target != nullptr && IsValidMemImg(target)) {
                 DrawGlyphBitmap(f, *s, static_cast<int>(pen), x, y, vertical, body, edge, target, clip);
             }

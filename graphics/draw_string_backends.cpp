@@ -64,20 +64,11 @@ int G_2D_DrawString(int x, int y, const char* text, uint32_t colour, HandleValue
     if (f->TextureCache) return G_D3D_DrawString(x, y, text, colour, font, edgeColour, vertical);
     const ScreenState& s = g_ScreenState;
     if (s.GdiOutputMode == 0 && s.DirectDrawObject == nullptr) return -1;
-    GlyphStringSize size{};
-    if (RenderGlyphString(0, 0, 0, 0, 1.0, 1.0, text, colour, nullptr, nullptr, 1, font, edgeColour, -1, vertical,
-                          &size) < 0) {
-        return -1;
-    }
-    // Vertical glyphs reach from the left edge up to and including column x + cell height (a glyph
-    // that touches the ascent line has its top row there), one column more than the measured width.
-    if (vertical) ++size.Width;
     const DrawState& d = g_DrawState;
     const bool blended = d.BlendMode != 0 && !(d.BlendMode == 1 && d.BlendParam == 255);
-    if (GetScreenColorBitDepth() != 8 && ((f->FontType & kFontTypeAntialias) != 0 || blended)) {
-        return ComposeThroughDrawSurface(x, y, text, colour, font, edgeColour, vertical, size);
-    }
-    if (IsSoftwareScreenInEffect()) {
+    const bool compose = GetScreenColorBitDepth() != 8 && ((f->FontType & kFontTypeAntialias) != 0 || blended);
+    // Straight into the software screen the text needs no extent, so it is not measured first.
+    if (!compose && IsSoftwareScreenInEffect()) {
         MEMIMG view{};
         MEMIMG* target = SoftwareDestination(&view);
         if (target == nullptr) return -1;
@@ -86,6 +77,15 @@ int G_2D_DrawString(int x, int y, const char* text, uint32_t colour, HandleValue
         ReleaseMemImg(&view);
         return drawn < 0 ? -1 : 0;
     }
+    GlyphStringSize size{};
+    if (RenderGlyphString(0, 0, 0, 0, 1.0, 1.0, text, colour, nullptr, nullptr, 1, font, edgeColour, -1, vertical,
+                          &size) < 0) {
+        return -1;
+    }
+    // Vertical glyphs reach from the left edge up to and including column x + cell height (a glyph
+    // that touches the ascent line has its top row there), one column more than the measured width.
+    if (vertical) ++size.Width;
+    if (compose) return ComposeThroughDrawSurface(x, y, text, colour, font, edgeColour, vertical, size);
     // A locked surface: the bracket narrows the draw area to what it locked and converts the colours
     // when it draws in a converted work surface.
     const RECT rect{x, y, x + size.Width, y + size.Height};

@@ -171,17 +171,46 @@ int DrawAxisAligned(const GraphData* g, const Surface3DData* first, int flags, f
     k.bottom = static_cast<float>(ds.FrontOffset.top) + ds.DrawAreaF[3] - clipInset;
     k.buScale = s.BlendTextureInvWidth / sx;
     k.bvScale = s.BlendTextureInvHeight / sy;
-    BeginImageFrame(first, flags);
+    auto placedCorners = [&](const Surface3DData* p, Corner* c) {
+        PieceCorners(p, c);
+        for (int i = 0; i < 4; ++i) {
+            c[i].x = c[i].x * sx + ox;
+            c[i].y = c[i].y * sy + oy;
+        }
+    };
+    // A piece wholly outside the clip would draw nothing; passing it by keeps its texture from
+    // breaking the batch (a small region of a graph of several pieces, a glyph of a font's cache
+    // graph, lies in one or two of them).
+    auto outside = [&](const Corner* c) {
+        bool left = true, right = true, above = true, below = true;
+        for (int i = 0; i < 4; ++i) {
+            left = left && c[i].x <= k.left;
+            right = right && c[i].x >= k.right;
+            above = above && c[i].y <= k.top;
+            below = below && c[i].y >= k.bottom;
+        }
+        return left || right || above || below;
+    };
+    const Surface3DData* begin = first;
+    for (int i = 0; clip && i < g->PieceCount; ++i) {
+        const Surface3DData* p = GetSurface3DData(g->Pieces[i]);
+        if (p == nullptr) break;
+        Corner c[4];
+        placedCorners(p, c);
+        if (!outside(c)) {
+            begin = p;
+            break;
+        }
+    }
+    BeginImageFrame(begin, flags);
     for (int i = 0; i < g->PieceCount; ++i) {
         const Surface3DData* p = GetSurface3DData(g->Pieces[i]);
+        if (p == nullptr || GetSurfaceData(p->SurfaceDataHandle) == nullptr) return EndImageFrame(-1);
+        Corner c[4];
+        placedCorners(p, c);
+        if (clip && outside(c)) continue;
         const SurfaceData* data = UsePiece(p);
         if (data == nullptr) return EndImageFrame(-1);
-        Corner c[4];
-        PieceCorners(p, c);
-        for (auto& v : c) {
-            v.x = v.x * sx + ox;
-            v.y = v.y * sy + oy;
-        }
         if (clip) {
             k.uScale = static_cast<float>(data->Width) * sx;
             k.vScale = static_cast<float>(data->Height) * sy;

@@ -12,7 +12,11 @@
 #include "font/glyph_cache.h"
 #include "font/string_draw.h"
 #include "../graphics/graph_pictures.h"
+#include "../graphics/graphics_fakes.h"
 #include "font_fixture.h"
+#include "graphics/d3d/direct3d.h"
+#include "graphics/d3d/vertex_batch.h"
+#include "graphics/d3d/vertex_types.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_manager.h"
 #include "graphics/queries.h"
@@ -627,6 +631,64 @@ TEST_F(FontTest, BlendedTextIsComposedInTheDrawSurface) {
         }
     }
     EXPECT_GT(inked, 20);
+}
+
+// Edged text on the texture road: a string whose glyphs keep apart puts down all its edges and then
+// all its bodies (two draws of the batch); where one glyph's edge can reach another's body, each
+// glyph goes down edge then body as before, so the later edge still covers the earlier body.
+TEST_F(FontTest, EdgedTextureTextDrawsEdgesFirstOnlyWhereGlyphsKeepApart) {
+    Start(0, 16);
+    // As on the back screen: the scene stays open between draws (on the front each draw ends it).
+    g_Direct3DState.DrawToFront3D = 0;
+    const HandleValue h = CreateFontToHandle("", 16, 6, 1, -1, -1, 0, -1, -1);
+    ASSERT_EQ(GetFontData(h)->TextureCache, 1);
+    const char* text = "AgQ";
+    const std::vector<uint32_t> codes = {'A', 'g', 'Q'};
+    struct Row {
+        const char* name;
+        int spacing;
+        bool apart;
+    };
+    for (const Row& r : {Row{"apart", 0, true}, Row{"overlapping", -6, false}}) {
+        SCOPED_TRACE(r.name);
+        SetFontCharSpacing(r.spacing, h);
+        MeasureStringWithFont(text, -1, h);
+        FlushCurrentVertexBatch();
+        g_FakeD3D.draws.clear();
+        ASSERT_EQ(DrawTextWithFont(10, 4, text, 0xFFFFFF, h, GetColorValue(0, 0, 255), 0), 0);
+        FlushCurrentVertexBatch();
+        // Every quad in draw order: its left edge and whether it is a body (white) or an edge.
+        std::vector<std::pair<float, bool>> quads;
+        for (const FakeDraw& d : g_FakeD3D.draws) {
+            ASSERT_EQ(d.count % 6, 0);
+            const auto* v = reinterpret_cast<const ImageVertex*>(d.bytes.data());
+            for (int q = 0; q < d.count; q += 6) {
+                float left = v[q].x;
+                for (int i = 1; i < 6; ++i) left = v[q + i].x < left ? v[q + i].x : left;
+                quads.push_back({left, (v[q].Diffuse & 0xFFFFFF) == 0xFFFFFF});
+            }
+        }
+        EXPECT_EQ(g_FakeD3D.draws.size(), r.apart ? 2u : 6u);
+        ASSERT_EQ(quads.size(), 6u);
+        // Glyph i starts at its pen position plus its origin; a glyph with a one-pixel edge advances
+        // two pixels more than the fake's own cell increment.
+        std::vector<int> lefts;
+        int pen = 0;
+        for (uint32_t code : codes) {
+            lefts.push_back(pen + FakeGlyphOf(code).OriginX);
+            pen += ExpectedAdvance(code, 1) + r.spacing;
+        }
+        for (int i = 0; i < 3; ++i) {
+            const auto& edge = r.apart ? quads[i] : quads[2 * i];
+            const auto& body = r.apart ? quads[3 + i] : quads[2 * i + 1];
+            EXPECT_FALSE(edge.second) << "glyph " << i;
+            EXPECT_TRUE(body.second) << "glyph " << i;
+            EXPECT_FLOAT_EQ(edge.first, body.first) << "glyph " << i;
+            EXPECT_FLOAT_EQ(body.first - quads[r.apart ? 3 : 1].first, static_cast<float>(lefts[i] - lefts[0]))
+                << "glyph " << i;
+        }
+    }
+    ReleaseFontHandle(h);
 }
 
 }  // namespace
