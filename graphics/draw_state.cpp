@@ -348,6 +348,12 @@ static int RestoreGraphicsSystemOnce() {
     RestoreScreenPalette();
     G_2D_SetDrawTarget(g_DrawState.DrawTarget, g_DrawState.DrawTarget);
     ReacquireDirect3DObject();
+    // A texture graph's surface is made anew only with the device, after the 2D backend was given
+    // the target above: a graph target goes to both backends again, so that neither keeps drawing
+    // into no surface or the device's creation target.
+    if (g_DrawState.DrawTarget != -4 && g_DrawState.DrawTarget != -2) {
+        OfferTarget(g_DrawState.DrawTarget, g_DrawState.DrawTarget);
+    }
     ClearDrawTarget();
     FlipBackScreen();
     RunGraphRestore();

@@ -106,9 +106,11 @@ int G_D3D_FrameBox(int x1, int y1, int x2, int y2, uint32_t colour) {
     BeginShape(false);
     RECT box{x1, y1, x2, y2};
     NormalizeRect(&box);
+    // The box is not clipped: far corners get the front-screen offset in 64 bits.
     const RECT& o = g_DrawState.FrontOffset;
-    const float l = static_cast<float>(box.left + o.left), t = static_cast<float>(box.top + o.top);
-    const float r = static_cast<float>(box.right + o.left), b = static_cast<float>(box.bottom + o.top);
+    auto place = [](LONG v, LONG offset) { return static_cast<float>(static_cast<int64_t>(v) + offset); };
+    const float l = place(box.left, o.left), t = place(box.top, o.top);
+    const float r = place(box.right, o.left), b = place(box.bottom, o.top);
     auto* at = static_cast<ShapeVertex*>(AppendToBatch(24, PT_TRIANGLELIST, 1));
     if (at == nullptr) return -1;
     const uint32_t diffuse = ShapeDiffuse(colour);

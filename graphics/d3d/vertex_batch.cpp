@@ -208,7 +208,7 @@ int DrawImageVertexGrid3D(const ImageVertex* vertices, int columns, int rows, in
     if (d == nullptr || columns < 2 || rows < 2) return -1;
     // A row pair with its join must fit the index buffer, and 16-bit indices name at most 65536
     // vertices.
-    if (2 * columns + 2 > kIndexRoom || rows > 65536 / columns) return -1;
+    if (columns > (kIndexRoom - 2) / 2 || rows > 65536 / columns) return -1;
     FlushVertexBatch(slot);
     uint16_t indices[kIndexRoom];
     int count = 0;

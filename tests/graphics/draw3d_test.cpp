@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -293,6 +294,7 @@ TEST_F(Draw3DTest, GridsBeyondTheIndexBufferOrSixteenBitIndicesAreRefused) {
         {500, 3, -1, {}},       // one row pair no longer fits the 1000 indices
         {256, 257, -1, {}},     // 65792 vertices: 16-bit indices cannot name them all
         {100000, 2, -1, {}},
+        {2147483647, 2, -1, {}},  // no column count may overflow the test
     };
     for (const GridCase& c : cases) {
         std::vector<ImageVertex> grid(static_cast<size_t>(c.columns < 1000 ? c.columns * c.rows : 4));
@@ -370,6 +372,24 @@ TEST_F(Draw3DTest, BoxesAreOrderedClippedAndOutlinedInBands) {
     EXPECT_FLOAT_EQ(v[6].x, 5);
     EXPECT_FLOAT_EQ(v[18].x, 6);
     EXPECT_FLOAT_EQ(v[19].x, 5);
+}
+
+// An outline is left to the viewport to clip, so corners far off the front screen keep their place
+// with the client area's offset added.
+TEST_F(Draw3DTest, FarOutlinesOnTheFrontScreenKeepTheirCorners) {
+    g_Fake.clientRect = RECT{100, 50, 740, 530};
+    ASSERT_EQ(SetDrawTarget(-4), 0);
+    ClearRecord();
+    ASSERT_EQ(FrameBox(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, GetColorValue(255, 0, 0)), 0);
+    ASSERT_EQ(g_FakeD3D.draws.size(), 1u);
+    const auto v = VerticesOf<ShapeVertex>(g_FakeD3D.draws[0]);
+    ASSERT_EQ(v.size(), 24u);
+    // The top band's corners.
+    EXPECT_FLOAT_EQ(v[0].x, static_cast<float>(-2147483648.0 + 100));
+    EXPECT_FLOAT_EQ(v[0].y, static_cast<float>(-2147483648.0 + 50));
+    EXPECT_FLOAT_EQ(v[1].x, static_cast<float>(2147483647.0 + 100));
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    g_Fake.clientRect = RECT{0, 0, 640, 480};
 }
 
 TEST_F(Draw3DTest, CirclesDrawSpansAndPointsInsideTheClipBounds) {
@@ -563,6 +583,26 @@ TEST_F(Draw3DTest, AfterADeviceLossTheBlendGraphUsesItsNewTexture) {
     EndCurrentScene3D();
     EXPECT_EQ(g_FakeD3D.releasedTextures, 0);
     ASSERT_EQ(SetBlendGraph(-1, 0, 0), 0);
+}
+
+// A texture graph target gets a new surface with the device after a loss (here two in a row): both
+// backends draw into that one afterwards, not into the device's creation target or no surface.
+TEST_F(Draw3DTest, ATextureTargetKeepsItsNewSurfaceAfterADeviceLoss) {
+    SetCreateGraphDrawValid(1);
+    const int target = CreateBlankGraph(32, 32, 0);
+    SetCreateGraphDrawValid(0);
+    const Surface3DData* piece = GetSurface3DData(GetGraphData(target)->Pieces[0]);
+    const SurfaceData* data = GetSurfaceData(piece->SurfaceDataHandle);
+    ASSERT_EQ(SetDrawTarget(target), 0);
+    for (int loss = 1; loss <= 2; ++loss) {
+        ASSERT_EQ(RestoreGraphicsSystem(), 0);
+        ASSERT_NE(data->Surface, nullptr);
+        EXPECT_EQ(Dev().CurrentTarget, data->Surface) << "loss " << loss;
+        EXPECT_EQ(g_ScreenState.TargetSurface, data->Surface) << "loss " << loss;
+        EXPECT_EQ(g_Direct3DState.DrawTargetUnusable3D, 0) << "loss " << loss;
+        EXPECT_EQ(g_DrawState.DrawTarget, target);
+    }
+    ASSERT_EQ(SetDrawTarget(-2), 0);
 }
 
 // A graph the device cannot render into (a surface or texture it refuses as render target, a texture

@@ -246,6 +246,25 @@ TEST_F(Draw3DUnderWine, ShapesAndImagesLandInGraphTargets) {
     ReleaseGraph(green, 0);
 }
 
+// A device loss makes the texture of a graph target anew: drawing after the restore lands in it,
+// not on the screen the device was made for.
+TEST_F(Draw3DUnderWine, ATextureTargetStaysTheTargetAfterADeviceLoss) {
+    const HandleValue target = RenderTargetGraph(32, 16, 1);
+    ASSERT_NE(target, -1);
+    ASSERT_EQ(SetDrawTarget(target), 0);
+    ASSERT_EQ(RestoreGraphicsSystem(), 0);
+    ASSERT_EQ(ClearDrawTarget(), 0);
+    ASSERT_EQ(Api_DrawRectangle(4, 4, 12, 12, GetColorValue(255, 0, 0), 1), 0);
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    Pixels read;
+    ASSERT_TRUE(ReadGraphPixels(target, &read));
+    std::string errors;
+    errors += Near(read.At(6, 6) & 0xFFFFFF, InGraph(target, 255, 0, 0), 8, "box in the texture");
+    errors += Near(read.At(20, 6) & 0xFFFFFF, InGraph(target, kRed, kGreen, kBlue), 8, "beside the box");
+    EXPECT_EQ(errors, "");
+    ReleaseGraph(target, 0);
+}
+
 // Clearing a render-target texture fills its colour with the background and its Z buffer with the
 // farthest depth: a box at the 2D depth passes the LESSEQUAL test only after the clear.
 TEST_F(Draw3DUnderWine, ClearingATextureTargetFillsColourAndDepth) {
