@@ -178,9 +178,15 @@ int BuildIndex(TheoraMovie* m) {
             continue;
         }
         if (r < 0) continue;
-        if (PageOut(m)) {
+        // Bytes that are no page count too: the offsets are where the seeks go in the file.
+        const long seek = ogg_sync_pageseek(&m->Sync, &m->Page);
+        if (seek < 0) {
+            offset -= seek;
+            continue;
+        }
+        if (seek > 0) {
             const int64_t here = offset;
-            offset += m->Page.header_len + m->Page.body_len;
+            offset += seek;
             if (ogg_stream_pagein(&m->Stream, &m->Page) == 0) {
                 pageOffset = here;
                 pageSubmitted = 1;

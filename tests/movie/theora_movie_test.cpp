@@ -148,24 +148,37 @@ TEST_F(TheoraMovieTest, SeeksLandOnTheFrameAskedFor) {
     recipe.PagePerFrame = false;
     recipe.Noise = 6;
     const TestMovie movie = MakeTestMovie(recipe);
-    TheoraMovie* m = Open("seek.ogv", movie);
-    ASSERT_NE(m, nullptr);
     int continued = 0;
     for (size_t i = 0; i + 5 < movie.File.size(); ++i)
         if (std::memcmp(&movie.File[i], "OggS", 4) == 0 && (movie.File[i + 5] & 1) != 0) ++continued;
     ASSERT_GT(continued, 3);
+    // The same movie with bytes that are no page after the first page and between pages: the index
+    // must count them, or its offsets fall short of the pages.
+    TestMovie junkCopy = movie;
+    junkCopy.File = WithJunkBeforePages(movie.File, 1, 3, 333);
+    const TestMovie& junk = junkCopy;
+    ASSERT_GT(junk.File.size(), movie.File.size() + 3000);
     struct Case {
         int Asked, Shown;
     };
     // Before and after keyframes, the last frame, and targets outside the movie.
     const Case cases[] = {{17, 17}, {3, 3}, {15, 15}, {16, 16}, {39, 39}, {0, 0}, {31, 31}, {-5, 0}, {400, 39}};
-    for (const Case& c : cases) {
-        TheoraSeekFrame(m, c.Asked);
-        EXPECT_EQ(TheoraGetFrameNumber(m), c.Shown);
-        EXPECT_EQ(Shown(m, movie), c.Shown) << c.Asked;
-        EXPECT_TRUE(MatchesFrame(*TheoraGetFrameImage(m), movie.Frames[c.Shown])) << c.Asked;
+    for (const TestMovie* file : {&movie, &junk}) {
+        SCOPED_TRACE(file == &junk ? "with junk between pages" : "whole");
+        TheoraMovie* m = Open(file == &junk ? "seek-junk.ogv" : "seek.ogv", *file);
+        ASSERT_NE(m, nullptr);
+        for (int i = 1; i < m->PageCount; ++i) {
+            ASSERT_LT(static_cast<size_t>(m->Pages[i].Offset) + 4, file->File.size());
+            EXPECT_EQ(std::memcmp(&file->File[static_cast<size_t>(m->Pages[i].Offset)], "OggS", 4), 0) << "entry " << i;
+        }
+        for (const Case& c : cases) {
+            TheoraSeekFrame(m, c.Asked);
+            EXPECT_EQ(TheoraGetFrameNumber(m), c.Shown);
+            EXPECT_EQ(Shown(m, movie), c.Shown) << c.Asked;
+            EXPECT_TRUE(MatchesFrame(*TheoraGetFrameImage(m), movie.Frames[c.Shown])) << c.Asked;
+        }
+        TheoraClose(m);
     }
-    TheoraClose(m);
 }
 
 TEST_F(TheoraMovieTest, OtherChromaLayoutsUseThePerPixelFormula) {
