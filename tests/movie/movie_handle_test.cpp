@@ -241,14 +241,25 @@ protected:
         liveBlocks_ = baseBlocks_;
         MovieHandleTest::TearDown();
     }
+    void CheckSoundTrack(bool vorbisFirst);
     int baseBlocks_ = 0;
 };
 
 TEST_F(MovieSoundTest, TheSoundTrackPlaysAndTheFramesFollowItsPosition) {
+    // Whichever stream's pages come first in the file, the track plays from its first sample.
+    for (bool vorbisFirst : {false, true}) {
+        SCOPED_TRACE(vorbisFirst ? "Vorbis stream first" : "Theora stream first");
+        CheckSoundTrack(vorbisFirst);
+        ReleaseAllMovies();
+    }
+}
+
+void MovieSoundTest::CheckSoundTrack(bool vorbisFirst) {
     MovieRecipe recipe;
     recipe.Frames = 20;
     recipe.FpsNumerator = 10;
     recipe.SoundSeconds10 = 20;
+    recipe.VorbisFirst = vorbisFirst;
     const TestMovie movie = MakeTestMovie(recipe);
     SetSoundLoadMode(0);
     const int handle = OpenTestMovie("sound.ogv", movie);
@@ -269,13 +280,9 @@ TEST_F(MovieSoundTest, TheSoundTrackPlaysAndTheFramesFollowItsPosition) {
     StartMovie(handle, 1, 0);
     FakeSoundBuffer* ring = FakeBufferOf(sound->Buffers[0].Buffer);
     ASSERT_TRUE(ring->Playing);
-    // The ring holds the 440 Hz tone: not silence.
-    int loud = 0;
-    for (size_t i = 0; i + 1 < 4410 * 2; i += 2) {
-        const int16_t v = static_cast<int16_t>((*ring->Data)[i] | ((*ring->Data)[i + 1] << 8));
-        if (v > 4000 || v < -4000) ++loud;
-    }
-    EXPECT_GT(loud, 1000);
+    // The ring holds the whole track from its first sample on, as it was encoded.
+    ASSERT_GE(ring->Data->size(), movie.Sound.size() * 2);
+    EXPECT_GT(SoundTrackSnr(ring->Data->data(), movie.Sound.size(), movie, 0), kTrackMinSnr);
     // 22050 Hz mono 16-bit: 44100 bytes a second, 4410 bytes a frame at 10 frames a second. The
     // movie clock is not used while there is sound.
     const int bytesPerSecond = static_cast<int>(sound->Format.nAvgBytesPerSec);
