@@ -125,7 +125,8 @@ TheoraMovie* TheoraOpen(const FileAccessTable* table, FileHandle file, int stock
 int TheoraClose(TheoraMovie* movie);
 int TheoraSeekFrame(TheoraMovie* movie, int frame);
 int TheoraAdvanceFrame(TheoraMovie* movie, int n);
-// 1 when it converted, 0 when there was nothing to do or no frame could be had.
+// 1 when it converted, 0 when there was nothing to do or no frame could be had. Only 4:2:0 frames
+// go into the YUV surface: for others the surface stays unconverted and the image is the frame.
 int TheoraConvertFrame(TheoraMovie* movie, int toImage, int toSurface);
 int TheoraGetInfo(TheoraMovie* movie, TheoraMovieInfo* info);
 int TheoraGetFrameNumber(TheoraMovie* movie);
