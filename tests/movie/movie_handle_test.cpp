@@ -17,8 +17,10 @@
 #include "movie/movie_driver.h"
 #include "movie/theora_movie.h"
 #include "movie_test_support.h"
+#include "qva_writer.h"
 #include "sound/sound_handle.h"
 #include "sound/sound_system.h"
+#include "sound/stream_sound.h"
 #include "sound_fakes.h"
 
 namespace {
@@ -309,6 +311,14 @@ long Step(const char* name) {
     return g_failAt == name ? -1 : 0;
 }
 
+// The temporary copy: paths that OpenFile refuses, the paths it was given, and what was written.
+std::vector<std::string> g_refusedPaths;
+std::vector<std::string> g_openedPaths;
+std::vector<uint8_t> g_tempBytes;
+std::vector<int> g_tempWrites;
+std::vector<std::string> g_deletedTemps;
+constexpr char kTempPath[] = "tmp1234.tmp";
+
 int g_session = 0;
 int g_sampleSurface = 0, g_createdSurface = 0, g_surface7 = 0;
 uint8_t g_samplePixels[16 * 4 * 8];
@@ -326,7 +336,28 @@ MovieDriver MakeRecordingDriver(const MovieDriver& base) {
     d.QueryDirectDraw4 = [](void*, void*) { return Step("QueryDirectDraw4"); };
     d.AddVideoStream = [](void*) { return Step("AddVideoStream"); };
     d.AddAudioStream = [](void*) { return Step("AddAudioStream"); };
-    d.OpenFile = [](void*, const char*) { return Step("OpenFile"); };
+    d.OpenFile = [](void*, const char* path) {
+        g_openedPaths.push_back(path);
+        const long r = Step("OpenFile");
+        return std::find(g_refusedPaths.begin(), g_refusedPaths.end(), path) != g_refusedPaths.end() ? -1L : r;
+    };
+    d.CreateTempFile = [](char* pathOut) -> void* {
+        Step("CreateTempFile");
+        std::strcpy(pathOut, kTempPath);
+        g_tempBytes.clear();
+        return &g_tempBytes;
+    };
+    d.WriteTempFile = [](void* file, const void* data, int size) {
+        std::vector<uint8_t>* out = static_cast<std::vector<uint8_t>*>(file);
+        out->insert(out->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        g_tempWrites.push_back(size);
+        return size;
+    };
+    d.CloseTempFile = [](void*) { Step("CloseTempFile"); };
+    d.DeleteTempFile = [](const char* path) {
+        Step("DeleteTempFile");
+        g_deletedTemps.push_back(path);
+    };
     d.QueryMediaSeeking = [](void*, int64_t* stop) {
         *stop = 1000;
         return Step("QueryMediaSeeking");
@@ -413,6 +444,11 @@ protected:
         g_calls.clear();
         g_failAt.clear();
         g_updateResult = 0;
+        g_refusedPaths.clear();
+        g_openedPaths.clear();
+        g_tempBytes.clear();
+        g_tempWrites.clear();
+        g_deletedTemps.clear();
         WriteFileBytes("clip.avi", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '});
     }
 };
@@ -444,6 +480,8 @@ TEST_F(DirectShowRoadTest, EveryFailingStepLogsReleasesAllAndFailsTheOpen) {
         {"QueryDirectDraw4", "DirectDraw4オブジェクトを取得できませんでした"},
         {"AddVideoStream", "プライマリビデオストリームを追加できませんでした！"},
         {"AddAudioStream", "デフォルトサウンドレンダラを追加できませんでした！"},
+        // Neither the file nor its temporary copy opens.
+        {"OpenFile", "ファイル:clip.avi が開けませんでした"},
         {"QueryMediaSeeking", "メディアシーキングインターフェースの取得に失敗しました"},
         {"QueryBasicAudio", "BasicAudio インターフェースの取得に失敗しました"},
         {"GetVideoStream", "プライマリビデオストリームインターフェイスを取得できませんでした！"},
@@ -474,6 +512,61 @@ TEST_F(DirectShowRoadTest, EveryFailingStepLogsReleasesAllAndFailsTheOpen) {
     ASSERT_NE(handle, -1);
     EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "ReleaseSampleSurface"), g_calls.end());
     EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "CreateSample(own)"), g_calls.end());
+}
+
+// A file that DirectShow cannot open where it lies (inside an archive) is copied out through the
+// file access into a temporary file in 1 MB pieces, played from there, reopened from there after a
+// device loss, and deleted when the movie is released.
+TEST_F(DirectShowRoadTest, AFileDirectShowCannotOpenIsPlayedFromATemporaryCopy) {
+    std::vector<uint8_t> content(2 * 1048576 + 4321);
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 7 + (i >> 11));
+    QvaWriterItem item;
+    item.Path = "clip.avi";
+    item.Data = content;
+    item.Packed = false;
+    ASSERT_TRUE(WriteFileBytes("dsarc.qva", QvaBuildArchive({item})));
+    g_refusedPaths = {"dsarc/clip.avi"};
+    int w = 0, h = 0;
+    const int handle = OpenMovie("dsarc/clip.avi", &w, &h, 0);
+    ASSERT_NE(handle, -1) << MovieLog();
+    EXPECT_TRUE(MovieLogged("ファイル:dsarc/clip.avi が開けませんでした"));
+    EXPECT_EQ(g_openedPaths, (std::vector<std::string>{"dsarc/clip.avi", kTempPath}));
+    EXPECT_TRUE(g_tempBytes == content);
+    EXPECT_EQ(g_tempWrites, (std::vector<int>{1048576, 1048576, 4321}));
+    MovieData* m = GetMovieData(handle);
+    EXPECT_EQ(m->TempFileFlag, 1);
+    EXPECT_STREQ(m->Path, kTempPath);
+
+    // After a device loss the copy is opened again, not made again.
+    ReleaseDirectShowMovies();
+    g_calls.clear();
+    g_openedPaths.clear();
+    EXPECT_EQ(ReopenDirectShowMovies(), 0);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "CreateTempFile"), 0);
+    EXPECT_EQ(g_openedPaths, (std::vector<std::string>{kTempPath}));
+    EXPECT_TRUE(g_deletedTemps.empty());
+
+    ReleaseMovie(handle);
+    EXPECT_EQ(g_deletedTemps, (std::vector<std::string>{kTempPath}));
+
+    // A copy that does not open either is deleted at once, and so is one that fails to reopen.
+    g_deletedTemps.clear();
+    g_refusedPaths = {"dsarc/clip.avi", kTempPath};
+    EXPECT_EQ(OpenMovie("dsarc/clip.avi", &w, &h, 0), -1);
+    EXPECT_EQ(g_deletedTemps, (std::vector<std::string>{kTempPath}));
+    g_deletedTemps.clear();
+    g_refusedPaths = {"dsarc/clip.avi"};
+    const int again = OpenMovie("dsarc/clip.avi", &w, &h, 0);
+    ASSERT_NE(again, -1);
+    ReleaseDirectShowMovies();
+    g_refusedPaths = {kTempPath};
+    g_calls.clear();
+    EXPECT_EQ(ReopenDirectShowMovies(), -1);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "CreateTempFile"), 0);
+    EXPECT_EQ(g_deletedTemps, (std::vector<std::string>{kTempPath}));
+    ReleaseMovie(again);
+    EXPECT_EQ(g_deletedTemps.size(), 1u);
+    TermFileAccess();  // the archive, which nothing holds now
 }
 
 TEST_F(DirectShowRoadTest, FramesAreFetchedAtMostOnceAFlipOr18Milliseconds) {
