@@ -300,6 +300,99 @@ void MovieSoundTest::CheckSoundTrack(bool vorbisFirst) {
     EXPECT_FALSE(ring->Playing);
 }
 
+// The ring bytes from `at` on, `bytes` of them, going round the ring's end.
+std::vector<uint8_t> RingBytes(const std::vector<BYTE>& ring, size_t at, size_t bytes) {
+    std::vector<uint8_t> out(bytes);
+    for (size_t i = 0; i < bytes; ++i) out[i] = ring[(at + i) % ring.size()];
+    return out;
+}
+
+// A movie stored in a QVA archive, with its sound track. Its decode thread reads the archive
+// file while the game's thread reads the same archive for the sound track and for another file:
+// all three must get their own bytes.
+TEST_F(MovieSoundTest, AMovieInAnArchivePlaysWhileTheGameReadsTheArchive) {
+    MovieRecipe recipe;
+    recipe.Width = 160;
+    recipe.Height = 128;
+    recipe.Noise = 6;  // frames of several kilobytes, so that the thread reads a lot
+    recipe.Frames = 48;
+    recipe.FpsNumerator = 12;
+    recipe.SoundSeconds10 = 50;  // longer than the ring's first fill: refills read the archive too
+    const TestMovie movie = MakeTestMovie(recipe);
+    std::vector<uint8_t> data(200000);
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    for (uint8_t& b : data) b = static_cast<uint8_t>(next());
+    QvaWriterItem clip, other;
+    clip.Path = "clip.ogv";
+    clip.Data = movie.File;
+    clip.Packed = false;  // stored: read from the archive file piece by piece
+    other.Path = "data.bin";
+    other.Data = data;
+    other.Packed = false;
+    ASSERT_TRUE(WriteFileBytes("movarc.qva", QvaBuildArchive({clip, other})));
+
+    SetSoundLoadMode(0);
+    int w = 0, h = 0;
+    const int handle = OpenMovie("movarc/clip.ogv", &w, &h, 0);
+    ASSERT_NE(handle, -1) << MovieLog();
+    MovieData* m = GetMovieData(handle);
+    ASSERT_NE(m->SoundHandle, -1) << MovieLog();
+    SoundData* sound = GetSoundData(m->SoundHandle);
+    const FileHandle file = FileOpen("movarc/data.bin", 0, 1, 0);
+    ASSERT_NE(file, 0);
+    Recorder rec;
+    rec.Movie = &movie;
+    SetMovieFrameCallback(handle, RecordFrame, &rec);
+    StartMovie(handle, 1, 0);
+
+    FakeSoundBuffer* ring = FakeBufferOf(sound->Buffers[0].Buffer);
+    const size_t ringSize = ring->Data->size();
+    const uint32_t bytesPerSecond = sound->Format.nAvgBytesPerSec;
+    // Everything written into the ring in order: the first fill, then each refill's bytes.
+    size_t writePos = static_cast<size_t>(sound->WritePos);
+    std::vector<uint8_t> written = RingBytes(*ring->Data, 0, writePos);
+    std::vector<uint8_t> piece(4096);
+    int wrongData = 0, wrongFrames = 0;
+    for (int step = 1; step <= 90; ++step) {
+        // 50 ms of sound played; the refill reads the track on, the frame follows the sound.
+        ring->Position = static_cast<DWORD>((static_cast<size_t>(step) * bytesPerSecond / 20) % ringSize);
+        RefillAllStreamSounds();
+        const size_t fresh = (static_cast<size_t>(sound->WritePos) + ringSize - writePos) % ringSize;
+        const std::vector<uint8_t> bytes = RingBytes(*ring->Data, writePos, fresh);
+        written.insert(written.end(), bytes.begin(), bytes.end());
+        writePos = static_cast<size_t>(sound->WritePos);
+        AdvanceMovieFrame(handle, 0);
+        if (rec.Deliveries.back().Shown != rec.Deliveries.back().Frame) ++wrongFrames;
+        // Meanwhile the game reads another file of the archive here and there.
+        for (int k = 0; k < 12; ++k) {
+            const uint32_t at = next() % static_cast<uint32_t>(data.size() - piece.size());
+            const int length = 1 + static_cast<int>(next() % piece.size());
+            FileSeek(file, static_cast<int>(at), 0);
+            if (FileRead(piece.data(), 1, static_cast<size_t>(length), file) != length ||
+                std::memcmp(piece.data(), &data[at], static_cast<size_t>(length)) != 0)
+                ++wrongData;
+        }
+    }
+    EXPECT_EQ(wrongData, 0);
+    EXPECT_EQ(wrongFrames, 0);
+    // The frames went on with the sound to the last one; the ring got the whole track, then silence.
+    EXPECT_EQ(rec.Deliveries.back().Frame, recipe.Frames - 1);
+    const size_t trackBytes = movie.Sound.size() * 2;
+    ASSERT_GT(written.size(), trackBytes);
+    EXPECT_GT(SoundTrackSnr(written.data(), movie.Sound.size(), movie, 0), kTrackMinSnr);
+    EXPECT_EQ(std::count(written.begin() + static_cast<long>(trackBytes), written.end(), 0),
+              static_cast<long>(written.size() - trackBytes));
+    FileClose(file);
+    ReleaseMovie(handle);
+    TermFileAccess();  // the archive, which nothing holds now
+}
+
 // --- DirectShow road through a recording driver -------------------------------------------------
 
 std::vector<std::string> g_calls;
