@@ -42,7 +42,9 @@ struct TheoraPageEntry {
 // One decoded frame of the stock. Planes are top row first, |stride| x height bytes each.
 struct TheoraStockEntry {
     std::atomic<int> Valid;
-    int FrameNumber;
+    // Atomic too: the consumer's search compares the numbers of all valid entries, and the thread
+    // may drop one of those outside its window and stock another frame in it meanwhile.
+    std::atomic<int> FrameNumber;
     uint8_t* Y;
     uint8_t* U;
     uint8_t* V;
