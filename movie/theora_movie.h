@@ -5,12 +5,15 @@
 // and library start-up.
 //
 // The consumer (the game's thread) and the decode thread share the request flags, the thread
-// state, the stalled flag, the display frame and the stock entries' valid flags, nothing else: the
-// consumer writes the requests and the display frame, the thread the state, the stalled flag and
-// the stock. A stock entry changes hands through its valid flag, set after its planes are written.
-// With its stock full the thread waits on its wake-up signal, which the consumer sets whenever it
-// moves the display frame or makes a request, so an idle movie costs no processor time.
-// The thread allocates through tracked memory, which guards itself with the library's core lock.
+// state, the stalled flag, the display frame and the stock entries' valid flags and frame numbers,
+// nothing else: the consumer writes the requests and the display frame, the thread the state, the
+// stalled flag and the stock. A stock entry changes hands through its valid flag, set after its
+// planes are written. With its stock full the thread waits on its wake-up signal, which the
+// consumer sets whenever it moves the display frame or makes a request, so an idle movie costs no
+// processor time.
+// The thread allocates through tracked memory, which guards itself with the library's core lock,
+// and reads the file through the file-access table, whose archive reader serialises the reads of
+// files that share one archive with the game's thread.
 #pragma once
 
 #include <ogg/ogg.h>
