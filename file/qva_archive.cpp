@@ -3,6 +3,11 @@
 // folders. Owns g_QvaState. Called through the file-access table; InitFileAccess / TermFileAccess
 // from library start-up and shut-down. Archive bytes are untrusted: the whole table block is
 // checked when an archive is opened, so later lookups only ever touch checked records.
+//
+// Threads: everything here runs on the game's thread except the reads, seeks and polls of files
+// already open, which a movie's decode thread makes too. What those share with other files of
+// the same archive, the archive file with its position and request, and a pending whole-image
+// read, is used under the archive's lock.
 #include "file/qva_archive.h"
 
 #include "base/log.h"
@@ -25,6 +30,9 @@ struct QvaArchive {
     uint8_t* Image;  // FileSize bytes
     int ImageReadPending;  // the read into Image has not been waited for yet
     FileHandle ImageFile;  // the RawFile while that read is pending
+    // Held by whoever uses File or the image read: a movie's decode thread reads its file while
+    // the game's thread reads other files of the same archive (the movie's sound track, say).
+    void* Lock;
 };
 
 struct QvaArchiveEntry {
@@ -95,6 +103,18 @@ constexpr uint32_t kHandleTag = 0xF0000000u;
 constexpr uint32_t kQvaBlockMax = 0x7FFFFFF0u;
 
 static bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Holds an archive's lock for a scope.
+class ArchiveLockGuard {
+public:
+    explicit ArchiveLockGuard(const QvaArchive* a) : lock_(a->Lock) { EnterRawFileLock(lock_); }
+    ~ArchiveLockGuard() { LeaveRawFileLock(lock_); }
+    ArchiveLockGuard(const ArchiveLockGuard&) = delete;
+    ArchiveLockGuard& operator=(const ArchiveLockGuard&) = delete;
+
+private:
+    void* lock_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Reading the archive file
@@ -250,6 +270,7 @@ static int ValidateArchive(QvaArchive* a, const char* path) {
 // Waits for the read of a whole image and descrambles it. Every operation on an archive in
 // whole-image mode calls this first.
 static void QvaFinishImageRead(QvaArchive* a) {
+    ArchiveLockGuard guard(a);
     if (!a->ImageReadPending) return;
     while (!RawFileIdleCheck(a->ImageFile)) RawFileYield(0);
     QvaDescramble(a->Image, a->FileSize, 0, a->Key);
@@ -263,6 +284,7 @@ static void QvaCloseArchive(QvaArchive* a) {
     if (a->File) RawFileClose(a->File);
     TrackedFree(a->Table);
     TrackedFree(a->Image);
+    CloseRawFileLock(a->Lock);
     MemFill(a, 0, sizeof *a);
 }
 
@@ -384,8 +406,10 @@ static int QvaOpenArchive(const char* path, int hint) {
     const int opened = g_QvaState.ImageMode ? QvaOpenImage(&archive, path, keyText, g_QvaState.ImageMode == 2)
                                             : QvaOpenStreamed(&archive, path, keyText);
     if (opened != 0) return -1;
+    archive.Lock = CreateRawFileLock();
     QvaArchiveEntry* entry = static_cast<QvaArchiveEntry*>(LibraryAlloc(sizeof(QvaArchiveEntry)));
-    if (!entry) {
+    if (!archive.Lock || !entry) {
+        TrackedFree(entry);
         QvaCloseArchive(&archive);
         return -1;
     }
@@ -703,6 +727,7 @@ static bool PackedHeaderFits(const QvaInnerFile* f, const uint8_t* header) {
 
 static int QvaInnerIdle(QvaInnerFile* f) {
     if (!f->Async || f->Pending == 0) return 1;
+    ArchiveLockGuard guard(f->Archive);
     if (!RawFileIdleCheck(f->Archive->File)) return 0;
     if (f->Pending == 1) {
         QvaDescramble(f->Packed, f->PackedSize, f->PendingOffset, f->Archive->Key);
@@ -747,6 +772,7 @@ static int QvaOpenFile(QvaInnerFile* f, QvaArchive* a, const char* innerPath, in
         return AddLogTextF("QVA アーカイブ内のファイル %s を展開するメモリの確保に失敗しました\n", innerPath);
     }
     f->PendingOffset = f->DataPos;
+    ArchiveLockGuard guard(a);
     RawFileSeek(a->File, static_cast<int>(f->DataPos), 0);
     if (async) {
         // What the header alone shows is refused now; a stream that fails further in is reported by
@@ -787,6 +813,7 @@ static uint32_t QvaInnerRead(QvaInnerFile* f, void* buffer, uint64_t length) {
         MemCopy(buffer, f->Archive->Image + f->DataPos + f->Position, n);
     } else {
         QvaArchive* a = f->Archive;
+        ArchiveLockGuard guard(a);
         const uint32_t offset = f->DataPos + f->Position;
         if (static_cast<uint32_t>(RawFileTell(a->File)) != offset) RawFileSeek(a->File, static_cast<int>(offset), 0);
         if (f->Async) {

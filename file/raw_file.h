@@ -36,6 +36,15 @@ size_t RawFileReadableElements(size_t size, size_t count, uint32_t position, uin
 // Target of a seek (origin 0 start, 1 current, 2 end; other origins count from the start).
 uint32_t RawFileSeekTarget(int offset, int origin, uint32_t position, uint32_t fileSize);
 
+// A recursive lock for callers that share one RawFile between threads: its position and its one
+// request in flight belong to a single caller at a time, so a caller holds the lock from its seek
+// until its read has arrived. The archive reader keeps one per archive. Create gives null when no
+// memory is left; the other calls do nothing with null.
+void* CreateRawFileLock();
+void CloseRawFileLock(void* lock);
+void EnterRawFileLock(void* lock);
+void LeaveRawFileLock(void* lock);
+
 // Gives up the processor while polling an asynchronous request (Sleep(ms) on Windows).
 void RawFileYield(int milliseconds);
 // The current directory of the process (GetCurrentDirectoryA); false when it does not fit.

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,25 @@ int RawFileGetDir(char* buffer) {
 }
 
 bool RawFileCurrentDirectory(char* buffer, size_t size) { return getcwd(buffer, size) != nullptr; }
+
+void* CreateRawFileLock() {
+    void* block = LibraryAlloc(sizeof(std::recursive_mutex));
+    return block ? new (block) std::recursive_mutex() : nullptr;
+}
+
+void CloseRawFileLock(void* lock) {
+    if (!lock) return;
+    static_cast<std::recursive_mutex*>(lock)->~recursive_mutex();
+    TrackedFree(lock);
+}
+
+void EnterRawFileLock(void* lock) {
+    if (lock) static_cast<std::recursive_mutex*>(lock)->lock();
+}
+
+void LeaveRawFileLock(void* lock) {
+    if (lock) static_cast<std::recursive_mutex*>(lock)->unlock();
+}
 
 void RawFileYield(int milliseconds) {
     if (milliseconds <= 0) {

@@ -278,6 +278,26 @@ bool RawFileCurrentDirectory(char* buffer, size_t size) {
     return n != 0 && n < size;
 }
 
+void* CreateRawFileLock() {
+    CRITICAL_SECTION* lock = static_cast<CRITICAL_SECTION*>(LibraryAlloc(sizeof(CRITICAL_SECTION)));
+    if (lock) InitializeCriticalSection(lock);
+    return lock;
+}
+
+void CloseRawFileLock(void* lock) {
+    if (!lock) return;
+    DeleteCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
+    TrackedFree(lock);
+}
+
+void EnterRawFileLock(void* lock) {
+    if (lock) EnterCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
+}
+
+void LeaveRawFileLock(void* lock) {
+    if (lock) LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
+}
+
 void RawFileYield(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds < 0 ? 0 : milliseconds)); }
 
 void FileTimeToDateRecord(uint64_t fileTime, DateRecord* date) {

@@ -1,5 +1,6 @@
 // Writes the seed corpus of the movie harness: small Theora movies of each chroma layout, one with
-// a sound track before the video, one cut short. Usage: movie_fuzz_seeds <dir>
+// a sound track before the video, one cut short, one with junk between its pages.
+// Usage: movie_fuzz_seeds <dir>
 #include <string>
 
 #include "movie_maker.h"
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
     TestMovie cut = MakeTestMovie(small);
     cut.File.resize(cut.File.size() / 2);
     WriteFileBytes(dir + "/seed" + std::to_string(n++) + ".ogv", cut.File);
+    WriteFileBytes(dir + "/seed" + std::to_string(n++) + ".ogv", WithJunkBeforePages(MakeTestMovie(small).File, 1, 2, 57));
     return 0;
 }

@@ -121,9 +121,14 @@ int TransferMovieFrameToGraph3D(MovieData* movie, void* graph) {
     GraphData* g = static_cast<GraphData*>(graph);
     if (!g->Flags.TextureFlag) return TransferMovieFrameToSurface2D(movie, g);
     if (movie->TheoraFlag) {
-        void* yuv = TheoraGetYuvSurface(movie->Theora);
-        if (TheoraConvertFrame(movie->Theora, yuv == nullptr ? 1 : 0, yuv != nullptr ? 1 : 0) == 0) return 0;
-        if (yuv != nullptr) return BltToPieces(g, yuv);
+        TheoraMovie* t = movie->Theora;
+        if (TheoraGetYuvSurface(t) != nullptr) {
+            // The conversion may have made the surface anew.
+            if (TheoraConvertFrame(t, 0, 1) == 1) return BltToPieces(g, TheoraGetYuvSurface(t));
+            if (t->SurfaceConverted) return 0;
+            // Frames the surface cannot take (not 4:2:0) come from the 32-bit image.
+        }
+        if (TheoraConvertFrame(t, 1, 0) == 0) return 0;
     } else if (movie->YuvSampleFlag || movie->FrameImage->Pixels == nullptr) {
         if (movie->SampleSurface != nullptr) BltToPieces(g, movie->SampleSurface);
         return 0;

@@ -178,9 +178,15 @@ int BuildIndex(TheoraMovie* m) {
             continue;
         }
         if (r < 0) continue;
-        if (PageOut(m)) {
+        // Bytes that are no page count too: the offsets are where the seeks go in the file.
+        const long seek = ogg_sync_pageseek(&m->Sync, &m->Page);
+        if (seek < 0) {
+            offset -= seek;
+            continue;
+        }
+        if (seek > 0) {
             const int64_t here = offset;
-            offset += m->Page.header_len + m->Page.body_len;
+            offset += seek;
             if (ogg_stream_pagein(&m->Stream, &m->Page) == 0) {
                 pageOffset = here;
                 pageSubmitted = 1;
@@ -394,7 +400,13 @@ void DecodeThread(void* argument) {
     }
 }
 
+// 4:2:0: the chroma planes are half the luma plane in both directions.
+int IsHalfChroma(const TheoraStockEntry* e) { return e->UvWidth * 2 == e->YWidth && e->UvHeight * 2 == e->YHeight; }
+
+// Only 4:2:0 frames fit the FourCC layouts; other frames leave the surface as it was and it is
+// not reported converted, so that the frame is taken from the 32-bit image instead.
 void ConvertToSurface(TheoraMovie* m, const TheoraStockEntry* e) {
+    if (!IsHalfChroma(e)) return;
     void* pixels = nullptr;
     int pitch = 0;
     int locked = 0;
@@ -408,31 +420,29 @@ void ConvertToSurface(TheoraMovie* m, const TheoraStockEntry* e) {
     if (!locked) return;
     const int w = e->YWidth, h = e->YHeight;
     const int yPitch = std::abs(e->YStride), uvPitch = std::abs(e->UvStride);
-    if (e->UvWidth * 2 == w && e->UvHeight * 2 == h) {
-        uint8_t* out = static_cast<uint8_t*>(pixels);
-        if (m->YuvFourCC == kFourCCYV12) {
-            for (int y = 0; y < h; ++y) MemCopy(out + y * pitch, e->Y + y * yPitch, w);
-            uint8_t* vOut = out + h * pitch;
-            uint8_t* uOut = vOut + (h / 2) * (pitch / 2);
-            for (int y = 0; y < h / 2; ++y) {
-                MemCopy(vOut + y * (pitch / 2), e->V + y * uvPitch, w / 2);
-                MemCopy(uOut + y * (pitch / 2), e->U + y * uvPitch, w / 2);
-            }
-        } else {
-            const int uyvy = m->YuvFourCC == kFourCCUYVY ? 1 : 0;
-            for (int y = 0; y < h; y += 2) {
-                for (int x = 0; x < w; x += 2) {
-                    const uint8_t u = e->U[(y / 2) * uvPitch + x / 2];
-                    const uint8_t v = e->V[(y / 2) * uvPitch + x / 2];
-                    for (int row = 0; row < 2; ++row) {
-                        uint8_t* p = out + (y + row) * pitch + x * 2;
-                        const uint8_t y0 = e->Y[(y + row) * yPitch + x];
-                        const uint8_t y1 = e->Y[(y + row) * yPitch + x + 1];
-                        if (uyvy) {
-                            p[0] = u, p[1] = y0, p[2] = v, p[3] = y1;
-                        } else {
-                            p[0] = y0, p[1] = u, p[2] = y1, p[3] = v;
-                        }
+    uint8_t* out = static_cast<uint8_t*>(pixels);
+    if (m->YuvFourCC == kFourCCYV12) {
+        for (int y = 0; y < h; ++y) MemCopy(out + y * pitch, e->Y + y * yPitch, w);
+        uint8_t* vOut = out + h * pitch;
+        uint8_t* uOut = vOut + (h / 2) * (pitch / 2);
+        for (int y = 0; y < h / 2; ++y) {
+            MemCopy(vOut + y * (pitch / 2), e->V + y * uvPitch, w / 2);
+            MemCopy(uOut + y * (pitch / 2), e->U + y * uvPitch, w / 2);
+        }
+    } else {
+        const int uyvy = m->YuvFourCC == kFourCCUYVY ? 1 : 0;
+        for (int y = 0; y < h; y += 2) {
+            for (int x = 0; x < w; x += 2) {
+                const uint8_t u = e->U[(y / 2) * uvPitch + x / 2];
+                const uint8_t v = e->V[(y / 2) * uvPitch + x / 2];
+                for (int row = 0; row < 2; ++row) {
+                    uint8_t* p = out + (y + row) * pitch + x * 2;
+                    const uint8_t y0 = e->Y[(y + row) * yPitch + x];
+                    const uint8_t y1 = e->Y[(y + row) * yPitch + x + 1];
+                    if (uyvy) {
+                        p[0] = u, p[1] = y0, p[2] = v, p[3] = y1;
+                    } else {
+                        p[0] = y0, p[1] = u, p[2] = y1, p[3] = v;
                     }
                 }
             }
@@ -454,7 +464,7 @@ void ConvertToImage(TheoraMovie* m, const TheoraStockEntry* e) {
     const int yPitch = std::abs(e->YStride), uvPitch = std::abs(e->UvStride);
     uint8_t* out = static_cast<uint8_t*>(img.Pixels);
     const YuvTables& t = g_YuvTables;
-    if (e->UvWidth * 2 == e->YWidth && e->UvHeight * 2 == e->YHeight) {
+    if (IsHalfChroma(e)) {
         for (int y = 0; y < h; y += 2) {
             for (int x = 0; x < w; x += 2) {
                 const int u = e->U[(y / 2) * uvPitch + x / 2];
@@ -651,7 +661,7 @@ int TheoraConvertFrame(TheoraMovie* m, int toImage, int toSurface) {
     }
     if (wantSurface) ConvertToSurface(m, e);
     if (wantImage) ConvertToImage(m, e);
-    return 1;
+    return (wantSurface && m->SurfaceConverted) || (wantImage && m->ImageConverted) ? 1 : 0;
 }
 
 int TheoraGetInfo(TheoraMovie* m, TheoraMovieInfo* info) {

@@ -5,12 +5,15 @@
 // and library start-up.
 //
 // The consumer (the game's thread) and the decode thread share the request flags, the thread
-// state, the stalled flag, the display frame and the stock entries' valid flags, nothing else: the
-// consumer writes the requests and the display frame, the thread the state, the stalled flag and
-// the stock. A stock entry changes hands through its valid flag, set after its planes are written.
-// With its stock full the thread waits on its wake-up signal, which the consumer sets whenever it
-// moves the display frame or makes a request, so an idle movie costs no processor time.
-// The thread allocates through tracked memory, which guards itself with the library's core lock.
+// state, the stalled flag, the display frame and the stock entries' valid flags and frame numbers,
+// nothing else: the consumer writes the requests and the display frame, the thread the state, the
+// stalled flag and the stock. A stock entry changes hands through its valid flag, set after its
+// planes are written. With its stock full the thread waits on its wake-up signal, which the
+// consumer sets whenever it moves the display frame or makes a request, so an idle movie costs no
+// processor time.
+// The thread allocates through tracked memory, which guards itself with the library's core lock,
+// and reads the file through the file-access table, whose archive reader serialises the reads of
+// files that share one archive with the game's thread.
 #pragma once
 
 #include <ogg/ogg.h>
@@ -42,7 +45,9 @@ struct TheoraPageEntry {
 // One decoded frame of the stock. Planes are top row first, |stride| x height bytes each.
 struct TheoraStockEntry {
     std::atomic<int> Valid;
-    int FrameNumber;
+    // Atomic too: the consumer's search compares the numbers of all valid entries, and the thread
+    // may drop one of those outside its window and stock another frame in it meanwhile.
+    std::atomic<int> FrameNumber;
     uint8_t* Y;
     uint8_t* U;
     uint8_t* V;
@@ -125,7 +130,8 @@ TheoraMovie* TheoraOpen(const FileAccessTable* table, FileHandle file, int stock
 int TheoraClose(TheoraMovie* movie);
 int TheoraSeekFrame(TheoraMovie* movie, int frame);
 int TheoraAdvanceFrame(TheoraMovie* movie, int n);
-// 1 when it converted, 0 when there was nothing to do or no frame could be had.
+// 1 when it converted, 0 when there was nothing to do or no frame could be had. Only 4:2:0 frames
+// go into the YUV surface: for others the surface stays unconverted and the image is the frame.
 int TheoraConvertFrame(TheoraMovie* movie, int toImage, int toSurface);
 int TheoraGetInfo(TheoraMovie* movie, TheoraMovieInfo* info);
 int TheoraGetFrameNumber(TheoraMovie* movie);

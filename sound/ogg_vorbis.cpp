@@ -65,6 +65,10 @@ int OggVorbisOpen(SoundDecoder* d) {
     d->OutBufferSize = 4096;
     d->DataSize = OggVorbisPcmSize(d);
     d->Method = SOUND_DECODER_OGG;
+    // In a file that holds another stream besides (a movie's video), vorbisfile can come out of
+    // opening with its position at the end of the sound, and would deliver nothing; a seek puts it
+    // at the first sample whatever the layout.
+    ov_pcm_seek(&o.VorbisFile, 0);
     return 0;
 }
 

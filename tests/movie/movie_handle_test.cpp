@@ -17,8 +17,10 @@
 #include "movie/movie_driver.h"
 #include "movie/theora_movie.h"
 #include "movie_test_support.h"
+#include "qva_writer.h"
 #include "sound/sound_handle.h"
 #include "sound/sound_system.h"
+#include "sound/stream_sound.h"
 #include "sound_fakes.h"
 
 namespace {
@@ -241,14 +243,25 @@ protected:
         liveBlocks_ = baseBlocks_;
         MovieHandleTest::TearDown();
     }
+    void CheckSoundTrack(bool vorbisFirst);
     int baseBlocks_ = 0;
 };
 
 TEST_F(MovieSoundTest, TheSoundTrackPlaysAndTheFramesFollowItsPosition) {
+    // Whichever stream's pages come first in the file, the track plays from its first sample.
+    for (bool vorbisFirst : {false, true}) {
+        SCOPED_TRACE(vorbisFirst ? "Vorbis stream first" : "Theora stream first");
+        CheckSoundTrack(vorbisFirst);
+        ReleaseAllMovies();
+    }
+}
+
+void MovieSoundTest::CheckSoundTrack(bool vorbisFirst) {
     MovieRecipe recipe;
     recipe.Frames = 20;
     recipe.FpsNumerator = 10;
     recipe.SoundSeconds10 = 20;
+    recipe.VorbisFirst = vorbisFirst;
     const TestMovie movie = MakeTestMovie(recipe);
     SetSoundLoadMode(0);
     const int handle = OpenTestMovie("sound.ogv", movie);
@@ -269,13 +282,9 @@ TEST_F(MovieSoundTest, TheSoundTrackPlaysAndTheFramesFollowItsPosition) {
     StartMovie(handle, 1, 0);
     FakeSoundBuffer* ring = FakeBufferOf(sound->Buffers[0].Buffer);
     ASSERT_TRUE(ring->Playing);
-    // The ring holds the 440 Hz tone: not silence.
-    int loud = 0;
-    for (size_t i = 0; i + 1 < 4410 * 2; i += 2) {
-        const int16_t v = static_cast<int16_t>((*ring->Data)[i] | ((*ring->Data)[i + 1] << 8));
-        if (v > 4000 || v < -4000) ++loud;
-    }
-    EXPECT_GT(loud, 1000);
+    // The ring holds the whole track from its first sample on, as it was encoded.
+    ASSERT_GE(ring->Data->size(), movie.Sound.size() * 2);
+    EXPECT_GT(SoundTrackSnr(ring->Data->data(), movie.Sound.size(), movie, 0), kTrackMinSnr);
     // 22050 Hz mono 16-bit: 44100 bytes a second, 4410 bytes a frame at 10 frames a second. The
     // movie clock is not used while there is sound.
     const int bytesPerSecond = static_cast<int>(sound->Format.nAvgBytesPerSec);
@@ -291,6 +300,99 @@ TEST_F(MovieSoundTest, TheSoundTrackPlaysAndTheFramesFollowItsPosition) {
     EXPECT_FALSE(ring->Playing);
 }
 
+// The ring bytes from `at` on, `bytes` of them, going round the ring's end.
+std::vector<uint8_t> RingBytes(const std::vector<BYTE>& ring, size_t at, size_t bytes) {
+    std::vector<uint8_t> out(bytes);
+    for (size_t i = 0; i < bytes; ++i) out[i] = ring[(at + i) % ring.size()];
+    return out;
+}
+
+// A movie stored in a QVA archive, with its sound track. Its decode thread reads the archive
+// file while the game's thread reads the same archive for the sound track and for another file:
+// all three must get their own bytes.
+TEST_F(MovieSoundTest, AMovieInAnArchivePlaysWhileTheGameReadsTheArchive) {
+    MovieRecipe recipe;
+    recipe.Width = 160;
+    recipe.Height = 128;
+    recipe.Noise = 6;  // frames of several kilobytes, so that the thread reads a lot
+    recipe.Frames = 48;
+    recipe.FpsNumerator = 12;
+    recipe.SoundSeconds10 = 50;  // longer than the ring's first fill: refills read the archive too
+    const TestMovie movie = MakeTestMovie(recipe);
+    std::vector<uint8_t> data(200000);
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    for (uint8_t& b : data) b = static_cast<uint8_t>(next());
+    QvaWriterItem clip, other;
+    clip.Path = "clip.ogv";
+    clip.Data = movie.File;
+    clip.Packed = false;  // stored: read from the archive file piece by piece
+    other.Path = "data.bin";
+    other.Data = data;
+    other.Packed = false;
+    ASSERT_TRUE(WriteFileBytes("movarc.qva", QvaBuildArchive({clip, other})));
+
+    SetSoundLoadMode(0);
+    int w = 0, h = 0;
+    const int handle = OpenMovie("movarc/clip.ogv", &w, &h, 0);
+    ASSERT_NE(handle, -1) << MovieLog();
+    MovieData* m = GetMovieData(handle);
+    ASSERT_NE(m->SoundHandle, -1) << MovieLog();
+    SoundData* sound = GetSoundData(m->SoundHandle);
+    const FileHandle file = FileOpen("movarc/data.bin", 0, 1, 0);
+    ASSERT_NE(file, 0);
+    Recorder rec;
+    rec.Movie = &movie;
+    SetMovieFrameCallback(handle, RecordFrame, &rec);
+    StartMovie(handle, 1, 0);
+
+    FakeSoundBuffer* ring = FakeBufferOf(sound->Buffers[0].Buffer);
+    const size_t ringSize = ring->Data->size();
+    const uint32_t bytesPerSecond = sound->Format.nAvgBytesPerSec;
+    // Everything written into the ring in order: the first fill, then each refill's bytes.
+    size_t writePos = static_cast<size_t>(sound->WritePos);
+    std::vector<uint8_t> written = RingBytes(*ring->Data, 0, writePos);
+    std::vector<uint8_t> piece(4096);
+    int wrongData = 0, wrongFrames = 0;
+    for (int step = 1; step <= 90; ++step) {
+        // 50 ms of sound played; the refill reads the track on, the frame follows the sound.
+        ring->Position = static_cast<DWORD>((static_cast<size_t>(step) * bytesPerSecond / 20) % ringSize);
+        RefillAllStreamSounds();
+        const size_t fresh = (static_cast<size_t>(sound->WritePos) + ringSize - writePos) % ringSize;
+        const std::vector<uint8_t> bytes = RingBytes(*ring->Data, writePos, fresh);
+        written.insert(written.end(), bytes.begin(), bytes.end());
+        writePos = static_cast<size_t>(sound->WritePos);
+        AdvanceMovieFrame(handle, 0);
+        if (rec.Deliveries.back().Shown != rec.Deliveries.back().Frame) ++wrongFrames;
+        // Meanwhile the game reads another file of the archive here and there.
+        for (int k = 0; k < 12; ++k) {
+            const uint32_t at = next() % static_cast<uint32_t>(data.size() - piece.size());
+            const int length = 1 + static_cast<int>(next() % piece.size());
+            FileSeek(file, static_cast<int>(at), 0);
+            if (FileRead(piece.data(), 1, static_cast<size_t>(length), file) != length ||
+                std::memcmp(piece.data(), &data[at], static_cast<size_t>(length)) != 0)
+                ++wrongData;
+        }
+    }
+    EXPECT_EQ(wrongData, 0);
+    EXPECT_EQ(wrongFrames, 0);
+    // The frames went on with the sound to the last one; the ring got the whole track, then silence.
+    EXPECT_EQ(rec.Deliveries.back().Frame, recipe.Frames - 1);
+    const size_t trackBytes = movie.Sound.size() * 2;
+    ASSERT_GT(written.size(), trackBytes);
+    EXPECT_GT(SoundTrackSnr(written.data(), movie.Sound.size(), movie, 0), kTrackMinSnr);
+    EXPECT_EQ(std::count(written.begin() + static_cast<long>(trackBytes), written.end(), 0),
+              static_cast<long>(written.size() - trackBytes));
+    FileClose(file);
+    ReleaseMovie(handle);
+    TermFileAccess();  // the archive, which nothing holds now
+}
+
 // --- DirectShow road through a recording driver -------------------------------------------------
 
 std::vector<std::string> g_calls;
@@ -301,6 +403,14 @@ long Step(const char* name) {
     g_calls.push_back(name);
     return g_failAt == name ? -1 : 0;
 }
+
+// The temporary copy: paths that OpenFile refuses, the paths it was given, and what was written.
+std::vector<std::string> g_refusedPaths;
+std::vector<std::string> g_openedPaths;
+std::vector<uint8_t> g_tempBytes;
+std::vector<int> g_tempWrites;
+std::vector<std::string> g_deletedTemps;
+constexpr char kTempPath[] = "tmp1234.tmp";
 
 int g_session = 0;
 int g_sampleSurface = 0, g_createdSurface = 0, g_surface7 = 0;
@@ -319,7 +429,28 @@ MovieDriver MakeRecordingDriver(const MovieDriver& base) {
     d.QueryDirectDraw4 = [](void*, void*) { return Step("QueryDirectDraw4"); };
     d.AddVideoStream = [](void*) { return Step("AddVideoStream"); };
     d.AddAudioStream = [](void*) { return Step("AddAudioStream"); };
-    d.OpenFile = [](void*, const char*) { return Step("OpenFile"); };
+    d.OpenFile = [](void*, const char* path) {
+        g_openedPaths.push_back(path);
+        const long r = Step("OpenFile");
+        return std::find(g_refusedPaths.begin(), g_refusedPaths.end(), path) != g_refusedPaths.end() ? -1L : r;
+    };
+    d.CreateTempFile = [](char* pathOut) -> void* {
+        Step("CreateTempFile");
+        std::strcpy(pathOut, kTempPath);
+        g_tempBytes.clear();
+        return &g_tempBytes;
+    };
+    d.WriteTempFile = [](void* file, const void* data, int size) {
+        std::vector<uint8_t>* out = static_cast<std::vector<uint8_t>*>(file);
+        out->insert(out->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        g_tempWrites.push_back(size);
+        return size;
+    };
+    d.CloseTempFile = [](void*) { Step("CloseTempFile"); };
+    d.DeleteTempFile = [](const char* path) {
+        Step("DeleteTempFile");
+        g_deletedTemps.push_back(path);
+    };
     d.QueryMediaSeeking = [](void*, int64_t* stop) {
         *stop = 1000;
         return Step("QueryMediaSeeking");
@@ -406,6 +537,11 @@ protected:
         g_calls.clear();
         g_failAt.clear();
         g_updateResult = 0;
+        g_refusedPaths.clear();
+        g_openedPaths.clear();
+        g_tempBytes.clear();
+        g_tempWrites.clear();
+        g_deletedTemps.clear();
         WriteFileBytes("clip.avi", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '});
     }
 };
@@ -437,6 +573,8 @@ TEST_F(DirectShowRoadTest, EveryFailingStepLogsReleasesAllAndFailsTheOpen) {
         {"QueryDirectDraw4", "DirectDraw4オブジェクトを取得できませんでした"},
         {"AddVideoStream", "プライマリビデオストリームを追加できませんでした！"},
         {"AddAudioStream", "デフォルトサウンドレンダラを追加できませんでした！"},
+        // Neither the file nor its temporary copy opens.
+        {"OpenFile", "ファイル:clip.avi が開けませんでした"},
         {"QueryMediaSeeking", "メディアシーキングインターフェースの取得に失敗しました"},
         {"QueryBasicAudio", "BasicAudio インターフェースの取得に失敗しました"},
         {"GetVideoStream", "プライマリビデオストリームインターフェイスを取得できませんでした！"},
@@ -467,6 +605,61 @@ TEST_F(DirectShowRoadTest, EveryFailingStepLogsReleasesAllAndFailsTheOpen) {
     ASSERT_NE(handle, -1);
     EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "ReleaseSampleSurface"), g_calls.end());
     EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "CreateSample(own)"), g_calls.end());
+}
+
+// A file that DirectShow cannot open where it lies (inside an archive) is copied out through the
+// file access into a temporary file in 1 MB pieces, played from there, reopened from there after a
+// device loss, and deleted when the movie is released.
+TEST_F(DirectShowRoadTest, AFileDirectShowCannotOpenIsPlayedFromATemporaryCopy) {
+    std::vector<uint8_t> content(2 * 1048576 + 4321);
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 7 + (i >> 11));
+    QvaWriterItem item;
+    item.Path = "clip.avi";
+    item.Data = content;
+    item.Packed = false;
+    ASSERT_TRUE(WriteFileBytes("dsarc.qva", QvaBuildArchive({item})));
+    g_refusedPaths = {"dsarc/clip.avi"};
+    int w = 0, h = 0;
+    const int handle = OpenMovie("dsarc/clip.avi", &w, &h, 0);
+    ASSERT_NE(handle, -1) << MovieLog();
+    EXPECT_TRUE(MovieLogged("ファイル:dsarc/clip.avi が開けませんでした"));
+    EXPECT_EQ(g_openedPaths, (std::vector<std::string>{"dsarc/clip.avi", kTempPath}));
+    EXPECT_TRUE(g_tempBytes == content);
+    EXPECT_EQ(g_tempWrites, (std::vector<int>{1048576, 1048576, 4321}));
+    MovieData* m = GetMovieData(handle);
+    EXPECT_EQ(m->TempFileFlag, 1);
+    EXPECT_STREQ(m->Path, kTempPath);
+
+    // After a device loss the copy is opened again, not made again.
+    ReleaseDirectShowMovies();
+    g_calls.clear();
+    g_openedPaths.clear();
+    EXPECT_EQ(ReopenDirectShowMovies(), 0);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "CreateTempFile"), 0);
+    EXPECT_EQ(g_openedPaths, (std::vector<std::string>{kTempPath}));
+    EXPECT_TRUE(g_deletedTemps.empty());
+
+    ReleaseMovie(handle);
+    EXPECT_EQ(g_deletedTemps, (std::vector<std::string>{kTempPath}));
+
+    // A copy that does not open either is deleted at once, and so is one that fails to reopen.
+    g_deletedTemps.clear();
+    g_refusedPaths = {"dsarc/clip.avi", kTempPath};
+    EXPECT_EQ(OpenMovie("dsarc/clip.avi", &w, &h, 0), -1);
+    EXPECT_EQ(g_deletedTemps, (std::vector<std::string>{kTempPath}));
+    g_deletedTemps.clear();
+    g_refusedPaths = {"dsarc/clip.avi"};
+    const int again = OpenMovie("dsarc/clip.avi", &w, &h, 0);
+    ASSERT_NE(again, -1);
+    ReleaseDirectShowMovies();
+    g_refusedPaths = {kTempPath};
+    g_calls.clear();
+    EXPECT_EQ(ReopenDirectShowMovies(), -1);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "CreateTempFile"), 0);
+    EXPECT_EQ(g_deletedTemps, (std::vector<std::string>{kTempPath}));
+    ReleaseMovie(again);
+    EXPECT_EQ(g_deletedTemps.size(), 1u);
+    TermFileAccess();  // the archive, which nothing holds now
 }
 
 TEST_F(DirectShowRoadTest, FramesAreFetchedAtMostOnceAFlipOr18Milliseconds) {

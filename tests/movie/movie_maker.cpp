@@ -226,8 +226,9 @@ static void EncodeVideo(const MovieRecipe& recipe, TestMovie* movie, std::vector
     th_info_clear(&ti);
 }
 
-static void EncodeSound(const MovieRecipe& recipe, std::vector<TimedPage>* headerPages, std::vector<TimedPage>* dataPages) {
-    constexpr int kRate = 22050;
+static void EncodeSound(const MovieRecipe& recipe, TestMovie* movie, std::vector<TimedPage>* headerPages,
+                        std::vector<TimedPage>* dataPages) {
+    constexpr int kRate = kTrackRate;
     vorbis_info vi;
     vorbis_info_init(&vi);
     vorbis_encode_init_vbr(&vi, 1, kRate, 0.3f);
@@ -276,7 +277,10 @@ static void EncodeSound(const MovieRecipe& recipe, std::vector<TimedPage>* heade
     while (done < total) {
         const int n = std::min(1024, total - done);
         float** buffer = vorbis_analysis_buffer(&vd, n);
-        for (int i = 0; i < n; ++i) buffer[0][i] = 0.4f * std::sin(2.0f * 3.14159265f * 440.0f * (done + i) / kRate);
+        for (int i = 0; i < n; ++i) {
+            buffer[0][i] = 0.4f * std::sin(2.0f * 3.14159265f * 440.0f * static_cast<float>(done + i) / kRate);
+            movie->Sound.push_back(static_cast<int16_t>(std::lround(buffer[0][i] * 32767.0f)));
+        }
         vorbis_analysis_wrote(&vd, n);
         done += n;
         drain(false);
@@ -294,7 +298,7 @@ TestMovie MakeTestMovie(const MovieRecipe& recipe) {
     TestMovie movie;
     std::vector<TimedPage> headers, data;
     if (!recipe.NoTheora) EncodeVideo(recipe, &movie, &headers, &data);
-    if (recipe.SoundSeconds10 > 0) EncodeSound(recipe, &headers, &data);
+    if (recipe.SoundSeconds10 > 0) EncodeSound(recipe, &movie, &headers, &data);
     // Beginning pages first, then the other headers, then the data in time order.
     std::stable_sort(headers.begin(), headers.end(), [](const TimedPage& a, const TimedPage& b) { return a.Time < b.Time; });
     std::stable_sort(data.begin(), data.end(), [](const TimedPage& a, const TimedPage& b) { return a.Time < b.Time; });
@@ -309,4 +313,23 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
     const size_t n = std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     return n == bytes.size();
+}
+
+std::vector<uint8_t> WithJunkBeforePages(const std::vector<uint8_t>& file, int first, int every, size_t junk) {
+    std::vector<uint8_t> out;
+    size_t at = 0;
+    for (int page = 0; at + 27 <= file.size(); ++page) {
+        const size_t segments = file[at + 26];
+        size_t length = 27 + segments;
+        for (size_t s = 0; s < segments && at + 27 + s < file.size(); ++s) length += file[at + 27 + s];
+        if (page >= first && (page - first) % every == 0) {
+            // Bytes that never spell the capture pattern "OggS".
+            for (size_t i = 0; i < junk; ++i) out.push_back(static_cast<uint8_t>(0xA0 + (i * 7) % 31));
+        }
+        const size_t end = std::min(file.size(), at + length);
+        out.insert(out.end(), file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(end));
+        at = end;
+    }
+    out.insert(out.end(), file.begin() + static_cast<long>(at), file.end());
+    return out;
 }

@@ -28,9 +28,13 @@ struct MovieRecipe {
     int Noise = 0;             // amplitude of fixed noise over the colour blocks (large packets)
 };
 
+// The sound track: a 440 Hz tone, mono, at this rate.
+constexpr int kTrackRate = 22050;
+
 struct TestMovie {
     std::vector<uint8_t> File;
     std::vector<SourceFrame> Frames;
+    std::vector<int16_t> Sound;  // the samples the sound track was encoded from
 };
 
 // The grey levels that mark frame f in the left (half 0) and right (half 1) of the top band of
@@ -41,5 +45,8 @@ int FrameMarkLevel(int frame, int half);
 SourceFrame MakeSourceFrame(const MovieRecipe& recipe, int frame);
 TestMovie MakeTestMovie(const MovieRecipe& recipe);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// The file with `junk` bytes that hold no page put before every `every`-th page from `first` on
+// (0 the first page), as a damaged copy or a careless muxer leaves them: the Ogg sync skips them.
+std::vector<uint8_t> WithJunkBeforePages(const std::vector<uint8_t>& file, int first, int every, size_t junk);
 // BT.601 studio-range colour of an RGB pixel, as the encoder input gets it.
 void RgbToYuv(uint32_t rgb, int* y, int* u, int* v);

@@ -1,6 +1,7 @@
 // Shared pieces of the movie tests (see movie_test_support.h).
 #include "movie_test_support.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -68,4 +69,15 @@ bool MatchesFrame(const GraphImage& image, const SourceFrame& frame) {
         }
     const double mean = total / (3.0 * frame.Width * frame.Height);
     return worst <= kCodecPeakError && mean <= kCodecMeanError;
+}
+
+double SoundTrackSnr(const uint8_t* pcm, size_t samples, const TestMovie& movie, size_t first) {
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < samples; ++i) {
+        const int got = static_cast<int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+        const int want = first + i < movie.Sound.size() ? movie.Sound[first + i] : 0;
+        signal += static_cast<double>(want) * want;
+        noise += static_cast<double>(got - want) * (got - want);
+    }
+    return noise == 0 ? 1000.0 : 10.0 * std::log10(signal / noise);
 }

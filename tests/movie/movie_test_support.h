@@ -23,3 +23,9 @@ int ShownFrame(const GraphImage& image, const TestMovie& movie);
 bool MatchesFrame(const GraphImage& image, const SourceFrame& frame);
 constexpr int kCodecPeakError = 32;
 constexpr double kCodecMeanError = 3.0;
+
+// 10 log10(signal energy / error energy) of `samples` 16-bit little-endian samples against the
+// movie's sound source from sample `first` on (silence past its end); 1000 when they agree.
+double SoundTrackSnr(const uint8_t* pcm, size_t samples, const TestMovie& movie, size_t first);
+// What the sound track's lossy coding keeps of the tone at the least (it gives about 40 dB).
+constexpr double kTrackMinSnr = 20.0;

@@ -63,7 +63,7 @@ bool GraphShows(HandleValue graph, const SourceFrame& frame, int* worstOut) {
 // no FourCC surface.
 enum GraphRoad { kSurfaceGraph, kTextureFromFrameImage, kTextureFromFourCC };
 
-void CheckTheoraFramesInGraphs(GraphRoad road);
+void CheckTheoraFramesInGraphs(GraphRoad road, int pixelFormat = 0);
 
 TEST(MoviesUnderWine, TheoraFramesReachSurfaceGraphs) { CheckTheoraFramesInGraphs(kSurfaceGraph); }
 
@@ -77,10 +77,18 @@ TEST(MoviesUnderWine, DISABLED_TheoraFramesReachTextureGraphsThroughTheFourCCSur
     CheckTheoraFramesInGraphs(kTextureFromFourCC);
 }
 
-void CheckTheoraFramesInGraphs(GraphRoad road) {
+// 4:2:2 and 4:4:4 frames do not fit the FourCC layouts: with the FourCC surface there, the
+// texture still takes them from the frame image (exact, unlike the display's blit above).
+TEST(MoviesUnderWine, TheoraFramesOfOtherChromaLayoutsReachTextureGraphs) {
+    for (int format : {2, 3}) CheckTheoraFramesInGraphs(kTextureFromFourCC, format);
+}
+
+void CheckTheoraFramesInGraphs(GraphRoad road, int pixelFormat) {
+    SCOPED_TRACE("pixel format " + std::to_string(pixelFormat));
     MovieRecipe recipe;
     recipe.Frames = 16;
     recipe.FpsNumerator = 20;
+    recipe.PixelFormat = pixelFormat;
     const TestMovie movie = MakeTestMovie(recipe);
     const std::string path = WriteTestMovie("graph.ogv", movie);
     const MovieDriver saved = g_MovieDriver;

@@ -14,6 +14,9 @@
 
 #include "base/memory.h"
 #include "file/file_access.h"
+#include "graphics/display_driver.h"
+#include "graphics/screen.h"
+#include "movie/movie_driver.h"
 #include "movie/theora_movie.h"
 #include "movie_test_support.h"
 
@@ -34,6 +37,8 @@ protected:
         // Everything the decoder allocated, its thread's stock included, is back.
         EXPECT_EQ(g_TrackedMemory.count, liveBlocks_);
     }
+    // The file stays open until the test ends: each movie of a test needs a name of its own (Windows
+    // does not let a file that is open be written again).
     TheoraMovie* Open(const std::string& name, const TestMovie& movie) {
         const std::string path = WriteTestMovie(name, movie);
         FileHandle f = FileOpen(path.c_str(), 0, 1, 0);
@@ -148,24 +153,37 @@ TEST_F(TheoraMovieTest, SeeksLandOnTheFrameAskedFor) {
     recipe.PagePerFrame = false;
     recipe.Noise = 6;
     const TestMovie movie = MakeTestMovie(recipe);
-    TheoraMovie* m = Open("seek.ogv", movie);
-    ASSERT_NE(m, nullptr);
     int continued = 0;
     for (size_t i = 0; i + 5 < movie.File.size(); ++i)
         if (std::memcmp(&movie.File[i], "OggS", 4) == 0 && (movie.File[i + 5] & 1) != 0) ++continued;
     ASSERT_GT(continued, 3);
+    // The same movie with bytes that are no page after the first page and between pages: the index
+    // must count them, or its offsets fall short of the pages.
+    TestMovie junkCopy = movie;
+    junkCopy.File = WithJunkBeforePages(movie.File, 1, 3, 333);
+    const TestMovie& junk = junkCopy;
+    ASSERT_GT(junk.File.size(), movie.File.size() + 3000);
     struct Case {
         int Asked, Shown;
     };
     // Before and after keyframes, the last frame, and targets outside the movie.
     const Case cases[] = {{17, 17}, {3, 3}, {15, 15}, {16, 16}, {39, 39}, {0, 0}, {31, 31}, {-5, 0}, {400, 39}};
-    for (const Case& c : cases) {
-        TheoraSeekFrame(m, c.Asked);
-        EXPECT_EQ(TheoraGetFrameNumber(m), c.Shown);
-        EXPECT_EQ(Shown(m, movie), c.Shown) << c.Asked;
-        EXPECT_TRUE(MatchesFrame(*TheoraGetFrameImage(m), movie.Frames[c.Shown])) << c.Asked;
+    for (const TestMovie* file : {&movie, &junk}) {
+        SCOPED_TRACE(file == &junk ? "with junk between pages" : "whole");
+        TheoraMovie* m = Open(file == &junk ? "seek-junk.ogv" : "seek.ogv", *file);
+        ASSERT_NE(m, nullptr);
+        for (int i = 1; i < m->PageCount; ++i) {
+            ASSERT_LT(static_cast<size_t>(m->Pages[i].Offset) + 4, file->File.size());
+            EXPECT_EQ(std::memcmp(&file->File[static_cast<size_t>(m->Pages[i].Offset)], "OggS", 4), 0) << "entry " << i;
+        }
+        for (const Case& c : cases) {
+            TheoraSeekFrame(m, c.Asked);
+            EXPECT_EQ(TheoraGetFrameNumber(m), c.Shown);
+            EXPECT_EQ(Shown(m, movie), c.Shown) << c.Asked;
+            EXPECT_TRUE(MatchesFrame(*TheoraGetFrameImage(m), movie.Frames[c.Shown])) << c.Asked;
+        }
+        TheoraClose(m);
     }
-    TheoraClose(m);
 }
 
 TEST_F(TheoraMovieTest, OtherChromaLayoutsUseThePerPixelFormula) {
@@ -174,7 +192,7 @@ TEST_F(TheoraMovieTest, OtherChromaLayoutsUseThePerPixelFormula) {
         recipe.PixelFormat = format;
         recipe.Frames = 6;
         const TestMovie movie = MakeTestMovie(recipe);
-        TheoraMovie* m = Open("chroma.ogv", movie);
+        TheoraMovie* m = Open("chroma" + std::to_string(format) + ".ogv", movie);
         ASSERT_NE(m, nullptr) << format;
         for (int f = 0; f < recipe.Frames; ++f) {
             if (f > 0) TheoraAdvanceFrame(m, 1);
@@ -214,7 +232,7 @@ TEST_F(TheoraMovieTest, ConversionIsExactToTheFormulas) {
         recipe.Frames = 3;
         recipe.Noise = 40;  // every Y, U and V value range in play
         const TestMovie movie = MakeTestMovie(recipe);
-        TheoraMovie* m = Open("exact.ogv", movie);
+        TheoraMovie* m = Open("exact" + std::to_string(format) + ".ogv", movie);
         ASSERT_NE(m, nullptr);
         TheoraAdvanceFrame(m, 2);
         ASSERT_EQ(TheoraConvertFrame(m, 1, 0), 1);
@@ -230,6 +248,80 @@ TEST_F(TheoraMovieTest, ConversionIsExactToTheFormulas) {
         EXPECT_EQ(wrong, 0) << format;
         TheoraClose(m);
     }
+}
+
+// A YUY2 surface in memory, standing in for the display's video memory.
+struct MemoryYuvSurface {
+    int Width = 0, Height = 0;
+    std::vector<uint8_t> Bytes;
+    int Pitch() const { return Width * 2; }
+};
+
+// Only 4:2:0 frames fit the FourCC layouts. A frame of another layout leaves the surface as it
+// was and is not reported converted into it, so that a texture takes it from the 32-bit image.
+TEST_F(TheoraMovieTest, OnlyFourTwoZeroFramesAreConvertedIntoTheYuvSurface) {
+    const MovieDriver savedMovie = g_MovieDriver;
+    const DisplayDriver savedDisplay = g_DisplayDriver;
+    void* savedObject = g_ScreenState.DirectDrawObject;
+    int object = 0;
+    g_ScreenState.DirectDrawObject = &object;
+    g_MovieDriver.CreateFourCCSurface = [](void*, int width, int height, uint32_t fourCC, void** surface) -> long {
+        *surface = nullptr;
+        if (fourCC != kFourCCYUY2) return -1;
+        MemoryYuvSurface* s = new MemoryYuvSurface;
+        s->Width = width;
+        s->Height = height;
+        s->Bytes.assign(static_cast<size_t>(width) * 2 * height, 0xEE);
+        *surface = s;
+        return 0;
+    };
+    g_DisplayDriver.LockRect = [](void* surface, const RECT*, int, void** pixels, int* pitch) -> long {
+        MemoryYuvSurface* s = static_cast<MemoryYuvSurface*>(surface);
+        *pixels = s->Bytes.data();
+        *pitch = s->Pitch();
+        return 0;
+    };
+    g_DisplayDriver.UnlockRect = [](void*, const RECT*) -> long { return 0; };
+    g_DisplayDriver.ReleaseSurface = [](void* surface) { delete static_cast<MemoryYuvSurface*>(surface); };
+    for (int format : {0, 2, 3}) {
+        SCOPED_TRACE(format);
+        MovieRecipe recipe;
+        recipe.PixelFormat = format;
+        recipe.Frames = 4;
+        const TestMovie movie = MakeTestMovie(recipe);
+        TheoraMovie* m = Open("yuv" + std::to_string(format) + ".ogv", movie);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->YuvFourCC, kFourCCYUY2);
+        const MemoryYuvSurface* surface = static_cast<const MemoryYuvSurface*>(TheoraGetYuvSurface(m));
+        TheoraAdvanceFrame(m, 1);
+        const int converted = TheoraConvertFrame(m, 0, 1);
+        const TheoraStockEntry* e = nullptr;
+        for (int i = 0; i < m->StockSize; ++i)
+            if (m->Stock[i].Valid.load() && m->Stock[i].FrameNumber == 1) e = &m->Stock[i];
+        ASSERT_NE(e, nullptr);
+        int differ = 0, untouched = 0;
+        for (int y = 0; y < surface->Height; ++y)
+            for (int x = 0; x < surface->Width; ++x) {
+                const uint8_t luma = surface->Bytes[static_cast<size_t>(y) * surface->Pitch() + 2 * x];
+                differ += luma != e->Y[y * std::abs(e->YStride) + x];
+                untouched += luma == 0xEE;
+            }
+        if (format == 0) {
+            EXPECT_EQ(converted, 1);
+            EXPECT_EQ(m->SurfaceConverted, 1);
+            EXPECT_EQ(differ, 0);
+        } else {
+            EXPECT_EQ(converted, 0);
+            EXPECT_EQ(m->SurfaceConverted, 0);
+            EXPECT_EQ(untouched, surface->Width * surface->Height);
+            ASSERT_EQ(TheoraConvertFrame(m, 1, 0), 1);
+            EXPECT_TRUE(MatchesFrame(*TheoraGetFrameImage(m), movie.Frames[1]));
+        }
+        TheoraClose(m);
+    }
+    g_ScreenState.DirectDrawObject = savedObject;
+    g_DisplayDriver = savedDisplay;
+    g_MovieDriver = savedMovie;
 }
 
 TEST_F(TheoraMovieTest, ClosingWhileTheThreadDecodesWaitsForIt) {
