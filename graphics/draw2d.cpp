@@ -117,14 +117,17 @@ uint32_t BackgroundValue() {
 }
 
 // The source rectangle that a stretched draw onto the sorted rectangle (left, top, width, height)
-// reads, for the part c of it that is visible, along one axis: [*from, *to) of size pictures.
+// reads, for the part c of it that is visible, along one axis: [*from, *to) of size pictures. The
+// kernel shows source pixel (offset << 16) / step at destination offset offset, so the range runs
+// from the first visible pixel's source pixel to the last one's. (Adding the rounded-up count of
+// source pixels to the start instead falls one short when the first visible pixel lies part-way
+// into its source pixel.)
 void StretchSourceRange(int64_t sortedStart, int64_t length, int64_t visibleStart, int64_t visibleLength, int size,
                         bool mirrored, LONG* from, LONG* to) {
     const int64_t step = (length << 16) / size;
-    int64_t start = visibleStart > sortedStart ? ((visibleStart - sortedStart) << 16) / step : 0;
-    int64_t end = start + static_cast<int64_t>((static_cast<uint64_t>(visibleLength) << 16) + step - 1) /
-                              static_cast<uint64_t>(step);
-    // Rounding up may reach one past the picture; what lies there is not read and may not be locked.
+    const int64_t offset = visibleStart > sortedStart ? visibleStart - sortedStart : 0;
+    int64_t start = (offset << 16) / step;
+    int64_t end = ((offset + visibleLength - 1) << 16) / step + 1;
     if (end > size) end = size;
     if (mirrored) {
         const int64_t reflected = size - end;

@@ -197,6 +197,20 @@ std::vector<DrawCase> Cases() {
                      const RECT r{1, 1, 11, 31};
                      Expect(l, r, [&] { StretchBlitMemImg(d, n, &r, 0, nullptr); });
                  }});
+    // Cut at both ends of the height: the first visible row starts part-way into source row 4, and
+    // the last one shows source row 9.
+    c.push_back({"stretched, clipped on both ends of an axis", 0, 0, 0xFFFFFF, RECT{14, 7, 31, 34},
+                 [](GraphData* g, GraphData*) { return G_2D_DrawImageStretched(25, -20, 69, 48, g, 0); },
+                 [](MEMIMG* d, const MEMIMG* s, const MEMIMG*, bool l) {
+                     const RECT r{25, -20, 69, 48};
+                     Expect(l, r, [&] { StretchBlitMemImg(d, s, &r, 0, nullptr); });
+                 }});
+    c.push_back({"stretched, mirrored, clipped on both ends of both axes", 1, 100, 0xFFFFFF, RECT{14, 7, 31, 34},
+                 [](GraphData* g, GraphData*) { return G_2D_DrawImageStretched(47, 41, 3, -5, g, 1); },
+                 [](MEMIMG* d, const MEMIMG* s, const MEMIMG*, bool l) {
+                     const RECT r{47, 41, 3, -5};
+                     Expect(l, r, [&] { StretchBlitMemImg(d, s, &r, 1, nullptr); });
+                 }});
     c.push_back({"rotated", 0, 0, 0xFFFFFF, all,
                  [](GraphData* g, GraphData*) { return G_2D_DrawImageRotated(32.7f, 24.2f, 1.5, 0.7, g, 1, 0); },
                  [](MEMIMG* d, const MEMIMG* s, const MEMIMG*, bool l) {
