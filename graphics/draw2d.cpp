@@ -40,6 +40,7 @@ struct Draw2DFrame {
     MEMIMG DestView{};
     MEMIMG SourceView{};
     bool Software = false;
+    bool Bracketed = false;  // OpenBracket opened the screen draw bracket
 };
 
 void ReleaseFrameViews(Draw2DFrame* f) {
@@ -80,13 +81,15 @@ int OpenBracket(Draw2DFrame* f, const RECT* srcRect, const RECT& dstRect, int so
     }
     f->Dest = g_ScreenDraw.DestImage;
     f->Source = g_ScreenDraw.SourceImage;
+    f->Bracketed = true;
     return 0;
 }
 
+// Ends a drawing, also one that found nothing to draw before it opened the bracket.
 int FinishDraw(Draw2DFrame* f) {
     if (f->Software) {
         ReleaseFrameViews(f);
-    } else {
+    } else if (f->Bracketed) {
         EndScreenDraw();
     }
     return 0;

@@ -235,6 +235,7 @@ int BeginScreenDraw(const Surface2D* source, int allowBltFast, const RECT* srcRe
     b.SavedDrawArea = g_DrawState.DrawArea;
     b.AreaNarrowed = 1;
     g_DrawState.DrawArea = b.ClipRect;
+    b.Open = 1;
     return 0;
 }
 
@@ -245,6 +246,10 @@ int EndScreenDraw() {
         RestoreDrawArea();
         return 0;
     }
+    // Without an open bracket the fields describe an earlier one, whose work area is stale and whose
+    // target may have been released since.
+    if (!b.Open) return 0;
+    b.Open = 0;
     RestoreDrawArea();
     if (b.DestViaWork && b.DestConvert && b.DestLocked) {
         ConvertInPlace(b.DestLockPixels, b.DestLockPitch, b.DestRect.right - b.DestRect.left,

@@ -34,6 +34,7 @@ struct ScreenDrawState {
     void* DestTargetSurface;
     RECT ClipRectInSurface;  // ClipRect in the target surface's coordinates
     int BltFastMode;       // the last BeginScreenDraw chose BltFast
+    int Open;              // a bracket is open: BeginScreenDraw locked and EndScreenDraw has not closed
     // The draw area of the caller while the bracket narrows it to ClipRect.
     int AreaNarrowed;
     RECT SavedDrawArea;
@@ -50,6 +51,7 @@ extern ScreenDrawState g_ScreenDraw;
 // SourceImage into DestImage, then calls EndScreenDraw.
 int BeginScreenDraw(const Surface2D* source, int allowBltFast, const RECT* srcRect, const RECT* dstRect, int solidOnly,
                     uint32_t* colour1, uint32_t* colour2);
+// Closes the open bracket; does nothing when none is open.
 int EndScreenDraw();
 
 // The MEMIMG format the kernels draw in on this screen: RGB565 on a 16-bit screen, else XRGB8888.

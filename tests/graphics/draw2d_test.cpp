@@ -488,6 +488,27 @@ TEST_F(Draw2DTest, NothingIsLockedForAShapeOutsideTheDrawAreaOrACircleOfRadiusZe
     EXPECT_EQ(DifferenceFrom(before->m), "");
 }
 
+// After a blended draw the bracket's fields still name the work surface and the target; an empty
+// draw, or a closing call with nothing open, must not copy that stale work area back.
+TEST_F(Draw2DTest, AnEmptyDrawOpensNoBracketAndClosingNothingDoesNothing) {
+    StartScreen(false);
+    SetBlendMode(1, 128);
+    ASSERT_EQ(G_2D_FillBox(10, 10, 30, 30, kColour), 0);
+    FillPattern(BackPixels(), BackPitch(), kW, kH, 4);
+    const std::unique_ptr<Image> before = CopyOfBack();
+    g_Events.clear();
+    ImageVertex v[6];
+    TwoTriangles(v);
+    const LineSegment line{0, 0, 5, 5, kColour, 128};
+    EXPECT_EQ(G_2D_DrawVertexList(v, 0, nullptr, 0, 0, 0), 0);
+    EXPECT_EQ(G_2D_DrawVertexList(nullptr, 2, nullptr, 0, 0, 0), 0);
+    EXPECT_EQ(G_2D_DrawLines(&line, 0), 0);
+    EXPECT_EQ(G_2D_DrawLines(nullptr, 1), 0);
+    EXPECT_EQ(EndScreenDraw(), 0);
+    EXPECT_EQ(g_Events, Events{});
+    EXPECT_EQ(DifferenceFrom(before->m), "");
+}
+
 TEST_F(Draw2DTest, AVertexListWithoutAPictureLocksOnlyTheDestination) {
     StartScreen(false);
     ImageVertex v[6];
