@@ -2,6 +2,7 @@
 // locked surfaces the screen draw bracket narrows its draw area to the locked rectangle.
 #include "graphics/draw2d.h"
 
+#include <climits>
 #include <cstdint>
 
 #include "base/strutil.h"
@@ -95,10 +96,19 @@ int FinishDraw(Draw2DFrame* f) {
     return 0;
 }
 
+int SaturatedInt(int64_t v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v); }
+
+// The bracket's rectangles are worked out in 64 bits and saturated to the int range: coordinates
+// at the ends of the range, widened by a pixel or so, would overflow an int. The bracket cuts the
+// rectangle to the draw area, so the saturated edges lose nothing.
+RECT SaturatedRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    return RECT{SaturatedInt(left), SaturatedInt(top), SaturatedInt(right), SaturatedInt(bottom)};
+}
+
 // Bounding boxes grow from an empty start with every coordinate.
 struct Bounds {
-    int MinX = 1000000, MinY = 1000000, MaxX = -1000000, MaxY = -1000000;
-    void Add(int x, int y) {
+    int64_t MinX = 1000000, MinY = 1000000, MaxX = -1000000, MaxY = -1000000;
+    void Add(int64_t x, int64_t y) {
         if (x < MinX) MinX = x;
         if (x > MaxX) MaxX = x;
         if (y < MinY) MinY = y;
@@ -175,7 +185,7 @@ int G_2D_DrawVertexList(const ImageVertex* vertices, int triangleCount, GraphDat
         zClip = 1;
         Bounds b;
         for (int i = 0; i < triangleCount * 3; ++i) b.Add(FloatToInt(vertices[i].x), FloatToInt(vertices[i].y));
-        const RECT dst{b.MinX - 1, b.MinY - 1, b.MaxX + 1, b.MaxY + 1};
+        const RECT dst = SaturatedRect(b.MinX - 1, b.MinY - 1, b.MaxX + 1, b.MaxY + 1);
         const RECT src = f.Piece != nullptr ? WholeOf(f.Piece) : RECT{0, 0, 0, 0};
         if (OpenBracket(&f, &src, dst, 0, nullptr) != 0) return -1;
     }
@@ -225,9 +235,10 @@ int G_2D_DrawImageRotated(float x, float y, double scale, double angle, GraphDat
         const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
         Bounds b;
         for (const auto& p : corners) {
-            b.Add(FloatToInt(p[0] * c - p[1] * s) + cx, FloatToInt(p[0] * s + p[1] * c) + cy);
+            b.Add(static_cast<int64_t>(FloatToInt(p[0] * c - p[1] * s)) + cx,
+                  static_cast<int64_t>(FloatToInt(p[0] * s + p[1] * c)) + cy);
         }
-        const RECT dst{b.MinX, b.MinY, b.MaxX, b.MaxY};
+        const RECT dst = SaturatedRect(b.MinX, b.MinY, b.MaxX, b.MaxY);
         const RECT src = WholeOf(f.Piece);
         if (OpenBracket(&f, &src, dst, 0, nullptr) != 0) return -1;
     }
@@ -245,8 +256,8 @@ int G_2D_DrawTriangle(const TriangleVertex* vertices, GraphData* graph, int tran
             xy.Add(vertices[i].x, vertices[i].y);
             uv.Add(vertices[i].u, vertices[i].v);
         }
-        const RECT dst{xy.MinX, xy.MinY, xy.MaxX, xy.MaxY};
-        const RECT src{uv.MinX, uv.MinY, uv.MaxX, uv.MaxY};
+        const RECT dst = SaturatedRect(xy.MinX, xy.MinY, xy.MaxX, xy.MaxY);
+        const RECT src = SaturatedRect(uv.MinX, uv.MinY, uv.MaxX, uv.MaxY);
         if (OpenBracket(&f, &src, dst, 0, nullptr) != 0) return -1;
     }
     RasterTriangleMemImg(f.Dest, f.Source, vertices, transparent, f.Source != nullptr ? f.Blend : nullptr, value);
@@ -274,10 +285,13 @@ int G_2D_FillBox(int x1, int y1, int x2, int y2, uint32_t colour) {
 
 int G_2D_FrameBox(int x1, int y1, int x2, int y2, uint32_t colour) {
     const int32_t param = g_DrawState.BlendParam;
-    const LineSegment sides[4] = {{x1, y1, x2 - 1, y1, colour, param},
-                                  {x2 - 1, y1, x2 - 1, y2 - 1, colour, param},
-                                  {x2 - 1, y2 - 1, x1, y2 - 1, colour, param},
-                                  {x1, y2 - 1, x1, y1, colour, param}};
+    // The last column and row inside; at the bottom of the int range they stay there, as far off
+    // any draw area as the true value.
+    const int r = SaturatedInt(static_cast<int64_t>(x2) - 1), b = SaturatedInt(static_cast<int64_t>(y2) - 1);
+    const LineSegment sides[4] = {{x1, y1, r, y1, colour, param},
+                                  {r, y1, r, b, colour, param},
+                                  {r, b, x1, b, colour, param},
+                                  {x1, b, x1, y1, colour, param}};
     return G_2D_DrawLines(sides, 4);
 }
 
@@ -294,7 +308,7 @@ int G_2D_DrawLines(const LineSegment* segments, int count) {
         b.Add(segments[i].x1, segments[i].y1);
         b.Add(segments[i].x2, segments[i].y2);
     }
-    if (OpenBracket(&f, nullptr, RECT{b.MinX, b.MinY, b.MaxX + 1, b.MaxY + 1}, 0, nullptr) != 0) return -1;
+    if (OpenBracket(&f, nullptr, SaturatedRect(b.MinX, b.MinY, b.MaxX + 1, b.MaxY + 1), 0, nullptr) != 0) return -1;
     const ScreenDrawState& bracket = g_ScreenDraw;
     if (bracket.DestViaWork && bracket.DestConvert) {
         // The work area holds the software format now; the segments' screen-format colours are
@@ -320,7 +334,8 @@ int G_2D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
     if (StartDraw(nullptr, &f) != 0) return -1;
     if (!f.Software) {
         if (radius == 0) return 0;
-        const RECT rect{x - radius - 1, y - radius - 1, x + radius + 1, y + radius + 1};
+        const int64_t cx = x, cy = y, r = radius;
+        const RECT rect = SaturatedRect(cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1);
         if (OpenBracket(&f, nullptr, rect, 1, &colour) != 0) return -1;
     }
     RasterCircleMemImg(f.Dest, x, y, radius, colour, fill);

@@ -5,6 +5,7 @@
 // writes or reads outside the lock is caught by the address sanitizer.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -507,6 +508,59 @@ TEST_F(Draw2DTest, AnEmptyDrawOpensNoBracketAndClosingNothingDoesNothing) {
     EXPECT_EQ(EndScreenDraw(), 0);
     EXPECT_EQ(g_Events, Events{});
     EXPECT_EQ(DifferenceFrom(before->m), "");
+}
+
+// Coordinates at the ends of the int range: the bracket's rectangle around them is worked out
+// without overflowing (the undefined-behaviour sanitizer stops the test otherwise), and what is
+// drawn is what the kernel draws on the whole draw area.
+TEST_F(Draw2DTest, DrawsAtTheEndsOfTheIntRangeMatchTheirKernels) {
+    StartScreen(false);
+    GraphData* g = MakeSource(16, 12, 2);
+    Image reference(16, 12, 2);
+    constexpr int kMax = INT_MAX, kMin = INT_MIN;
+    struct Extreme {
+        const char* Name;
+        std::function<int()> Draw;
+        std::function<void(MEMIMG*)> Kernel;
+    };
+    const ImageVertex distant[3] = {{-1e10f, 10, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                                {30, 1e10f, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                                {1e10f, 20, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
+    const LineSegment lines[2] = {{5, 5, kMax, kMax, kColour, 255}, {60, 40, kMin, kMin, 0x07E0, 255}};
+    const std::vector<Extreme> extremes = {
+        {"vertex list", [&] { return G_2D_DrawVertexList(distant, 1, nullptr, 0, 1, 0); },
+         [&](MEMIMG* d) { RasterPolygonMemImg(d, nullptr, nullptr, distant, 0, nullptr, 0, 0, 0, 1); }},
+        {"lines", [&] { return G_2D_DrawLines(lines, 2); }, [&](MEMIMG* d) { DrawLinesMemImg(d, lines, 2); }},
+        {"frame box", [&] { return G_2D_FrameBox(kMin, kMin, kMin, kMin, kColour); },
+         [&](MEMIMG* d) {
+             const LineSegment s[4] = {{kMin, kMin, kMin, kMin, kColour, 0}, {kMin, kMin, kMin, kMin, kColour, 0},
+                                       {kMin, kMin, kMin, kMin, kColour, 0}, {kMin, kMin, kMin, kMin, kColour, 0}};
+             DrawLinesMemImg(d, s, 4);
+         }},
+        {"circle far right", [&] { return G_2D_DrawCircle(kMax - 5, 20, 10, kColour, 1); },
+         [&](MEMIMG* d) { RasterCircleMemImg(d, kMax - 5, 20, 10, kColour, 1); }},
+        {"circle far up", [&] { return G_2D_DrawCircle(20, kMin + 5, 10, kColour, 0); },
+         [&](MEMIMG* d) { RasterCircleMemImg(d, 20, kMin + 5, 10, kColour, 0); }},
+        {"rotated, huge", [&] { return G_2D_DrawImageRotated(30.0f, 20.0f, 1e12, 0.3, g, 0, 0); },
+         [&](MEMIMG* d) { RotateBlitMemImg(d, &reference.m, 30, 20, 0.3f, 1e12f, 0, 0, nullptr); }},
+        {"quad, far corners", [&] { return G_2D_DrawImageQuad(-1e10f, -1e10f, 1e10f, 0, 0, 1e10f, 1e10f, 1e10f, g, 0); },
+         [&](MEMIMG* d) {
+             const TriangleVertex a{kMin, kMin, 0, 0}, b{kMax, 0, 16, 0}, c{0, kMax, 0, 12}, e{kMax, kMax, 16, 12};
+             const TriangleVertex t1[3] = {a, b, c}, t2[3] = {b, c, e};
+             RasterTriangleMemImg(d, &reference.m, t1, 0, nullptr, 0);
+             RasterTriangleMemImg(d, &reference.m, t2, 0, nullptr, 0);
+         }},
+    };
+    for (const Extreme& e : extremes) {
+        SCOPED_TRACE(e.Name);
+        FillPattern(BackPixels(), BackPitch(), kW, kH, 1);
+        std::unique_ptr<Image> expected = CopyOfBack();
+        const int result = e.Draw();
+        EXPECT_TRUE(result == 0 || result == -1);
+        e.Kernel(&expected->m);
+        EXPECT_EQ(DifferenceFrom(expected->m), "");
+        EXPECT_TRUE(g_Locks.empty());
+    }
 }
 
 TEST_F(Draw2DTest, AVertexListWithoutAPictureLocksOnlyTheDestination) {
