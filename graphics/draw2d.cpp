@@ -2,7 +2,7 @@
 // locked surfaces the screen draw bracket narrows its draw area to the locked rectangle.
 #include "graphics/draw2d.h"
 
-#include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "base/strutil.h"
@@ -96,13 +96,14 @@ int FinishDraw(Draw2DFrame* f) {
     return 0;
 }
 
-int SaturatedInt(int64_t v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v); }
-
 // The bracket's rectangles are worked out in 64 bits and saturated to the int range: coordinates
 // at the ends of the range, widened by a pixel or so, would overflow an int. The bracket cuts the
 // rectangle to the draw area, so the saturated edges lose nothing.
 RECT SaturatedRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
-    return RECT{SaturatedInt(left), SaturatedInt(top), SaturatedInt(right), SaturatedInt(bottom)};
+    RECT r;
+    RectFromDoubles(static_cast<double>(left), static_cast<double>(top), static_cast<double>(right),
+                    static_cast<double>(bottom), &r);
+    return r;
 }
 
 // Bounding boxes grow from an empty start with every coordinate.
@@ -185,7 +186,10 @@ int G_2D_DrawVertexList(const ImageVertex* vertices, int triangleCount, GraphDat
         zClip = 1;
         Bounds b;
         for (int i = 0; i < triangleCount * 3; ++i) b.Add(FloatToInt(vertices[i].x), FloatToInt(vertices[i].y));
-        const RECT dst = SaturatedRect(b.MinX - 1, b.MinY - 1, b.MaxX + 1, b.MaxY + 1);
+        // The kernel fills up to the pixel after a truncated right edge (the lower part of a bent
+        // right side starts one pixel right of the middle vertex), so the box reaches one further
+        // to the right and down than to the left and up.
+        const RECT dst = SaturatedRect(b.MinX - 1, b.MinY - 1, b.MaxX + 2, b.MaxY + 2);
         const RECT src = f.Piece != nullptr ? WholeOf(f.Piece) : RECT{0, 0, 0, 0};
         if (OpenBracket(&f, &src, dst, 0, nullptr) != 0) return -1;
     }
@@ -238,7 +242,13 @@ int G_2D_DrawImageRotated(float x, float y, double scale, double angle, GraphDat
             b.Add(static_cast<int64_t>(FloatToInt(p[0] * c - p[1] * s)) + cx,
                   static_cast<int64_t>(FloatToInt(p[0] * s + p[1] * c)) + cy);
         }
-        const RECT dst = SaturatedRect(b.MinX, b.MinY, b.MaxX, b.MaxY);
+        // The kernel draws anywhere in the box of its own corners, from two pixels before to four
+        // after, and works those corners out in fixed point from a sine and cosine rounded to
+        // 1/262144: they lie up to two pixels and the size / 262144 away from these. Far beyond
+        // 2^40 pixels the kernel draws nothing.
+        const double reach = std::fmin(std::fabs(static_cast<double>(hw)) + std::fabs(static_cast<double>(hh)), 0x1p41);
+        const int64_t pad = 6 + static_cast<int64_t>(reach / 65536.0);
+        const RECT dst = SaturatedRect(b.MinX - pad, b.MinY - pad, b.MaxX + pad, b.MaxY + pad);
         const RECT src = WholeOf(f.Piece);
         if (OpenBracket(&f, &src, dst, 0, nullptr) != 0) return -1;
     }
@@ -251,13 +261,14 @@ int G_2D_DrawTriangle(const TriangleVertex* vertices, GraphData* graph, int tran
     Draw2DFrame f;
     if (StartDraw(graph, &f) != 0) return -1;
     if (!f.Software) {
-        Bounds xy, uv;
-        for (int i = 0; i < 3; ++i) {
-            xy.Add(vertices[i].x, vertices[i].y);
-            uv.Add(vertices[i].u, vertices[i].v);
-        }
-        const RECT dst = SaturatedRect(xy.MinX, xy.MinY, xy.MaxX, xy.MaxY);
-        const RECT src = SaturatedRect(uv.MinX, uv.MinY, uv.MaxX, uv.MaxY);
+        Bounds xy;
+        for (int i = 0; i < 3; ++i) xy.Add(vertices[i].x, vertices[i].y);
+        // The kernel fills the rightmost vertex's column and the rows down to the bottom vertex's;
+        // one pixel more on every side besides. Its texels come from anywhere in the picture: pixels
+        // at the edges carry (u, v) a little past the corners' range, by a texel or more where the
+        // picture is squeezed.
+        const RECT dst = SaturatedRect(xy.MinX - 1, xy.MinY - 1, xy.MaxX + 2, xy.MaxY + 2);
+        const RECT src = f.Piece != nullptr ? WholeOf(f.Piece) : RECT{0, 0, 0, 0};
         if (OpenBracket(&f, &src, dst, 0, nullptr) != 0) return -1;
     }
     RasterTriangleMemImg(f.Dest, f.Source, vertices, transparent, f.Source != nullptr ? f.Blend : nullptr, value);
@@ -287,7 +298,7 @@ int G_2D_FrameBox(int x1, int y1, int x2, int y2, uint32_t colour) {
     const int32_t param = g_DrawState.BlendParam;
     // The last column and row inside; at the bottom of the int range they stay there, as far off
     // any draw area as the true value.
-    const int r = SaturatedInt(static_cast<int64_t>(x2) - 1), b = SaturatedInt(static_cast<int64_t>(y2) - 1);
+    const int r = DoubleToInt(static_cast<double>(x2) - 1), b = DoubleToInt(static_cast<double>(y2) - 1);
     const LineSegment sides[4] = {{x1, y1, r, y1, colour, param},
                                   {r, y1, r, b, colour, param},
                                   {r, b, x1, b, colour, param},
