@@ -269,7 +269,8 @@ int G_2D_DrawTriangle(const TriangleVertex* vertices, GraphData* graph, int tran
         // picture is squeezed.
         const RECT dst = SaturatedRect(xy.MinX - 1, xy.MinY - 1, xy.MaxX + 2, xy.MaxY + 2);
         const RECT src = f.Piece != nullptr ? WholeOf(f.Piece) : RECT{0, 0, 0, 0};
-        if (OpenBracket(&f, &src, dst, 0, nullptr) != 0) return -1;
+        // A flat triangle's value is a screen colour like a box's.
+        if (OpenBracket(&f, &src, dst, 0, &value) != 0) return -1;
     }
     RasterTriangleMemImg(f.Dest, f.Source, vertices, transparent, f.Source != nullptr ? f.Blend : nullptr, value);
     return FinishDraw(&f);
@@ -320,17 +321,17 @@ int G_2D_DrawLines(const LineSegment* segments, int count) {
         b.Add(segments[i].x2, segments[i].y2);
     }
     if (OpenBracket(&f, nullptr, SaturatedRect(b.MinX, b.MinY, b.MaxX + 1, b.MaxY + 1), 0, nullptr) != 0) return -1;
-    const ScreenDrawState& bracket = g_ScreenDraw;
-    if (bracket.DestViaWork && bracket.DestConvert) {
-        // The work area holds the software format now; the segments' screen-format colours are
-        // converted alongside, a few at a time.
-        const ColorData* software = GetMemImgColorData(SoftwareMemImgFormat(), 0, 0);
+    const ColorData* format = g_ScreenDraw.KernelColorData;
+    if (format != nullptr) {
+        // The kernel writes another format than the screen's (a converted work area, or a target
+        // image of its own depth); the segments' screen-format colours are converted alongside, a
+        // few at a time.
         LineSegment chunk[16];
         for (int i = 0; i < count; i += 16) {
             const int n = count - i < 16 ? count - i : 16;
             for (int k = 0; k < n; ++k) {
                 chunk[k] = segments[i + k];
-                chunk[k].value = ConvertColorCode(software, GetScreenColorData(), chunk[k].value);
+                chunk[k].value = ConvertColorCode(format, GetScreenColorData(), chunk[k].value);
             }
             DrawLinesMemImg(f.Dest, chunk, n);
         }

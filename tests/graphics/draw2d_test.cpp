@@ -684,6 +684,52 @@ TEST_F(Draw2DTest, OnAnRgb555ScreenTheBoxColourKeepsItsValue) {
     EXPECT_EQ(got, colour);
 }
 
+// A graph held as a software image in DirectDraw mode keeps the depth it was made with: screen
+// colours drawn into it (boxes, circles, lines, flat triangles) arrive in its own format.
+TEST_F(Draw2DTest, ColoursReachASoftwareImageTargetInItsOwnFormat) {
+    StartScreen(false);
+    ScreenState& s = g_ScreenState;
+    g_DrawState.CreateSystemMem = 1;
+    struct Target {
+        const char* Name;
+        int ColorKind;
+        uint32_t Red, Green;  // in the screen's format
+        int Depth;
+        uint32_t WantRed, WantGreen;  // in the graph's: each channel widened by shifting
+    } targets[] = {{"32-bit graph on an RGB565 screen", 0, 0xF800, 0x07E0, 32, 0xF80000, 0x00FC00},
+                   {"16-bit graph on an RGB555 screen", 1, 0x7C00, 0x03E0, 16, 0xF800, 0x07C0}};
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.Name);
+        s.ColorKind = t.ColorKind;
+        if (t.ColorKind == 1) SetColorDataFromMasks(&s.ScreenColorData, 16, 0x7C00, 0x3E0, 0x1F, 0);
+        g_DrawState.CreateBitDepth = t.Depth;
+        const HandleValue handle = CreateBlankGraph(20, 20, 1);
+        graphs_.push_back(handle);
+        const MEMIMG& image = GetSurfaceData(GetSurface2D(GetGraphData(handle)->Pieces[0])->SurfaceDataHandle)->Image;
+        ASSERT_TRUE(IsValidMemImg(&image));
+        ASSERT_EQ(MemImgPixelByte(&image), t.Depth / 8);
+        ASSERT_EQ(SetDrawTarget(handle), 0);
+        FillMemImg(const_cast<MEMIMG*>(&image), nullptr, 0);
+        const LineSegment line{0, 15, 19, 15, t.Green, 255};
+        EXPECT_EQ(G_2D_FillBox(0, 0, 4, 4, t.Red), 0);
+        EXPECT_EQ(G_2D_DrawCircle(10, 5, 2, t.Green, 1), 0);
+        EXPECT_EQ(G_2D_DrawLines(&line, 1), 0);
+        const TriangleVertex flat[3] = {{14, 0, 0, 0}, {19, 0, 0, 0}, {19, 5, 0, 0}};
+        EXPECT_EQ(G_2D_DrawTriangle(flat, nullptr, 0, t.Red), 0);
+        const uint32_t channels = image.Body->Format->RM | image.Body->Format->GM | image.Body->Format->BM;
+        auto at = [&](int x, int y) {
+            uint32_t v = 0;
+            MemCopy(&v, image.Pixels + y * MemImgPitch(&image) + x * MemImgPixelByte(&image), MemImgPixelByte(&image));
+            return v & channels;
+        };
+        EXPECT_EQ(at(2, 2), t.WantRed);
+        EXPECT_EQ(at(10, 5), t.WantGreen);
+        EXPECT_EQ(at(7, 15), t.WantGreen);
+        EXPECT_EQ(at(18, 1), t.WantRed);
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+    }
+}
+
 // A derived graph as the target on the software screen: drawing lands at its position inside the
 // parent's image, and clearing clears only its part.
 TEST_F(Draw2DTest, DrawingIntoADerivedSoftwareGraphLandsAtItsPosition) {
