@@ -346,7 +346,8 @@ int G_2D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
     if (StartDraw(nullptr, &f) != 0) return -1;
     if (!f.Software) {
         if (radius == 0) return 0;
-        const int64_t cx = x, cy = y, r = radius;
+        // The kernel draws a negative radius as its size.
+        const int64_t cx = x, cy = y, r = radius < 0 ? -static_cast<int64_t>(radius) : radius;
         const RECT rect = SaturatedRect(cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1);
         if (OpenBracket(&f, nullptr, rect, 1, &colour) != 0) return -1;
     }

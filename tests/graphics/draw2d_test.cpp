@@ -250,6 +250,9 @@ std::vector<DrawCase> Cases() {
                  [](MEMIMG* d, const MEMIMG*, const MEMIMG*, bool l) {
                      RasterCircleMemImg(d, 30, 20, 9, kColour, 1);
                  }});
+    c.push_back({"circle of a negative radius", 0, 0, 0xFFFFFF, all,
+                 [](GraphData*, GraphData*) { return G_2D_DrawCircle(20, 17, -3, kColour, 0); },
+                 [](MEMIMG* d, const MEMIMG*, const MEMIMG*, bool) { RasterCircleMemImg(d, 20, 17, -3, kColour, 0); }});
     c.push_back({"circle outline past the corner", 0, 0, 0x80FF80, all,
                  [](GraphData*, GraphData*) { return G_2D_DrawCircle(60, 44, 12, kColour, 0); },
                  [](MEMIMG* d, const MEMIMG*, const MEMIMG*, bool l) {
