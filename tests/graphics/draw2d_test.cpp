@@ -607,6 +607,8 @@ TEST_F(Draw2DTest, DrawsAtTheEndsOfTheIntRangeMatchTheirKernels) {
          [&](MEMIMG* d) { RasterCircleMemImg(d, kMax - 5, 20, 10, kColour, 1); }},
         {"circle far up", [&] { return G_2D_DrawCircle(20, kMin + 5, 10, kColour, 0); },
          [&](MEMIMG* d) { RasterCircleMemImg(d, 20, kMin + 5, 10, kColour, 0); }},
+        {"picture far right", [&] { return G_2D_DrawImage(kMax - 2, 10, g, 0); }, [&](MEMIMG*) {}},
+        {"picture far down", [&] { return G_2D_DrawImage(10, kMax - 2, g, 1); }, [&](MEMIMG*) {}},
         {"rotated, huge", [&] { return G_2D_DrawImageRotated(30.0f, 20.0f, 1e12, 0.3, g, 0, 0); },
          [&](MEMIMG* d) { RotateBlitMemImg(d, &reference.m, 30, 20, 0.3f, 1e12f, 0, 0, nullptr); }},
         {"quad, far corners", [&] { return G_2D_DrawImageQuad(-1e10f, -1e10f, 1e10f, 0, 0, 1e10f, 1e10f, 1e10f, g, 0); },
