@@ -2,6 +2,7 @@
 // locked surfaces the screen draw bracket narrows its draw area to the locked rectangle.
 #include "graphics/draw2d.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "base/strutil.h"
@@ -40,6 +41,7 @@ struct Draw2DFrame {
     MEMIMG DestView{};
     MEMIMG SourceView{};
     bool Software = false;
+    bool Bracketed = false;  // OpenBracket opened the screen draw bracket
 };
 
 void ReleaseFrameViews(Draw2DFrame* f) {
@@ -80,22 +82,34 @@ int OpenBracket(Draw2DFrame* f, const RECT* srcRect, const RECT& dstRect, int so
     }
     f->Dest = g_ScreenDraw.DestImage;
     f->Source = g_ScreenDraw.SourceImage;
+    f->Bracketed = true;
     return 0;
 }
 
+// Ends a drawing, also one that found nothing to draw before it opened the bracket.
 int FinishDraw(Draw2DFrame* f) {
     if (f->Software) {
         ReleaseFrameViews(f);
-    } else {
+    } else if (f->Bracketed) {
         EndScreenDraw();
     }
     return 0;
 }
 
+// The bracket's rectangles are worked out in 64 bits and saturated to the int range: coordinates
+// at the ends of the range, widened by a pixel or so, would overflow an int. The bracket cuts the
+// rectangle to the draw area, so the saturated edges lose nothing.
+RECT SaturatedRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    RECT r;
+    RectFromDoubles(static_cast<double>(left), static_cast<double>(top), static_cast<double>(right),
+                    static_cast<double>(bottom), &r);
+    return r;
+}
+
 // Bounding boxes grow from an empty start with every coordinate.
 struct Bounds {
-    int MinX = 1000000, MinY = 1000000, MaxX = -1000000, MaxY = -1000000;
-    void Add(int x, int y) {
+    int64_t MinX = 1000000, MinY = 1000000, MaxX = -1000000, MaxY = -1000000;
+    void Add(int64_t x, int64_t y) {
         if (x < MinX) MinX = x;
         if (x > MaxX) MaxX = x;
         if (y < MinY) MinY = y;
@@ -117,14 +131,17 @@ uint32_t BackgroundValue() {
 }
 
 // The source rectangle that a stretched draw onto the sorted rectangle (left, top, width, height)
-// reads, for the part c of it that is visible, along one axis: [*from, *to) of size pictures.
+// reads, for the part c of it that is visible, along one axis: [*from, *to) of size pictures. The
+// kernel shows source pixel (offset << 16) / step at destination offset offset, so the range runs
+// from the first visible pixel's source pixel to the last one's. (Adding the rounded-up count of
+// source pixels to the start instead falls one short when the first visible pixel lies part-way
+// into its source pixel.)
 void StretchSourceRange(int64_t sortedStart, int64_t length, int64_t visibleStart, int64_t visibleLength, int size,
                         bool mirrored, LONG* from, LONG* to) {
     const int64_t step = (length << 16) / size;
-    int64_t start = visibleStart > sortedStart ? ((visibleStart - sortedStart) << 16) / step : 0;
-    int64_t end = start + static_cast<int64_t>((static_cast<uint64_t>(visibleLength) << 16) + step - 1) /
-                              static_cast<uint64_t>(step);
-    // Rounding up may reach one past the picture; what lies there is not read and may not be locked.
+    const int64_t offset = visibleStart > sortedStart ? visibleStart - sortedStart : 0;
+    int64_t start = (offset << 16) / step;
+    int64_t end = ((offset + visibleLength - 1) << 16) / step + 1;
     if (end > size) end = size;
     if (mirrored) {
         const int64_t reflected = size - end;
@@ -169,7 +186,10 @@ int G_2D_DrawVertexList(const ImageVertex* vertices, int triangleCount, GraphDat
         zClip = 1;
         Bounds b;
         for (int i = 0; i < triangleCount * 3; ++i) b.Add(FloatToInt(vertices[i].x), FloatToInt(vertices[i].y));
-        const RECT dst{b.MinX - 1, b.MinY - 1, b.MaxX + 1, b.MaxY + 1};
+        // The kernel fills up to the pixel after a truncated right edge (the lower part of a bent
+        // right side starts one pixel right of the middle vertex), so the box reaches one further
+        // to the right and down than to the left and up.
+        const RECT dst = SaturatedRect(b.MinX - 1, b.MinY - 1, b.MaxX + 2, b.MaxY + 2);
         const RECT src = f.Piece != nullptr ? WholeOf(f.Piece) : RECT{0, 0, 0, 0};
         if (OpenBracket(&f, &src, dst, 0, nullptr) != 0) return -1;
     }
@@ -219,9 +239,16 @@ int G_2D_DrawImageRotated(float x, float y, double scale, double angle, GraphDat
         const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
         Bounds b;
         for (const auto& p : corners) {
-            b.Add(FloatToInt(p[0] * c - p[1] * s) + cx, FloatToInt(p[0] * s + p[1] * c) + cy);
+            b.Add(static_cast<int64_t>(FloatToInt(p[0] * c - p[1] * s)) + cx,
+                  static_cast<int64_t>(FloatToInt(p[0] * s + p[1] * c)) + cy);
         }
-        const RECT dst{b.MinX, b.MinY, b.MaxX, b.MaxY};
+        // The kernel draws anywhere in the box of its own corners, from two pixels before to four
+        // after, and works those corners out in fixed point from a sine and cosine rounded to
+        // 1/262144: they lie up to two pixels and the size / 262144 away from these. Far beyond
+        // 2^40 pixels the kernel draws nothing.
+        const double reach = std::fmin(std::fabs(static_cast<double>(hw)) + std::fabs(static_cast<double>(hh)), 0x1p41);
+        const int64_t pad = 6 + static_cast<int64_t>(reach / 65536.0);
+        const RECT dst = SaturatedRect(b.MinX - pad, b.MinY - pad, b.MaxX + pad, b.MaxY + pad);
         const RECT src = WholeOf(f.Piece);
         if (OpenBracket(&f, &src, dst, 0, nullptr) != 0) return -1;
     }
@@ -234,14 +261,16 @@ int G_2D_DrawTriangle(const TriangleVertex* vertices, GraphData* graph, int tran
     Draw2DFrame f;
     if (StartDraw(graph, &f) != 0) return -1;
     if (!f.Software) {
-        Bounds xy, uv;
-        for (int i = 0; i < 3; ++i) {
-            xy.Add(vertices[i].x, vertices[i].y);
-            uv.Add(vertices[i].u, vertices[i].v);
-        }
-        const RECT dst{xy.MinX, xy.MinY, xy.MaxX, xy.MaxY};
-        const RECT src{uv.MinX, uv.MinY, uv.MaxX, uv.MaxY};
-        if (OpenBracket(&f, &src, dst, 0, nullptr) != 0) return -1;
+        Bounds xy;
+        for (int i = 0; i < 3; ++i) xy.Add(vertices[i].x, vertices[i].y);
+        // The kernel fills the rightmost vertex's column and the rows down to the bottom vertex's;
+        // one pixel more on every side besides. Its texels come from anywhere in the picture: pixels
+        // at the edges carry (u, v) a little past the corners' range, by a texel or more where the
+        // picture is squeezed.
+        const RECT dst = SaturatedRect(xy.MinX - 1, xy.MinY - 1, xy.MaxX + 2, xy.MaxY + 2);
+        const RECT src = f.Piece != nullptr ? WholeOf(f.Piece) : RECT{0, 0, 0, 0};
+        // A flat triangle's value is a screen colour like a box's.
+        if (OpenBracket(&f, &src, dst, 0, &value) != 0) return -1;
     }
     RasterTriangleMemImg(f.Dest, f.Source, vertices, transparent, f.Source != nullptr ? f.Blend : nullptr, value);
     return FinishDraw(&f);
@@ -268,10 +297,13 @@ int G_2D_FillBox(int x1, int y1, int x2, int y2, uint32_t colour) {
 
 int G_2D_FrameBox(int x1, int y1, int x2, int y2, uint32_t colour) {
     const int32_t param = g_DrawState.BlendParam;
-    const LineSegment sides[4] = {{x1, y1, x2 - 1, y1, colour, param},
-                                  {x2 - 1, y1, x2 - 1, y2 - 1, colour, param},
-                                  {x2 - 1, y2 - 1, x1, y2 - 1, colour, param},
-                                  {x1, y2 - 1, x1, y1, colour, param}};
+    // The last column and row inside; at the bottom of the int range they stay there, as far off
+    // any draw area as the true value.
+    const int r = DoubleToInt(static_cast<double>(x2) - 1), b = DoubleToInt(static_cast<double>(y2) - 1);
+    const LineSegment sides[4] = {{x1, y1, r, y1, colour, param},
+                                  {r, y1, r, b, colour, param},
+                                  {r, b, x1, b, colour, param},
+                                  {x1, b, x1, y1, colour, param}};
     return G_2D_DrawLines(sides, 4);
 }
 
@@ -288,18 +320,18 @@ int G_2D_DrawLines(const LineSegment* segments, int count) {
         b.Add(segments[i].x1, segments[i].y1);
         b.Add(segments[i].x2, segments[i].y2);
     }
-    if (OpenBracket(&f, nullptr, RECT{b.MinX, b.MinY, b.MaxX + 1, b.MaxY + 1}, 0, nullptr) != 0) return -1;
-    const ScreenDrawState& bracket = g_ScreenDraw;
-    if (bracket.DestViaWork && bracket.DestConvert) {
-        // The work area holds the software format now; the segments' screen-format colours are
-        // converted alongside, a few at a time.
-        const ColorData* software = GetMemImgColorData(SoftwareMemImgFormat(), 0, 0);
+    if (OpenBracket(&f, nullptr, SaturatedRect(b.MinX, b.MinY, b.MaxX + 1, b.MaxY + 1), 0, nullptr) != 0) return -1;
+    const ColorData* format = g_ScreenDraw.KernelColorData;
+    if (format != nullptr) {
+        // The kernel writes another format than the screen's (a converted work area, or a target
+        // image of its own depth); the segments' screen-format colours are converted alongside, a
+        // few at a time.
         LineSegment chunk[16];
         for (int i = 0; i < count; i += 16) {
             const int n = count - i < 16 ? count - i : 16;
             for (int k = 0; k < n; ++k) {
                 chunk[k] = segments[i + k];
-                chunk[k].value = ConvertColorCode(software, GetScreenColorData(), chunk[k].value);
+                chunk[k].value = ConvertColorCode(format, GetScreenColorData(), chunk[k].value);
             }
             DrawLinesMemImg(f.Dest, chunk, n);
         }
@@ -314,7 +346,9 @@ int G_2D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
     if (StartDraw(nullptr, &f) != 0) return -1;
     if (!f.Software) {
         if (radius == 0) return 0;
-        const RECT rect{x - radius - 1, y - radius - 1, x + radius + 1, y + radius + 1};
+        // The kernel draws a negative radius as its size.
+        const int64_t cx = x, cy = y, r = radius < 0 ? -static_cast<int64_t>(radius) : radius;
+        const RECT rect = SaturatedRect(cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1);
         if (OpenBracket(&f, nullptr, rect, 1, &colour) != 0) return -1;
     }
     RasterCircleMemImg(f.Dest, x, y, radius, colour, fill);

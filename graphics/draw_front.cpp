@@ -204,7 +204,13 @@ int DrawImage(int x, int y, int graph, int transparent) {
     if (ShowMovie(g, graph, x, y, 1, true)) return 0;
     const bool texture = g->Flags.TextureFlag != 0;
     return Bracketed(
-        texture, [&] { return RECT{x, y, x + g->Width, y + g->Height}; },
+        texture,
+        [&] {
+            // In doubles, saturated: a picture at the end of the int range would overflow an int.
+            RECT r;
+            RectFromDoubles(x, y, static_cast<double>(x) + g->Width, static_cast<double>(y) + g->Height, &r);
+            return r;
+        },
         [&] {
             return texture ? G_D3D_DrawImage(x, y, static_cast<float>(x), static_cast<float>(y), g, transparent, 1)
                            : G_2D_DrawImage(x, y, g, transparent);
@@ -395,12 +401,14 @@ int DrawVertexList(const DrawVertex* vertices, int count, int kind, int graph, i
     const int result = Bracketed(
         direct3D,
         [&] {
-            float minX = converted[0].x, minY = converted[0].y, maxX = minX, maxY = minY;
+            // From the caller's vertices: like every bracket rectangle it is in target coordinates,
+            // and the backends add the front offset themselves.
+            float minX = vertices[0].x, minY = vertices[0].y, maxX = minX, maxY = minY;
             for (int i = 1; i < count; ++i) {
-                if (converted[i].x < minX) minX = converted[i].x;
-                if (converted[i].x > maxX) maxX = converted[i].x;
-                if (converted[i].y < minY) minY = converted[i].y;
-                if (converted[i].y > maxY) maxY = converted[i].y;
+                if (vertices[i].x < minX) minX = vertices[i].x;
+                if (vertices[i].x > maxX) maxX = vertices[i].x;
+                if (vertices[i].y < minY) minY = vertices[i].y;
+                if (vertices[i].y > maxY) maxY = vertices[i].y;
             }
             return RECT{FloatToInt(minX - 1), FloatToInt(minY - 1), FloatToInt(maxX + 1), FloatToInt(maxY + 1)};
         },
@@ -472,7 +480,13 @@ int DrawCircleShape(int x, int y, int radius, uint32_t colour, int fill) {
     if (radius < 0) return 0;
     const bool direct3D = Shapes3D();
     return Bracketed(
-        direct3D, [&] { return RECT{x - radius - 1, y - radius - 1, x + radius + 1, y + radius + 1}; },
+        direct3D,
+        [&] {
+            const double cx = x, cy = y, r = radius;
+            RECT box;
+            RectFromDoubles(cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1, &box);
+            return box;
+        },
         [&] {
             return direct3D ? G_D3D_DrawCircle(x, y, radius, colour, fill) : G_2D_DrawCircle(x, y, radius, colour, fill);
         });

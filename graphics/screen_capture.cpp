@@ -261,7 +261,8 @@ int G_2D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphData* graph) {
     SurfaceData* d = piece != nullptr ? GetSurfaceData(piece->SurfaceDataHandle) : nullptr;
     if (d == nullptr) return -1;
     const int gx = piece->SurfaceX, gy = piece->SurfaceY;
-    RECT src{x1, y1, x2, y2};
+    // A graph target derived from another lies at its position inside the shared image or surface.
+    RECT src{x1 + s.TargetOffsetX, y1 + s.TargetOffsetY, x2 + s.TargetOffsetX, y2 + s.TargetOffsetY};
     if (IsSoftwareScreenInEffect()) {
         if (ds.DrawTarget == -4) ReadBackFrontScreen();
         if (s.TargetImage == nullptr || !IsValidMemImg(&d->Image)) return -1;
@@ -399,11 +400,12 @@ int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphData*
     const int h = std::min({graph->Height, c.Height - y1, workHeight});
     if (w <= 0 || h <= 0) return 0;
     const RECT src{x1 + c.OffsetX, y1 + c.OffsetY, x1 + c.OffsetX + w, y1 + c.OffsetY + h};
-    CopySurfaceRect(work, c.Surface, 0, 0, &src, -1);
+    if (CopySurfaceRect(work, c.Surface, 0, 0, &src, -1) != 0) return -1;
     const RECT area{0, 0, w, h};
     void* pixels = nullptr;
     int pitch = 0;
-    long r = Drv().LockRect(work, &area, 1, &pixels, &pitch);
+    // Locked for reading: the copy it now holds is what is converted into the pieces.
+    long r = Drv().LockRect(work, &area, 0, &pixels, &pitch);
     if (r != 0) {
         return AddLogTextF("Error  G_D3D_GetDrawScreenGraphFunction5 　作業用テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d",
                            static_cast<int>(r));

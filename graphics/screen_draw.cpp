@@ -56,6 +56,16 @@ int MakeLockedView(MEMIMG* view, void* locked, int pitch, int left, int top, int
                         reinterpret_cast<void*>(origin));
 }
 
+// Screen-format colours as the kernel must write them into a destination of the given format.
+void ConvertColours(const ColorData* to, uint32_t* colour1, uint32_t* colour2) {
+    ScreenDrawState& b = g_ScreenDraw;
+    const ColorData* screen = GetScreenColorData();
+    b.KernelColorData = IsSameColorData(to, screen) ? nullptr : to;
+    if (b.KernelColorData == nullptr) return;
+    if (colour1 != nullptr) *colour1 = ConvertColorCode(to, screen, *colour1);
+    if (colour2 != nullptr) *colour2 = ConvertColorCode(to, screen, *colour2);
+}
+
 void ReleaseViews() {
     ScreenDrawState& b = g_ScreenDraw;
     if (IsValidMemImg(&b.DestView)) ReleaseMemImg(&b.DestView);
@@ -89,9 +99,13 @@ int PrepareDestination(void* target, bool targetInVideo, bool blended, int solid
     const int width = g_DrawState.TargetWidth, height = g_DrawState.TargetHeight;
     b.DestLocked = 0;
     b.DestViaWork = 0;
+    b.KernelColorData = nullptr;
     if (!IsMaskScreenActive() && s.TargetImage != nullptr && IsValidMemImg(s.TargetImage)) {
         b.DestImage = SoftwareDestination(&b.DestView);
-        return b.DestImage != nullptr ? 0 : -1;
+        if (b.DestImage == nullptr) return -1;
+        // A graph held as a software image keeps the depth it was made with, not the screen's.
+        ConvertColours(b.DestImage->Body->Format, colour1, colour2);
+        return 0;
     }
     if (target == nullptr) return -1;
     const int clipWidth = b.ClipRect.right - b.ClipRect.left, clipHeight = b.ClipRect.bottom - b.ClipRect.top;
@@ -114,10 +128,8 @@ int PrepareDestination(void* target, bool targetInVideo, bool blended, int solid
     b.DestLockPixels = static_cast<uint8_t*>(pixels);
     b.DestLockPitch = pitch;
     if (b.DestViaWork && b.DestConvert) {
-        const ColorData* screen = GetScreenColorData();
-        ConvertInPlace(pixels, pitch, clipWidth, clipHeight, SoftwareColorData(), screen);
-        if (colour1 != nullptr) *colour1 = ConvertColorCode(SoftwareColorData(), screen, *colour1);
-        if (colour2 != nullptr) *colour2 = ConvertColorCode(SoftwareColorData(), screen, *colour2);
+        ConvertInPlace(pixels, pitch, clipWidth, clipHeight, SoftwareColorData(), GetScreenColorData());
+        ConvertColours(SoftwareColorData(), colour1, colour2);
     }
     if (MakeLockedView(&b.DestView, pixels, pitch, b.ClipRect.left, b.ClipRect.top, width, height, 0) != 0) return -1;
     b.DestImage = &b.DestView;
@@ -235,6 +247,7 @@ int BeginScreenDraw(const Surface2D* source, int allowBltFast, const RECT* srcRe
     b.SavedDrawArea = g_DrawState.DrawArea;
     b.AreaNarrowed = 1;
     g_DrawState.DrawArea = b.ClipRect;
+    b.Open = 1;
     return 0;
 }
 
@@ -245,6 +258,10 @@ int EndScreenDraw() {
         RestoreDrawArea();
         return 0;
     }
+    // Without an open bracket the fields describe an earlier one, whose work area is stale and whose
+    // target may have been released since.
+    if (!b.Open) return 0;
+    b.Open = 0;
     RestoreDrawArea();
     if (b.DestViaWork && b.DestConvert && b.DestLocked) {
         ConvertInPlace(b.DestLockPixels, b.DestLockPitch, b.DestRect.right - b.DestRect.left,

@@ -33,7 +33,13 @@ struct ScreenDrawState {
     RECT ClipRect;         // destination rectangle cut to the draw area, in target coordinates
     void* DestTargetSurface;
     RECT ClipRectInSurface;  // ClipRect in the target surface's coordinates
+    // While a bracket is open: the format the kernel's colours must be given in when that is not
+    // the screen's (the software format of a converted work surface, or a target image's own), or
+    // null when screen-format values are written as they are. colour1 and colour2 are converted to
+    // it already; callers convert any other colours they hand the kernel.
+    const ColorData* KernelColorData;
     int BltFastMode;       // the last BeginScreenDraw chose BltFast
+    int Open;              // a bracket is open: BeginScreenDraw locked and EndScreenDraw has not closed
     // The draw area of the caller while the bracket narrows it to ClipRect.
     int AreaNarrowed;
     RECT SavedDrawArea;
@@ -43,13 +49,14 @@ extern ScreenDrawState g_ScreenDraw;
 // source: the 2D surface drawn from, or null for shapes and text; srcRect in its own coordinates
 // (null without source). dstRect: what the kernel will write, in target coordinates, not yet
 // clipped. solidOnly 1: the kernel writes whole pixels of one colour. colour1/colour2 (or null):
-// screen-format values, converted in place to the software format when the destination is drawn in
-// a converted work surface.
+// screen-format values, converted in place to the format the kernel writes when that is another
+// (KernelColorData).
 // -1: nothing to draw or a lock failed (nothing stays locked; no EndScreenDraw). 0 with BltFastMode
 // 1: the caller copies with BltFast itself. 0 with BltFastMode 0: the caller runs its kernel from
 // SourceImage into DestImage, then calls EndScreenDraw.
 int BeginScreenDraw(const Surface2D* source, int allowBltFast, const RECT* srcRect, const RECT* dstRect, int solidOnly,
                     uint32_t* colour1, uint32_t* colour2);
+// Closes the open bracket; does nothing when none is open.
 int EndScreenDraw();
 
 // The MEMIMG format the kernels draw in on this screen: RGB565 on a 16-bit screen, else XRGB8888.

@@ -313,7 +313,9 @@ int DrawSurface2D(int x, int y, HandleValue handle, int transparent) {
     }
     if (g_ScreenState.FlushBeforeSurfaceDraw) EndCurrentScene3D();
     FlushCurrentVertexBatch();
-    RECT dst{x, y, x + s->Width, y + s->Height};
+    // In doubles, saturated: a picture at the end of the int range would overflow an int.
+    RECT dst;
+    RectFromDoubles(x, y, static_cast<double>(x) + s->Width, static_cast<double>(y) + s->Height, &dst);
     ClipRectToRect(&dst, &g_DrawState.DrawArea);
     if (dst.top >= dst.bottom || dst.right <= dst.left) return 0;
     const RECT src{dst.left - x, dst.top - y, dst.right - x, dst.bottom - y};

@@ -1,10 +1,12 @@
 // The 2D-surface backend and the screen draw bracket on the fake display. Every drawing operation is
-// compared pixel for pixel with its kernel called directly on a copy of the target, with the
-// placement, bounding-box and clipping rules of the backend worked out here. On the locked path each
-// lock hands out a block of exactly the locked rectangle (copied back at unlock), so a kernel that
-// writes or reads outside the lock is caught by the address sanitizer.
+// compared pixel for pixel with its kernel called directly on a copy of the target under the
+// caller's draw area, which is what the software screen draws: the locked path must lose nothing to
+// the rectangles it locks. On the locked path each lock hands out a block of exactly the locked
+// rectangle (copied back at unlock), so a kernel that writes or reads outside the lock is caught by
+// the address sanitizer.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "base/strutil.h"
-#include "draw2d_expect.h"
 #include "graph_fixture.h"
 #include "graphics/draw2d.h"
 #include "graphics/draw_state.h"
@@ -141,22 +142,6 @@ struct DrawCase {
 
 const uint32_t kColour = 0xF81F;
 
-// The bracket's rectangle of a rotated draw: the half sizes turned about the truncated centre, each
-// corner truncated, the box from the smallest to the largest.
-RECT TurnedBox(int w, int h, double scale, float angle, int cx, int cy) {
-    const float hw = static_cast<float>(w * scale * 0.5), hh = static_cast<float>(h * scale * 0.5);
-    float sn = 0, cs = 0;
-    SinCos(angle, &sn, &cs);
-    const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
-    RECT box{1000000, 1000000, -1000000, -1000000};
-    for (const auto& p : corners) {
-        const int x = FloatToInt(p[0] * cs - p[1] * sn) + cx, y = FloatToInt(p[0] * sn + p[1] * cs) + cy;
-        box.left = std::min<LONG>(box.left, x), box.right = std::max<LONG>(box.right, x);
-        box.top = std::min<LONG>(box.top, y), box.bottom = std::max<LONG>(box.bottom, y);
-    }
-    return box;
-}
-
 // The image vertices of two triangles over the 16 x 12 source.
 void TwoTriangles(ImageVertex* v) {
     const float p[6][4] = {{3, 4, 0, 0}, {40, 6, 1, 0}, {8, 40, 0, 1}, {40, 6, 1, 0}, {8, 40, 0, 1}, {60, 44, 1, 1}};
@@ -170,24 +155,24 @@ std::vector<DrawCase> Cases() {
     std::vector<DrawCase> c;
     c.push_back({"image, alpha", 1, 128, 0xFFFFFF, all, [](GraphData* g, GraphData*) { return G_2D_DrawImage(5, 7, g, 1); },
                  [](MEMIMG* d, const MEMIMG* s, const MEMIMG*, bool l) {
-                     Expect(l, RECT{5, 7, 21, 19}, [&] { BlitMemImg(d, s, 5, 7, 1, nullptr); });
+                     BlitMemImg(d, s, 5, 7, 1, nullptr);
                  }});
     c.push_back({"image partly outside, tinted", 0, 0, 0x8040C0, RECT{2, 3, 60, 45},
                  [](GraphData* g, GraphData*) { return G_2D_DrawImage(-4, 40, g, 0); },
                  [](MEMIMG* d, const MEMIMG* s, const MEMIMG*, bool l) {
-                     Expect(l, RECT{-4, 40, 12, 52}, [&] { BlitMemImg(d, s, -4, 40, 0, nullptr); });
+                     BlitMemImg(d, s, -4, 40, 0, nullptr);
                  }});
     c.push_back({"stretched", 0, 0, 0xFFFFFF, all,
                  [](GraphData* g, GraphData*) { return G_2D_DrawImageStretched(10, 5, 41, 30, g, 1); },
                  [](MEMIMG* d, const MEMIMG* s, const MEMIMG*, bool l) {
                      const RECT r{10, 5, 41, 30};
-                     Expect(l, r, [&] { StretchBlitMemImg(d, s, &r, 1, nullptr); });
+                     StretchBlitMemImg(d, s, &r, 1, nullptr);
                  }});
     c.push_back({"stretched, mirrored both ways and clipped", 2, 160, 0xFFFFFF, RECT{3, 2, 50, 33},
                  [](GraphData* g, GraphData*) { return G_2D_DrawImageStretched(60, 40, 20, 10, g, 0); },
                  [](MEMIMG* d, const MEMIMG* s, const MEMIMG*, bool l) {
                      const RECT r{60, 40, 20, 10};
-                     Expect(l, r, [&] { StretchBlitMemImg(d, s, &r, 0, nullptr); });
+                     StretchBlitMemImg(d, s, &r, 0, nullptr);
                  }});
     // A 3-pixel picture stretched to 10 and cut on the left: the source columns rounded up would
     // reach past the picture.
@@ -195,17 +180,31 @@ std::vector<DrawCase> Cases() {
                  [](GraphData*, GraphData* n) { return G_2D_DrawImageStretched(1, 1, 11, 31, n, 0); },
                  [](MEMIMG* d, const MEMIMG*, const MEMIMG* n, bool l) {
                      const RECT r{1, 1, 11, 31};
-                     Expect(l, r, [&] { StretchBlitMemImg(d, n, &r, 0, nullptr); });
+                     StretchBlitMemImg(d, n, &r, 0, nullptr);
+                 }});
+    // Cut at both ends of the height: the first visible row starts part-way into source row 4, and
+    // the last one shows source row 9.
+    c.push_back({"stretched, clipped on both ends of an axis", 0, 0, 0xFFFFFF, RECT{14, 7, 31, 34},
+                 [](GraphData* g, GraphData*) { return G_2D_DrawImageStretched(25, -20, 69, 48, g, 0); },
+                 [](MEMIMG* d, const MEMIMG* s, const MEMIMG*, bool l) {
+                     const RECT r{25, -20, 69, 48};
+                     StretchBlitMemImg(d, s, &r, 0, nullptr);
+                 }});
+    c.push_back({"stretched, mirrored, clipped on both ends of both axes", 1, 100, 0xFFFFFF, RECT{14, 7, 31, 34},
+                 [](GraphData* g, GraphData*) { return G_2D_DrawImageStretched(47, 41, 3, -5, g, 1); },
+                 [](MEMIMG* d, const MEMIMG* s, const MEMIMG*, bool l) {
+                     const RECT r{47, 41, 3, -5};
+                     StretchBlitMemImg(d, s, &r, 1, nullptr);
                  }});
     c.push_back({"rotated", 0, 0, 0xFFFFFF, all,
                  [](GraphData* g, GraphData*) { return G_2D_DrawImageRotated(32.7f, 24.2f, 1.5, 0.7, g, 1, 0); },
                  [](MEMIMG* d, const MEMIMG* s, const MEMIMG*, bool l) {
-                     Expect(l, TurnedBox(16, 12, 1.5, 0.7f, 32, 24), [&] { RotateBlitMemImg(d, s, 32, 24, 0.7f, 1.5f, 1, 0, nullptr); });
+                     RotateBlitMemImg(d, s, 32, 24, 0.7f, 1.5f, 1, 0, nullptr);
                  }});
     c.push_back({"rotated, turned, adding, at the edge", 2, 200, 0xFFFFFF, all,
                  [](GraphData* g, GraphData*) { return G_2D_DrawImageRotated(2.0f, 3.0f, 2.0, 3.0, g, 0, 1); },
                  [](MEMIMG* d, const MEMIMG* s, const MEMIMG*, bool l) {
-                     Expect(l, TurnedBox(16, 12, 2.0, 3.0f, 2, 3), [&] { RotateBlitMemImg(d, s, 2, 3, 3.0f, 2.0f, 0, 1, nullptr); });
+                     RotateBlitMemImg(d, s, 2, 3, 3.0f, 2.0f, 0, 1, nullptr);
                  }});
     c.push_back({"quad", 1, 200, 0xC0C0FF, all,
                  [](GraphData* g, GraphData*) {
@@ -214,8 +213,8 @@ std::vector<DrawCase> Cases() {
                  [](MEMIMG* d, const MEMIMG* s, const MEMIMG*, bool l) {
                      const TriangleVertex a{4, 3, 0, 0}, b{50, 6, 16, 0}, cc{2, 40, 0, 12}, e{44, 44, 16, 12};
                      const TriangleVertex t1[3] = {a, b, cc}, t2[3] = {b, cc, e};
-                     Expect(l, RECT{2, 3, 50, 40}, [&] { RasterTriangleMemImg(d, s, t1, 1, nullptr, 0); });
-                     Expect(l, RECT{2, 6, 50, 44}, [&] { RasterTriangleMemImg(d, s, t2, 1, nullptr, 0); });
+                     RasterTriangleMemImg(d, s, t1, 1, nullptr, 0);
+                     RasterTriangleMemImg(d, s, t2, 1, nullptr, 0);
                  }});
     c.push_back({"flat triangle", 3, 255, 0xFFFFFF, all,
                  [](GraphData*, GraphData*) {
@@ -224,18 +223,18 @@ std::vector<DrawCase> Cases() {
                  },
                  [](MEMIMG* d, const MEMIMG*, const MEMIMG*, bool l) {
                      const TriangleVertex t[3] = {{30, -5, 0, 0}, {70, 20, 0, 0}, {10, 45, 0, 0}};
-                     Expect(l, RECT{10, -5, 70, 45}, [&] { RasterTriangleMemImg(d, nullptr, t, 0, nullptr, kColour); });
+                     RasterTriangleMemImg(d, nullptr, t, 0, nullptr, kColour);
                  }});
     c.push_back({"box, alpha", 1, 128, 0xFFFFFF, all, [](GraphData*, GraphData*) { return G_2D_FillBox(30, 20, 10, 10, kColour); },
                  [](MEMIMG* d, const MEMIMG*, const MEMIMG*, bool l) {
                      const RECT r{30, 20, 10, 10};
-                     Expect(l, r, [&] { FillRectMemImg(d, &r, kColour); });
+                     FillRectMemImg(d, &r, kColour);
                  }});
     c.push_back({"frame", 0, 0, 0xFFFFFF, RECT{0, 0, 40, kH}, [](GraphData*, GraphData*) { return G_2D_FrameBox(2, 3, 50, 30, kColour); },
                  [](MEMIMG* d, const MEMIMG*, const MEMIMG*, bool l) {
                      const LineSegment s[4] = {{2, 3, 49, 3, kColour, 0}, {49, 3, 49, 29, kColour, 0},
                                                {49, 29, 2, 29, kColour, 0}, {2, 29, 2, 3, kColour, 0}};
-                     Expect(l, RECT{2, 3, 50, 30}, [&] { DrawLinesMemImg(d, s, 4); });
+                     DrawLinesMemImg(d, s, 4);
                  }});
     c.push_back({"lines, subtracting", 3, 90, 0xFFFFFF, all,
                  [](GraphData*, GraphData*) {
@@ -244,17 +243,20 @@ std::vector<DrawCase> Cases() {
                  },
                  [](MEMIMG* d, const MEMIMG*, const MEMIMG*, bool l) {
                      const LineSegment s[3] = {{-10, 5, 70, 30, kColour, 90}, {5, 47, 5, 0, 0x07E0, 90}, {60, 2, 61, 2, 0x001F, 90}};
-                     Expect(l, RECT{-10, 0, 71, 48}, [&] { DrawLinesMemImg(d, s, 3); });
+                     DrawLinesMemImg(d, s, 3);
                  }});
     c.push_back({"filled circle, multiplying", 4, 255, 0xFFFFFF, all,
                  [](GraphData*, GraphData*) { return G_2D_DrawCircle(30, 20, 9, kColour, 1); },
                  [](MEMIMG* d, const MEMIMG*, const MEMIMG*, bool l) {
-                     Expect(l, RECT{20, 10, 40, 30}, [&] { RasterCircleMemImg(d, 30, 20, 9, kColour, 1); });
+                     RasterCircleMemImg(d, 30, 20, 9, kColour, 1);
                  }});
+    c.push_back({"circle of a negative radius", 0, 0, 0xFFFFFF, all,
+                 [](GraphData*, GraphData*) { return G_2D_DrawCircle(20, 17, -3, kColour, 0); },
+                 [](MEMIMG* d, const MEMIMG*, const MEMIMG*, bool) { RasterCircleMemImg(d, 20, 17, -3, kColour, 0); }});
     c.push_back({"circle outline past the corner", 0, 0, 0x80FF80, all,
                  [](GraphData*, GraphData*) { return G_2D_DrawCircle(60, 44, 12, kColour, 0); },
                  [](MEMIMG* d, const MEMIMG*, const MEMIMG*, bool l) {
-                     Expect(l, RECT{47, 31, 73, 57}, [&] { RasterCircleMemImg(d, 60, 44, 12, kColour, 0); });
+                     RasterCircleMemImg(d, 60, 44, 12, kColour, 0);
                  }});
     c.push_back({"vertex list with a picture", 1, 255, 0xFFFFFF, all,
                  [](GraphData* g, GraphData*) {
@@ -266,15 +268,26 @@ std::vector<DrawCase> Cases() {
                      ImageVertex v[6];
                      TwoTriangles(v);
                      // software screen: ZWrite, 1, 1, 0; locked surface: 1, 1, 0, 1
-                     Expect(l, RECT{2, 3, 61, 45}, [&] {
-                         for (int i = 0; i < 2; ++i) {
-                             if (l) {
-                                 RasterPolygonMemImg(d, nullptr, s, v + 3 * i, 1, nullptr, 1, 1, 0, 1);
-                             } else {
-                                 RasterPolygonMemImg(d, nullptr, s, v + 3 * i, 1, nullptr, g_DrawState.ZWrite, 1, 1, 0);
-                             }
+                     for (int i = 0; i < 2; ++i) {
+                         if (l) {
+                             RasterPolygonMemImg(d, nullptr, s, v + 3 * i, 1, nullptr, 1, 1, 0, 1);
+                         } else {
+                             RasterPolygonMemImg(d, nullptr, s, v + 3 * i, 1, nullptr, g_DrawState.ZWrite, 1, 1, 0);
                          }
-                     });
+                     }
+                 }});
+    // The right side bends at the middle vertex, and its lower part starts a pixel right of it: the
+    // kernel fills column 41 on row 10.
+    c.push_back({"vertex list bent to the right", 0, 0, 0xFFFFFF, all,
+                 [](GraphData*, GraphData*) {
+                     const ImageVertex v[3] = {{2, 2.2f, 0.5f, 1, 0xFF40C080u, 0, 0}, {40.7f, 10.45f, 0.5f, 1, 0xFF40C080u, 0, 0},
+                                               {20, 40.3f, 0.5f, 1, 0xFF40C080u, 0, 0}};
+                     return G_2D_DrawVertexList(v, 1, nullptr, 0, 1, 0);
+                 },
+                 [](MEMIMG* d, const MEMIMG*, const MEMIMG*, bool l) {
+                     const ImageVertex v[3] = {{2, 2.2f, 0.5f, 1, 0xFF40C080u, 0, 0}, {40.7f, 10.45f, 0.5f, 1, 0xFF40C080u, 0, 0},
+                                               {20, 40.3f, 0.5f, 1, 0xFF40C080u, 0, 0}};
+                     RasterPolygonMemImg(d, nullptr, nullptr, v, 0, nullptr, 0, 0, 0, l ? 1 : 0);
                  }});
     c.push_back({"plain vertex list without a picture", 2, 100, 0xFFFFFF, all,
                  [](GraphData*, GraphData*) {
@@ -285,9 +298,7 @@ std::vector<DrawCase> Cases() {
                  [](MEMIMG* d, const MEMIMG*, const MEMIMG*, bool l) {
                      ImageVertex v[6];
                      TwoTriangles(v);
-                     Expect(l, RECT{2, 3, 61, 45}, [&] {
-                         for (int i = 0; i < 2; ++i) RasterPolygonMemImg(d, nullptr, nullptr, v + 3 * i, 0, nullptr, 0, 0, 0, l ? 1 : 0);
-                     });
+                     for (int i = 0; i < 2; ++i) RasterPolygonMemImg(d, nullptr, nullptr, v + 3 * i, 0, nullptr, 0, 0, 0, l ? 1 : 0);
                  }});
     return c;
 }
@@ -421,6 +432,76 @@ TEST_F(Draw2DTest, EveryOperationOnALockedSurfaceMatchesItsKernelUnderTheLock) {
 }
 
 
+// A small fixed-seed generator, so that a failing case can be drawn again.
+struct Dice {
+    uint32_t state;
+    uint32_t Next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    int Int(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
+    float Real(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(Next() & 0xFFFF) / 65535.0f; }
+};
+
+// Random rotated pictures, triangles and quads, partly off the target and under random draw areas
+// and blend modes: the locked path draws each exactly as the software screen does, its kernel on the
+// whole draw area. Its rectangles come from truncated corners, while the kernels reach a pixel or
+// more past them.
+TEST_F(Draw2DTest, RandomTurnedAndTriangularDrawsLoseNothingToTheLock) {
+    StartScreen(false);
+    GraphData* source = MakeSource(16, 12, 2);
+    Image reference(16, 12, 2);
+    Dice dice{12345};
+    std::string firstDifference;
+    int differences = 0;
+    for (int i = 0; i < 900; ++i) {
+        const int kind = i % 3;
+        RECT area{0, 0, kW, kH};
+        if (dice.Int(0, 1) == 1) area = RECT{dice.Int(0, 30), dice.Int(0, 20), dice.Int(34, kW), dice.Int(28, kH)};
+        SetDrawClipArea(area.left, area.top, area.right, area.bottom);
+        const int modes[3][2] = {{0, 0}, {1, 128}, {2, 200}};
+        const int mode = dice.Int(0, 2);
+        SetBlendMode(modes[mode][0], modes[mode][1]);
+        FillPattern(BackPixels(), BackPitch(), kW, kH, 1);
+        std::unique_ptr<Image> expected = CopyOfBack();
+        const int transparent = dice.Int(0, 1);
+        char what[160];
+        if (kind == 0) {
+            const float x = dice.Real(-10, 74), y = dice.Real(-10, 58);
+            const double scale = dice.Real(0.3f, 3.0f), angle = dice.Real(-7.0f, 7.0f);
+            const int turn = dice.Int(0, 1);
+            FormatString(what, sizeof(what), "rotated %g,%g scale %g angle %g turn %d", x, y, scale, angle, turn);
+            EXPECT_GE(G_2D_DrawImageRotated(x, y, scale, angle, source, transparent, turn), -1);
+            RotateBlitMemImg(&expected->m, &reference.m, FloatToInt(x), FloatToInt(y), static_cast<float>(angle),
+                             static_cast<float>(scale), transparent, turn, nullptr);
+        } else if (kind == 1) {
+            TriangleVertex t[3];
+            for (TriangleVertex& p : t) p = TriangleVertex{dice.Int(-10, 74), dice.Int(-10, 58), dice.Int(0, 16), dice.Int(0, 12)};
+            const bool textured = dice.Int(0, 1) == 1;
+            FormatString(what, sizeof(what), "triangle %d,%d %d,%d %d,%d uv %d,%d %d,%d %d,%d%s", t[0].x, t[0].y,
+                         t[1].x, t[1].y, t[2].x, t[2].y, t[0].u, t[0].v, t[1].u, t[1].v, t[2].u, t[2].v,
+                         textured ? "" : " flat");
+            EXPECT_GE(G_2D_DrawTriangle(t, textured ? source : nullptr, transparent, kColour), -1);
+            RasterTriangleMemImg(&expected->m, textured ? &reference.m : nullptr, t, transparent, nullptr, kColour);
+        } else {
+            float c[8];
+            for (int k = 0; k < 8; k += 2) c[k] = dice.Real(-10, 74), c[k + 1] = dice.Real(-10, 58);
+            FormatString(what, sizeof(what), "quad %g,%g %g,%g %g,%g %g,%g", c[0], c[1], c[2], c[3], c[4], c[5], c[6],
+                         c[7]);
+            EXPECT_GE(G_2D_DrawImageQuad(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], source, transparent), -1);
+            const TriangleVertex a{FloatToInt(c[0]), FloatToInt(c[1]), 0, 0}, b{FloatToInt(c[2]), FloatToInt(c[3]), 16, 0};
+            const TriangleVertex d{FloatToInt(c[4]), FloatToInt(c[5]), 0, 12}, e{FloatToInt(c[6]), FloatToInt(c[7]), 16, 12};
+            const TriangleVertex t1[3] = {a, b, d}, t2[3] = {b, d, e};
+            RasterTriangleMemImg(&expected->m, &reference.m, t1, transparent, nullptr, 0);
+            RasterTriangleMemImg(&expected->m, &reference.m, t2, transparent, nullptr, 0);
+        }
+        EXPECT_TRUE(g_Locks.empty());
+        const std::string difference = DifferenceFrom(expected->m);
+        if (!difference.empty() && differences++ == 0) firstDifference = std::string(what) + ": " + difference;
+    }
+    EXPECT_EQ(differences, 0) << firstDifference;
+}
+
 using Events = std::vector<std::string>;
 
 TEST_F(Draw2DTest, AnUnblendedPictureBetweenVideoSurfacesIsABltFast) {
@@ -460,7 +541,7 @@ TEST_F(Draw2DTest, ADerivedSourceIsReadAtItsPositionInTheSharedSurface) {
     Image expected(kW, kH, 1), part(40, 12, 2);
     MEMIMG view{};
     DeriveMemImg(&view, &part.m, 16, 0, 16, 12);
-    Expect(true, RECT{-2, 3, 14, 15}, [&] { BlitMemImg(&expected.m, &view, -2, 3, 0, nullptr); });
+    BlitMemImg(&expected.m, &view, -2, 3, 0, nullptr);
     ReleaseMemImg(&view);
     EXPECT_EQ(DifferenceFrom(expected.m), "");
 }
@@ -474,12 +555,88 @@ TEST_F(Draw2DTest, NothingIsLockedForAShapeOutsideTheDrawAreaOrACircleOfRadiusZe
     EXPECT_EQ(DifferenceFrom(before->m), "");
 }
 
+// After a blended draw the bracket's fields still name the work surface and the target; an empty
+// draw, or a closing call with nothing open, must not copy that stale work area back.
+TEST_F(Draw2DTest, AnEmptyDrawOpensNoBracketAndClosingNothingDoesNothing) {
+    StartScreen(false);
+    SetBlendMode(1, 128);
+    ASSERT_EQ(G_2D_FillBox(10, 10, 30, 30, kColour), 0);
+    FillPattern(BackPixels(), BackPitch(), kW, kH, 4);
+    const std::unique_ptr<Image> before = CopyOfBack();
+    g_Events.clear();
+    ImageVertex v[6];
+    TwoTriangles(v);
+    const LineSegment line{0, 0, 5, 5, kColour, 128};
+    EXPECT_EQ(G_2D_DrawVertexList(v, 0, nullptr, 0, 0, 0), 0);
+    EXPECT_EQ(G_2D_DrawVertexList(nullptr, 2, nullptr, 0, 0, 0), 0);
+    EXPECT_EQ(G_2D_DrawLines(&line, 0), 0);
+    EXPECT_EQ(G_2D_DrawLines(nullptr, 1), 0);
+    EXPECT_EQ(EndScreenDraw(), 0);
+    EXPECT_EQ(g_Events, Events{});
+    EXPECT_EQ(DifferenceFrom(before->m), "");
+}
+
+// Coordinates at the ends of the int range: the bracket's rectangle around them is worked out
+// without overflowing (the undefined-behaviour sanitizer stops the test otherwise), and what is
+// drawn is what the kernel draws on the whole draw area.
+TEST_F(Draw2DTest, DrawsAtTheEndsOfTheIntRangeMatchTheirKernels) {
+    StartScreen(false);
+    GraphData* g = MakeSource(16, 12, 2);
+    Image reference(16, 12, 2);
+    constexpr int kMax = INT_MAX, kMin = INT_MIN;
+    struct Extreme {
+        const char* Name;
+        std::function<int()> Draw;
+        std::function<void(MEMIMG*)> Kernel;
+    };
+    const ImageVertex distant[3] = {{-1e10f, 10, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                                {30, 1e10f, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                                {1e10f, 20, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
+    const LineSegment lines[2] = {{5, 5, kMax, kMax, kColour, 255}, {60, 40, kMin, kMin, 0x07E0, 255}};
+    const std::vector<Extreme> extremes = {
+        {"vertex list", [&] { return G_2D_DrawVertexList(distant, 1, nullptr, 0, 1, 0); },
+         [&](MEMIMG* d) { RasterPolygonMemImg(d, nullptr, nullptr, distant, 0, nullptr, 0, 0, 0, 1); }},
+        {"lines", [&] { return G_2D_DrawLines(lines, 2); }, [&](MEMIMG* d) { DrawLinesMemImg(d, lines, 2); }},
+        {"frame box", [&] { return G_2D_FrameBox(kMin, kMin, kMin, kMin, kColour); },
+         [&](MEMIMG* d) {
+             const LineSegment s[4] = {{kMin, kMin, kMin, kMin, kColour, 0}, {kMin, kMin, kMin, kMin, kColour, 0},
+                                       {kMin, kMin, kMin, kMin, kColour, 0}, {kMin, kMin, kMin, kMin, kColour, 0}};
+             DrawLinesMemImg(d, s, 4);
+         }},
+        {"circle far right", [&] { return G_2D_DrawCircle(kMax - 5, 20, 10, kColour, 1); },
+         [&](MEMIMG* d) { RasterCircleMemImg(d, kMax - 5, 20, 10, kColour, 1); }},
+        {"circle far up", [&] { return G_2D_DrawCircle(20, kMin + 5, 10, kColour, 0); },
+         [&](MEMIMG* d) { RasterCircleMemImg(d, 20, kMin + 5, 10, kColour, 0); }},
+        {"picture far right", [&] { return G_2D_DrawImage(kMax - 2, 10, g, 0); }, [&](MEMIMG*) {}},
+        {"picture far down", [&] { return G_2D_DrawImage(10, kMax - 2, g, 1); }, [&](MEMIMG*) {}},
+        {"rotated, huge", [&] { return G_2D_DrawImageRotated(30.0f, 20.0f, 1e12, 0.3, g, 0, 0); },
+         [&](MEMIMG* d) { RotateBlitMemImg(d, &reference.m, 30, 20, 0.3f, 1e12f, 0, 0, nullptr); }},
+        {"quad, far corners", [&] { return G_2D_DrawImageQuad(-1e10f, -1e10f, 1e10f, 0, 0, 1e10f, 1e10f, 1e10f, g, 0); },
+         [&](MEMIMG* d) {
+             const TriangleVertex a{kMin, kMin, 0, 0}, b{kMax, 0, 16, 0}, c{0, kMax, 0, 12}, e{kMax, kMax, 16, 12};
+             const TriangleVertex t1[3] = {a, b, c}, t2[3] = {b, c, e};
+             RasterTriangleMemImg(d, &reference.m, t1, 0, nullptr, 0);
+             RasterTriangleMemImg(d, &reference.m, t2, 0, nullptr, 0);
+         }},
+    };
+    for (const Extreme& e : extremes) {
+        SCOPED_TRACE(e.Name);
+        FillPattern(BackPixels(), BackPitch(), kW, kH, 1);
+        std::unique_ptr<Image> expected = CopyOfBack();
+        const int result = e.Draw();
+        EXPECT_TRUE(result == 0 || result == -1);
+        e.Kernel(&expected->m);
+        EXPECT_EQ(DifferenceFrom(expected->m), "");
+        EXPECT_TRUE(g_Locks.empty());
+    }
+}
+
 TEST_F(Draw2DTest, AVertexListWithoutAPictureLocksOnlyTheDestination) {
     StartScreen(false);
     ImageVertex v[6];
     TwoTriangles(v);
     EXPECT_EQ(G_2D_DrawVertexList(v, 2, nullptr, 0, 0, 0), 0);
-    EXPECT_EQ(g_Events, (Events{"Lock back 2,3,61,45", "Unlock back"}));
+    EXPECT_EQ(g_Events, (Events{"Lock back 2,3,62,46", "Unlock back"}));
 }
 
 // A lost surface refuses its lock: the draw fails, what was locked is unlocked, the draw area is
@@ -530,6 +687,52 @@ TEST_F(Draw2DTest, OnAnRgb555ScreenTheBoxColourKeepsItsValue) {
     uint16_t got = 0;
     MemCopy(&got, BackPixels() + 22 * 2, 2);
     EXPECT_EQ(got, colour);
+}
+
+// A graph held as a software image in DirectDraw mode keeps the depth it was made with: screen
+// colours drawn into it (boxes, circles, lines, flat triangles) arrive in its own format.
+TEST_F(Draw2DTest, ColoursReachASoftwareImageTargetInItsOwnFormat) {
+    StartScreen(false);
+    ScreenState& s = g_ScreenState;
+    g_DrawState.CreateSystemMem = 1;
+    struct Target {
+        const char* Name;
+        int ColorKind;
+        uint32_t Red, Green;  // in the screen's format
+        int Depth;
+        uint32_t WantRed, WantGreen;  // in the graph's: each channel widened by shifting
+    } targets[] = {{"32-bit graph on an RGB565 screen", 0, 0xF800, 0x07E0, 32, 0xF80000, 0x00FC00},
+                   {"16-bit graph on an RGB555 screen", 1, 0x7C00, 0x03E0, 16, 0xF800, 0x07C0}};
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.Name);
+        s.ColorKind = t.ColorKind;
+        if (t.ColorKind == 1) SetColorDataFromMasks(&s.ScreenColorData, 16, 0x7C00, 0x3E0, 0x1F, 0);
+        g_DrawState.CreateBitDepth = t.Depth;
+        const HandleValue handle = CreateBlankGraph(20, 20, 1);
+        graphs_.push_back(handle);
+        const MEMIMG& image = GetSurfaceData(GetSurface2D(GetGraphData(handle)->Pieces[0])->SurfaceDataHandle)->Image;
+        ASSERT_TRUE(IsValidMemImg(&image));
+        ASSERT_EQ(MemImgPixelByte(&image), t.Depth / 8);
+        ASSERT_EQ(SetDrawTarget(handle), 0);
+        FillMemImg(const_cast<MEMIMG*>(&image), nullptr, 0);
+        const LineSegment line{0, 15, 19, 15, t.Green, 255};
+        EXPECT_EQ(G_2D_FillBox(0, 0, 4, 4, t.Red), 0);
+        EXPECT_EQ(G_2D_DrawCircle(10, 5, 2, t.Green, 1), 0);
+        EXPECT_EQ(G_2D_DrawLines(&line, 1), 0);
+        const TriangleVertex flat[3] = {{14, 0, 0, 0}, {19, 0, 0, 0}, {19, 5, 0, 0}};
+        EXPECT_EQ(G_2D_DrawTriangle(flat, nullptr, 0, t.Red), 0);
+        const uint32_t channels = image.Body->Format->RM | image.Body->Format->GM | image.Body->Format->BM;
+        auto at = [&](int x, int y) {
+            uint32_t v = 0;
+            MemCopy(&v, image.Pixels + y * MemImgPitch(&image) + x * MemImgPixelByte(&image), MemImgPixelByte(&image));
+            return v & channels;
+        };
+        EXPECT_EQ(at(2, 2), t.WantRed);
+        EXPECT_EQ(at(10, 5), t.WantGreen);
+        EXPECT_EQ(at(7, 15), t.WantGreen);
+        EXPECT_EQ(at(18, 1), t.WantRed);
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+    }
 }
 
 // A derived graph as the target on the software screen: drawing lands at its position inside the

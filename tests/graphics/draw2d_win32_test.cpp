@@ -1,16 +1,18 @@
 // The 2D backend under Wine: pictures, shapes and vertex lists drawn from a surface graph into the
-// back screen, compared exactly with the kernels called on a copy of it. Built twice: on real
-// DirectDraw surfaces, where the back surface is locked (directly, or through the work surfaces
-// when blending) and the kernels run under the draw area that the bracket narrows to; and with
-// software rendering (DRAW2D_SOFTWARE), where the kernels draw straight into the software images.
+// back screen, compared exactly with the kernels called on a copy of it under the caller's draw
+// area, which is what the software screen draws. Built twice: on real DirectDraw surfaces, where
+// the back surface is locked (directly, or through the work surfaces when blending) around what the
+// kernel draws, and must lose none of it; and with software rendering (DRAW2D_SOFTWARE), where the
+// kernels draw straight into the software images.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "api/api_system.h"
 #include "base/strutil.h"
-#include "draw2d_expect.h"
 #include "graphics/draw2d.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_manager.h"
@@ -21,7 +23,9 @@
 #include "softrender/blit_kernel.h"
 #include "softrender/circle_kernel.h"
 #include "softrender/polygon_kernel.h"
+#include "softrender/rotate_blit_kernel.h"
 #include "softrender/stretch_blit_kernel.h"
+#include "softrender/triangle_kernel.h"
 #include "wine_screen.h"
 
 #ifndef DRAW2D_SOFTWARE
@@ -84,7 +88,7 @@ bool TransferPixels(void* surface, MEMIMG* picture, MEMIMG* image, int w, int h,
 }
 
 struct WineCase {
-    const char* Name;
+    std::string Name;
     int BlendMode, BlendParam;
     uint32_t Bright;
     std::function<int(GraphData*)> Draw;
@@ -116,33 +120,75 @@ TEST(Draw2DUnderWine, OperationsOnTheBackScreenMatchTheirKernels) {
 
     ImageVertex v[3] = {{5, 60, 0.5f, 1, 0xFFFFFFFF, 0, 1}, {50, 3, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0},
                         {90, 70, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
-    const std::vector<WineCase> cases = {
+    std::vector<WineCase> cases = {
         {"image, alpha", 1, 128, 0xFFFFFF, [](GraphData* g) { return G_2D_DrawImage(40, 30, g, 1); },
-         [](MEMIMG* d, const MEMIMG* src) { Expect(kLocked, RECT{40, 30, 56, 42}, [&] { BlitMemImg(d, src, 40, 30, 1, nullptr); }); }},
+         [](MEMIMG* d, const MEMIMG* src) { BlitMemImg(d, src, 40, 30, 1, nullptr); }},
         {"stretched, mirrored, tinted", 0, 0, 0x80C0FF,
          [](GraphData* g) { return G_2D_DrawImageStretched(70, 50, 10, 5, g, 1); },
          [](MEMIMG* d, const MEMIMG* src) {
              const RECT r{70, 50, 10, 5};
-             Expect(kLocked, r, [&] { StretchBlitMemImg(d, src, &r, 1, nullptr); });
+             StretchBlitMemImg(d, src, &r, 1, nullptr);
          }},
         {"box, adding", 2, 200, 0xFFFFFF, [&](GraphData*) { return G_2D_FillBox(20, 10, 60, 40, colour); },
          [&](MEMIMG* d, const MEMIMG*) {
              const RECT r{20, 10, 60, 40};
-             Expect(kLocked, r, [&] { FillRectMemImg(d, &r, colour); });
+             FillRectMemImg(d, &r, colour);
          }},
         {"circle", 0, 0, 0xFFFFFF, [&](GraphData*) { return G_2D_DrawCircle(48, 36, 20, colour, 0); },
-         [&](MEMIMG* d, const MEMIMG*) { Expect(kLocked, RECT{27, 15, 69, 57}, [&] { RasterCircleMemImg(d, 48, 36, 20, colour, 0); }); }},
+         [&](MEMIMG* d, const MEMIMG*) { RasterCircleMemImg(d, 48, 36, 20, colour, 0); }},
         {"vertex list", 1, 160, 0xFFFFFF, [&](GraphData* g) { return G_2D_DrawVertexList(v, 1, g, 0, 0, 0); },
          [&](MEMIMG* d, const MEMIMG* src) {
-             Expect(kLocked, RECT{4, 2, 91, 71}, [&] {
-                 if (kLocked) {
-                     RasterPolygonMemImg(d, nullptr, src, v, 0, nullptr, 1, 1, 0, 1);
-                 } else {
-                     RasterPolygonMemImg(d, nullptr, src, v, 0, nullptr, g_DrawState.ZWrite, 1, 1, 0);
-                 }
-             });
+             if (kLocked) {
+                 RasterPolygonMemImg(d, nullptr, src, v, 0, nullptr, 1, 1, 0, 1);
+             } else {
+                 RasterPolygonMemImg(d, nullptr, src, v, 0, nullptr, g_DrawState.ZWrite, 1, 1, 0);
+             }
          }},
     };
+    // Random turned pictures, triangles and quads reaching over the edges of the part looked at: the
+    // locked path loses none of the pixels that the kernels draw past their truncated corners.
+    uint32_t seed = 2024;
+    auto dice = [&seed](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<int>((seed >> 8) % static_cast<uint32_t>(hi - lo + 1));
+    };
+    for (int i = 0; i < 90; ++i) {
+        const int mode = dice(0, 2) == 2 ? 1 : 0, transparent = dice(0, 1);
+        char name[128];
+        if (i % 3 == 0) {
+            const int x = dice(-10, kW + 10), y = dice(-10, kH + 10), turn = dice(0, 1);
+            const double scale = dice(30, 300) / 100.0, angle = dice(-700, 700) / 100.0;
+            std::snprintf(name, sizeof(name), "rotated %d,%d scale %g angle %g turn %d", x, y, scale, angle, turn);
+            cases.push_back({name, mode, 128, 0xFFFFFF,
+                             [=](GraphData* g) {
+                                 return G_2D_DrawImageRotated(static_cast<float>(x), static_cast<float>(y), scale, angle, g,
+                                                              transparent, turn);
+                             },
+                             [=](MEMIMG* d, const MEMIMG* src) {
+                                 RotateBlitMemImg(d, src, x, y, static_cast<float>(angle), static_cast<float>(scale),
+                                                  transparent, turn, nullptr);
+                             }});
+        } else {
+            TriangleVertex c[4];
+            for (int k = 0; k < 4; ++k) c[k] = {dice(-10, kW + 10), dice(-10, kH + 10), k % 2 * 16, k / 2 * 12};
+            const bool quad = i % 3 == 1;
+            std::snprintf(name, sizeof(name), "%s %d,%d %d,%d %d,%d %d,%d", quad ? "quad" : "triangle", c[0].x, c[0].y,
+                          c[1].x, c[1].y, c[2].x, c[2].y, c[3].x, c[3].y);
+            cases.push_back({name, mode, 128, 0xFFFFFF,
+                             [=](GraphData* g) {
+                                 if (!quad) return G_2D_DrawTriangle(c, g, transparent, 0);
+                                 return G_2D_DrawImageQuad(static_cast<float>(c[0].x), static_cast<float>(c[0].y),
+                                                           static_cast<float>(c[1].x), static_cast<float>(c[1].y),
+                                                           static_cast<float>(c[2].x), static_cast<float>(c[2].y),
+                                                           static_cast<float>(c[3].x), static_cast<float>(c[3].y), g,
+                                                           transparent);
+                             },
+                             [=](MEMIMG* d, const MEMIMG* src) {
+                                 RasterTriangleMemImg(d, src, c, transparent, nullptr, 0);
+                                 if (quad) RasterTriangleMemImg(d, src, c + 1, transparent, nullptr, 0);
+                             }});
+        }
+    }
     for (const WineCase& c : cases) {
         SCOPED_TRACE(c.Name);
         MEMIMG expected{}, got{};
@@ -152,7 +198,8 @@ TEST(Draw2DUnderWine, OperationsOnTheBackScreenMatchTheirKernels) {
                                     [&](int x, int y) { return Pattern(x, y, 1, cd); }));
         SetBlendMode(c.BlendMode, c.BlendParam);
         SetDrawBrightPacked(c.Bright);
-        EXPECT_EQ(c.Draw(graph), 0);
+        const int drawn = c.Draw(graph);
+        EXPECT_TRUE(drawn == 0 || drawn == -1);  // -1: nothing of it inside the draw area
         c.Kernels(&expected, &source);
         SetBlendMode(0, 0);
         SetDrawBrightPacked(0xFFFFFF);

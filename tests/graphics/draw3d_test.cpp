@@ -502,6 +502,32 @@ TEST_F(Draw3DTest, SubtractionIsDrawnAsInvertAddInvert) {
     EXPECT_EQ(g_DrawState.DrawBright, 0xFF80FFu);
 }
 
+// On a window drawn at a client offset the inverting boxes of a subtracted vertex list cover the
+// shape where it is drawn: both are moved by the offset once.
+TEST_F(Draw3DTest, ASubtractedVertexListIsInvertedWhereItIsDrawn) {
+    g_DrawState.FrontOffset = RECT{40, 30, 680, 510};
+    const DrawVertex v[3] = {{10, 10, 0, 0, 255, 255, 255, 255}, {50, 12, 0, 0, 255, 255, 255, 255},
+                             {20, 40, 0, 0, 255, 255, 255, 255}};
+    SetBlendMode(3, 255);
+    ClearRecord();
+    ASSERT_EQ(DrawVertexList(v, 3, VERTEX_LIST, kNoTextureGraph, 0), 0);
+    EndCurrentScene3D();
+    ASSERT_EQ(g_FakeD3D.draws.size(), 3u);
+    const auto shape = VerticesOf<ImageVertex>(g_FakeD3D.draws[1]);
+    ASSERT_EQ(shape.size(), 3u);
+    EXPECT_FLOAT_EQ(shape[0].x, 50);
+    EXPECT_FLOAT_EQ(shape[0].y, 40);
+    for (int box : {0, 2}) {
+        const auto b = VerticesOf<ShapeVertex>(g_FakeD3D.draws[box]);
+        ASSERT_EQ(b.size(), 6u);
+        // The shape's box (9, 9)-(51, 41) at the offset.
+        EXPECT_FLOAT_EQ(b[0].x, 49) << box;
+        EXPECT_FLOAT_EQ(b[0].y, 39) << box;
+        EXPECT_FLOAT_EQ(b[3].x, 91) << box;
+        EXPECT_FLOAT_EQ(b[3].y, 71) << box;
+    }
+}
+
 TEST_F(Draw3DTest, ABlendGraphMustCoverTheGraph) {
     const int h = CreateBlankGraph(100, 50, 0);
     const int small = CreateBlankGraph(64, 64, 0);

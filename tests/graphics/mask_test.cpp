@@ -2,10 +2,13 @@
 // and the device restore, and masked drawing read back from the screen image pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "base/memory.h"
 #include "base/strutil.h"
 #include "graph_fixture.h"
 #include "graphics/draw2d.h"
+#include "graphics/draw_front.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_manager.h"
 #include "graphics/mask.h"
@@ -171,6 +174,23 @@ TEST_F(MaskTest, MaskLivesWithTheScreenAndSurvivesARestore) {
     EXPECT_EQ(m.MaskCreated, 0);
     EXPECT_EQ(m.MaskActive, 0);
     EXPECT_EQ(g_TrackedMemory.count, blocksAtStart_);
+}
+
+// Masked shapes and pictures at the end of the int range: the front ends' rectangles around them do
+// not overflow (the undefined-behaviour sanitizer would stop the test), and nothing is drawn.
+TEST_F(MaskTest, ShapesAndPicturesAtTheEndOfTheIntRangeDrawNothing) {
+    StartMaskedBackScreen();
+    MaskScreenState& m = g_MaskScreenState;
+    for (int i = 0; i < 480 * m.MaskPitch; ++i) m.MaskBuffer[i] = 0xFF;
+    const HandleValue picture = CreateBlankGraph(4, 4, 1);
+    ASSERT_NE(picture, -1);
+    EXPECT_EQ(DrawCircleShape(INT_MAX - 5, 20, 10, kDrawn, 1), 0);
+    EXPECT_EQ(DrawCircleShape(20, INT_MIN + 5, 10, kDrawn, 0), 0);
+    EXPECT_EQ(DrawImage(INT_MAX - 2, INT_MAX - 1, picture, 0), 0);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) ASSERT_EQ(PixelAt(g_ScreenState.BackImage, x, y), kOld) << x << "," << y;
+    }
+    ReleaseGraph(picture, 0);
 }
 
 }  // namespace
