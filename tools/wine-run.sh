@@ -81,12 +81,12 @@ start_xvfb() {
   local n=${XVFB_DISPLAY#:}
   rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
   setsid nohup Xvfb "$XVFB_DISPLAY" -screen 0 1024x768x24 -nolisten tcp -ac \
-    >"$NOLVY_CACHE/xvfb.log" 2>&1 </dev/null &
+    >"$NOLVY_CACHE/xvfb-$n.log" 2>&1 </dev/null &
   for _ in $(seq 100); do
     xvfb_alive && return 0
     sleep 0.05
   done
-  echo "wine-run: Xvfb did not start (see $NOLVY_CACHE/xvfb.log)" >&2
+  echo "wine-run: Xvfb did not start (see $NOLVY_CACHE/xvfb-${XVFB_DISPLAY#:}.log)" >&2
   exit 1
 }
 
