@@ -159,6 +159,20 @@ if [ ! -f "$WINEPREFIX/.nolvy-settings-$SETTINGS_VERSION" ]; then
   fi
   unlock
 fi
+# The virtual X server has no window manager. Wine would still leave its windows to one, and before
+# hiding such a window (every DestroyWindow does) it waits for the manager's answer to their mapping,
+# which never comes: 2 s per window. There Wine manages its windows itself; on a desktop
+# (NOLVY_DISPLAY=keep) the desktop's manager does.
+if [ "$DISPLAY" = "$XVFB_DISPLAY" ]; then managed=N; else managed=Y; fi
+if [ ! -f "$WINEPREFIX/.nolvy-managed-$managed" ]; then
+  lock
+  if [ ! -f "$WINEPREFIX/.nolvy-managed-$managed" ]; then
+    detached "$LOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d "$managed" /f
+    rm -f "$WINEPREFIX"/.nolvy-managed-*
+    touch "$WINEPREFIX/.nolvy-managed-$managed"
+  fi
+  unlock
+fi
 if [ -n "$WINE_VERSION" ] && [ ! -f "$WINEPREFIX/.nolvy-version-$WINE_VERSION" ]; then
   lock
   if [ ! -f "$WINEPREFIX/.nolvy-version-$WINE_VERSION" ]; then
