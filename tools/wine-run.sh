@@ -81,12 +81,12 @@ start_xvfb() {
   local n=${XVFB_DISPLAY#:}
   rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
   setsid nohup Xvfb "$XVFB_DISPLAY" -screen 0 1024x768x24 -nolisten tcp -ac \
-    >"$NOLVY_CACHE/xvfb.log" 2>&1 </dev/null &
+    >"$NOLVY_CACHE/xvfb-$n.log" 2>&1 </dev/null &
   for _ in $(seq 100); do
     xvfb_alive && return 0
     sleep 0.05
   done
-  echo "wine-run: Xvfb did not start (see $NOLVY_CACHE/xvfb.log)" >&2
+  echo "wine-run: Xvfb did not start (see $NOLVY_CACHE/xvfb-${XVFB_DISPLAY#:}.log)" >&2
   exit 1
 }
 
@@ -156,6 +156,20 @@ if [ ! -f "$WINEPREFIX/.nolvy-settings-$SETTINGS_VERSION" ]; then
       detached "$LOADER" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d IPAGothic /f
     done
     touch "$WINEPREFIX/.nolvy-settings-$SETTINGS_VERSION"
+  fi
+  unlock
+fi
+# The virtual X server has no window manager. Wine would still leave its windows to one, and before
+# hiding such a window (every DestroyWindow does) it waits for the manager's answer to their mapping,
+# which never comes: 2 s per window. There Wine manages its windows itself; on a desktop
+# (NOLVY_DISPLAY=keep) the desktop's manager does.
+if [ "$DISPLAY" = "$XVFB_DISPLAY" ]; then managed=N; else managed=Y; fi
+if [ ! -f "$WINEPREFIX/.nolvy-managed-$managed" ]; then
+  lock
+  if [ ! -f "$WINEPREFIX/.nolvy-managed-$managed" ]; then
+    detached "$LOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d "$managed" /f
+    rm -f "$WINEPREFIX"/.nolvy-managed-*
+    touch "$WINEPREFIX/.nolvy-managed-$managed"
   fi
   unlock
 fi

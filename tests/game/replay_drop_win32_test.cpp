@@ -1,7 +1,7 @@
 // A replay file dropped on the window: the game's title frame takes it from the library's drop list
 // (filled by a real WM_DROPFILES message), checks it and plays it to the score it records, or shows
-// why it is refused. The game's code runs in this process on the library's window; keys are pressed
-// through the system's input.
+// why it is refused. The game's code runs in this process on the library's window, its frames back to
+// back (driven_frame_wait.cpp); keys are pressed through the system's input.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -94,11 +94,12 @@ TEST(ReplayDrop, PlaysBackToTheRecordedScore) {
 
     ASSERT_NO_FATAL_FAILURE(DropAndPump(full));
 
-    // TIME UP waits for a press of decide.
+    // TIME UP waits for a press of decide; one that comes before its first 60 frames is not taken, so
+    // decide is pressed again for as long as TIME UP shows.
     std::atomic<bool> playing{true};
     std::thread presser([&] {
         while (playing) {
-            Sleep(1500);
+            Sleep(100);
             if (playing && g_PlayState.ShowTimeUp == 1) PressReturn();
         }
     });
