@@ -1,6 +1,7 @@
 // String drawing and measuring through the glyph cache. See string_draw.h.
 #include "font/string_draw.h"
 
+#include <bit>
 #include <cstring>
 
 #include "base/log.h"
@@ -68,7 +69,7 @@ inline int CacheValue(const FontData* f, int cellY, int gx, int gy) {
 }
 
 // Upright glyphs: the glyph pixels of a target row are one run of a cache row, so a row is walked
-// straight, skipping empty bytes (eight pixels of a 1-bit cache, one of an 8-bit one) at once.
+// straight, skipping eight empty bytes at once.
 template <typename Pixel, typename ValueOf>
 void PaintUprightGlyph(const FontData* f, int cellY, const GlyphPlace& place, const RECT& area, MEMIMG* target,
                        ValueOf valueOf) {
@@ -78,42 +79,113 @@ void PaintUprightGlyph(const FontData* f, int cellY, const GlyphPlace& place, co
     uint8_t* line = target->Pixels + static_cast<ptrdiff_t>(area.top) * pitch;
     for (int dy = area.top; dy < area.bottom; ++dy, cache += f->CacheBitmapPitch, line += pitch) {
         Pixel* out = reinterpret_cast<Pixel*>(line) + area.left;
-        if (f->CacheBitmapBits == 1) {
-            for (int i = 0; i < n;) {
-                const int gx = gx0 + i;
-                const int bits = cache[gx >> 3];
-                if (bits == 0) {
-                    i += 8 - (gx & 7);
-                    continue;
-                }
-                if ((bits >> (7 - (gx & 7))) & 1) out[i] = static_cast<Pixel>(valueOf(1));
-                ++i;
+        const uint8_t* values = cache + gx0;
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t eight = 0;
+            std::memcpy(&eight, values + i, sizeof(eight));
+            if (eight == 0) continue;
+            for (int k = i; k < i + 8; ++k) {
+                if (values[k] != 0) out[k] = static_cast<Pixel>(valueOf(values[k]));
             }
-        } else {
-            const uint8_t* values = cache + gx0;
-            int i = 0;
-            for (; i + 8 <= n; i += 8) {
-                uint64_t eight = 0;
-                std::memcpy(&eight, values + i, sizeof(eight));
-                if (eight == 0) continue;
-                for (int k = i; k < i + 8; ++k) {
-                    if (values[k] != 0) out[k] = static_cast<Pixel>(valueOf(values[k]));
-                }
-            }
-            for (; i < n; ++i) {
-                if (values[i] != 0) out[i] = static_cast<Pixel>(valueOf(values[i]));
-            }
+        }
+        for (; i < n; ++i) {
+            if (values[i] != 0) out[i] = static_cast<Pixel>(valueOf(values[i]));
         }
     }
 }
 
-template <typename Pixel, typename ValueOf>
-void PaintGlyph(const FontData* f, int cellY, const GlyphPlace& place, const RECT& area, MEMIMG* target,
-                ValueOf valueOf) {
-    if (!place.Vertical) {
-        PaintUprightGlyph<Pixel>(f, cellY, place, area, target, valueOf);
-        return;
+// Plain and edged glyphs put down one of two colours or nothing, so four target pixels go at once
+// without a branch per pixel (which the glyph's pattern would make the processor guess wrong half
+// the time): each takes the body colour, the edge colour or stays, picked by masks of four lanes.
+// Lane masks by four bits, the first pixel in bit 3.
+template <typename Pixel>
+struct LaneMasks {
+    Pixel Lane[16][4];
+};
+
+template <typename Pixel>
+constexpr LaneMasks<Pixel> MakeLaneMasks() {
+    LaneMasks<Pixel> m{};
+    for (int bits = 0; bits < 16; ++bits) {
+        for (int k = 0; k < 4; ++k) m.Lane[bits][k] = ((bits >> (3 - k)) & 1) != 0 ? static_cast<Pixel>(~Pixel{0}) : 0;
     }
+    return m;
+}
+
+template <typename Pixel>
+constexpr LaneMasks<Pixel> kLaneMasks = MakeLaneMasks<Pixel>();
+
+template <typename Pixel>
+inline void PutFourPixels(Pixel* out, unsigned body, unsigned edge, Pixel colour, Pixel edgeColour) {
+    const Pixel* b = kLaneMasks<Pixel>.Lane[body];
+    const Pixel* e = kLaneMasks<Pixel>.Lane[edge];
+    for (int k = 0; k < 4; ++k) {
+        out[k] = static_cast<Pixel>((out[k] & ~(b[k] | e[k])) | (colour & b[k]) | (edgeColour & e[k]));
+    }
+}
+
+// Pixels gx to gx + count - 1 (count up to 32) of a 1-bit cache row, the first in the top bit. Only
+// the bytes that hold them are read; the bits after them are whatever those bytes hold.
+inline uint32_t CacheRowBits(const uint8_t* row, int gx, int count) {
+    const uint8_t* p = row + (gx >> 3);
+    const int bytes = ((gx & 7) + count + 7) >> 3;
+    uint64_t word = 0;
+    for (int b = 0; b < bytes; ++b) word |= static_cast<uint64_t>(p[b]) << (56 - 8 * b);
+    return static_cast<uint32_t>((word << (gx & 7)) >> 32);
+}
+
+// Bit 0 of each byte of four (the first pixel in the low byte, as a little-endian load puts it)
+// gathered into lane bits, the first pixel in bit 3: the product puts byte k's bit at bit 27 - k, and
+// no two partial products meet.
+static_assert(std::endian::native == std::endian::little, "four cache bytes are read as one little-endian word");
+inline unsigned LaneBitsOfBytes(uint32_t lowBits) { return (lowBits * 0x08040201u) >> 24 & 15; }
+
+// Font types 0 (a 1-bit cache) and 1 (bytes: 0 nothing, 1 body, 2 edge).
+template <typename Pixel>
+void PaintUprightTwoColourGlyph(const FontData* f, int cellY, const GlyphPlace& place, const RECT& area,
+                                MEMIMG* target, uint32_t colour, uint32_t edgeColour) {
+    const auto c = static_cast<Pixel>(colour), e = static_cast<Pixel>(edgeColour);
+    const int pitch = MemImgPitch(target);
+    const int gx0 = area.left - place.Left, n = area.right - area.left;
+    const uint8_t* cache = f->CacheBitmap + static_cast<ptrdiff_t>(cellY + area.top - place.Top) * f->CacheBitmapPitch;
+    uint8_t* line = target->Pixels + static_cast<ptrdiff_t>(area.top) * pitch;
+    const bool bitCache = f->CacheBitmapBits == 1;
+    for (int dy = area.top; dy < area.bottom; ++dy, cache += f->CacheBitmapPitch, line += pitch) {
+        Pixel* out = reinterpret_cast<Pixel*>(line) + area.left;
+        if (bitCache) {
+            for (int i = 0; i < n; i += 32) {
+                const int count = n - i < 32 ? n - i : 32;
+                uint32_t bits = CacheRowBits(cache, gx0 + i, count);
+                int k = i;
+                for (; bits != 0 && k + 4 <= i + count; k += 4, bits <<= 4) {
+                    PutFourPixels<Pixel>(out + k, bits >> 28, 0, c, e);
+                }
+                for (; bits != 0 && k < i + count; ++k, bits <<= 1) {
+                    if ((bits >> 31) != 0) out[k] = c;
+                }
+            }
+            continue;
+        }
+        const uint8_t* values = cache + gx0;
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            uint32_t four = 0;
+            std::memcpy(&four, values + k, sizeof(four));
+            if (four == 0) continue;
+            const unsigned body = LaneBitsOfBytes(four & 0x01010101u), edge = LaneBitsOfBytes(four >> 1 & 0x01010101u);
+            PutFourPixels<Pixel>(out + k, body, edge, c, e);
+        }
+        for (; k < n; ++k) {
+            if (values[k] != 0) out[k] = values[k] == 2 ? e : c;
+        }
+    }
+}
+
+// Vertical glyphs, turned a quarter: a target row crosses the cache's rows, so it goes pixel by pixel.
+template <typename Pixel, typename ValueOf>
+void PaintTurnedGlyph(const FontData* f, int cellY, const GlyphPlace& place, const RECT& area, MEMIMG* target,
+                      ValueOf valueOf) {
     const int pitch = MemImgPitch(target);
     for (int dy = area.top; dy < area.bottom; ++dy) {
         auto* row = reinterpret_cast<Pixel*>(target->Pixels + static_cast<ptrdiff_t>(dy) * pitch);
@@ -123,6 +195,17 @@ void PaintGlyph(const FontData* f, int cellY, const GlyphPlace& place, const REC
             const int s = CacheValue(f, cellY, gx, gy);
             if (s != 0) row[dx] = static_cast<Pixel>(valueOf(s));
         }
+    }
+}
+
+// Anti-aliased glyphs, whose cache holds a byte per pixel.
+template <typename Pixel, typename ValueOf>
+void PaintLevelGlyph(const FontData* f, int cellY, const GlyphPlace& place, const RECT& area, MEMIMG* target,
+                     ValueOf valueOf) {
+    if (!place.Vertical) {
+        PaintUprightGlyph<Pixel>(f, cellY, place, area, target, valueOf);
+    } else {
+        PaintTurnedGlyph<Pixel>(f, cellY, place, area, target, valueOf);
     }
 }
 
@@ -176,18 +259,24 @@ void DrawGlyphBitmap(const FontData* f, const GlyphCacheEntry& s, int penX, int 
     switch (type) {
         case 0:
         case 1: {
+            if (!vertical) {
+                if (want == 1) PaintUprightTwoColourGlyph<uint8_t>(f, cellY, place, area, target, c, e);
+                if (want == 2) PaintUprightTwoColourGlyph<uint16_t>(f, cellY, place, area, target, c, e);
+                if (want == 4) PaintUprightTwoColourGlyph<uint32_t>(f, cellY, place, area, target, c, e);
+                break;
+            }
             auto value = [c, e](int v) { return v == 2 ? e : c; };
-            if (want == 1) PaintGlyph<uint8_t>(f, cellY, place, area, target, value);
-            if (want == 2) PaintGlyph<uint16_t>(f, cellY, place, area, target, value);
-            if (want == 4) PaintGlyph<uint32_t>(f, cellY, place, area, target, value);
+            if (want == 1) PaintTurnedGlyph<uint8_t>(f, cellY, place, area, target, value);
+            if (want == 2) PaintTurnedGlyph<uint16_t>(f, cellY, place, area, target, value);
+            if (want == 4) PaintTurnedGlyph<uint32_t>(f, cellY, place, area, target, value);
             break;
         }
         case 2:
-            PaintGlyph<uint32_t>(f, cellY, place, area, target,
-                                 [c, alphaShift](int v) { return c | static_cast<uint32_t>(v * 16) << alphaShift; });
+            PaintLevelGlyph<uint32_t>(f, cellY, place, area, target,
+                                      [c, alphaShift](int v) { return c | static_cast<uint32_t>(v * 16) << alphaShift; });
             break;
         default:
-            PaintGlyph<uint32_t>(f, cellY, place, area, target, [c, e, depth, alphaShift](int v) {
+            PaintLevelGlyph<uint32_t>(f, cellY, place, area, target, [c, e, depth, alphaShift](int v) {
                 return MixBodyAndEdge(v, c, e, depth == 32, alphaShift);
             });
             break;

@@ -411,6 +411,51 @@ TEST_F(FontTest, AGlyphLargerThanItsCellIsClippedToTheCell) {
     }
 }
 
+// A glyph wider than 32 pixels, whole and cut by draw areas whose left edge falls on every bit of a
+// cache byte and whose right edge falls before, on and past pixel 32 of the glyph, in both pixel
+// sizes of the two-colour fonts. The colours are 255, 200, 0 and 0, 0, 255 in the screen format.
+class WideGlyphTest : public FontTest {
+protected:
+    void ExpectWideGlyphs(int depth, uint32_t colour, uint32_t edgeColour, uint32_t background) {
+        Start(1, depth);
+        g_FakeGdi.tmMaxCharWidth = 64;
+        g_FakeGdi.tmHeight = 64;
+        g_FakeGdi.hugeCodes = {'W'};
+        std::vector<RECT> areas = {{0, 0, 96, 48}};
+        for (int left = 2; left <= 10; ++left) areas.push_back(RECT{left, 1, 30 + 4 * left, 47});
+        for (int type : {0, 1}) {
+            const HandleValue h = CreateFontToHandle("", 64, 6, type, -1, -1, 0, -1, -1);
+            ASSERT_NE(h, -1);
+            for (const RECT& area : areas) {
+                SCOPED_TRACE("type " + std::to_string(type) + ", area from " + std::to_string(area.left) + " to " +
+                             std::to_string(area.right));
+                FillMemImg(&target_, nullptr, background);
+                g_DrawState.DrawArea = area;
+                const uint32_t yellow = GetColorValue(255, 200, 0), blue = GetColorValue(0, 0, 255);
+                ASSERT_EQ(DrawTextWithFont(2, -5, "W", yellow, h, blue, 0), 0);
+                std::vector<uint32_t> expected(96 * 48, background);
+                ExpectedText t;
+                t.Type = type;
+                t.Edge = type;
+                t.Colour = colour;
+                t.EdgeColour = edgeColour;
+                t.Clip = area;
+                PaintExpected(expected, 96, t, {'W'}, 2, -5);
+                for (int y = 0; y < 48; ++y) {
+                    for (int x = 0; x < 96; ++x) ASSERT_EQ(Pixel(x, y), expected[y * 96 + x]) << x << ", " << y;
+                }
+            }
+            ReleaseFontHandle(h);
+        }
+        g_DrawState.DrawArea = RECT{0, 0, 96, 48};
+    }
+};
+
+TEST_F(WideGlyphTest, DrawWholeAndCutAtAnyColumnIn32BitPixels) {
+    ExpectWideGlyphs(32, 0xFFC800, 0x0000FF, kBackground);
+}
+TEST_F(WideGlyphTest, DrawWholeAndCutAtAnyColumnIn16BitPixels) { ExpectWideGlyphs(16, 0xFE40, 0x001F, 0x1234); }
+
 TEST_F(FontTest, AGlyphGdiCannotRenderDrawsBlankAndIsLoggedOnce) {
     Start(1);
     const HandleValue h = CreateFontToHandle("", 16, 6, 0, -1, -1, 0, -1, -1);
