@@ -1,12 +1,12 @@
 // Entry layer of the system services: the three locking entries and the plain forwarders.
 #include "api/api_system.h"
 
-#include "base/library.h"
+#include "base/app/library.h"
 #include "base/lock.h"
 #include "base/random.h"
 #include "base/system_state.h"
-#include "base/winextras.h"
-#include "base/winstate.h"
+#include "base/app/winextras.h"
+#include "base/app/winstate.h"
 #include "input/input.h"
 
 int Api_InitLibrary() {

@@ -136,9 +136,14 @@ int PopLogIndent() {
 
 int TermLogFile() { return 0; }
 
+static FatalExitShutdown g_FatalExitShutdown = nullptr;
+
+void SetFatalExitShutdown(FatalExitShutdown shutdown) { g_FatalExitShutdown = shutdown; }
+
 void FatalErrorExit(const char* text) {
     AddLogText(text);
     AddLogText("\n");
+    if (g_FatalExitShutdown != nullptr) g_FatalExitShutdown();
     PlatformFatalExit(-1);
 }
 

@@ -28,6 +28,10 @@ int PopLogIndent();
 int TermLogFile();
 [[noreturn]] void FatalErrorExit(const char* text);
 [[noreturn]] void FatalErrorExitF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The shut-down a fatal exit runs after logging and before the process ends: start-up installs the
+// library's, which lives above the log. None until then.
+typedef int (*FatalExitShutdown)();
+void SetFatalExitShutdown(FatalExitShutdown shutdown);
 
 // Sets the folder the log file lives in (the working directory read at start-up).
 void SetLogStartDirectory(const char* directory);

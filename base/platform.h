@@ -47,5 +47,6 @@ struct CoreLockGuard {
     CoreLockGuard& operator=(const CoreLockGuard&) = delete;
 };
 
-// Ends the process with the given code after a fatal failure (the log is already written).
+// Ends the process with the given code after a fatal failure (the log is already written and the
+// library shut down).
 [[noreturn]] void PlatformFatalExit(int code);

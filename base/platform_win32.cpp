@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include "base/library.h"
 #include "base/lock.h"
 
 static DebugOutputSink g_DebugSink = nullptr;
@@ -106,7 +105,6 @@ extern "C" ULONGLONG(WINAPI* const g_TickCount64Import)() __asm__(QV_TICK64_IMPO
 extern "C" ULONGLONG(WINAPI* const g_TickCount64Import)() = TickCount64Anywhere;
 
 void PlatformFatalExit(int code) {
-    EndLibrary();
     CloseLibraryLock();
     ExitProcess(static_cast<UINT>(code));
 }

@@ -11,7 +11,6 @@
 #include "base/osversion.h"
 #include "base/strutil.h"
 #include "base/system_state.h"
-#include "base/winstate.h"
 
 const char kLibraryVersionText[] = "4.17k";
 
@@ -28,7 +27,7 @@ void ReleaseTimerResolution() {
     for (; s.TimerPeriodRaises > 0; --s.TimerPeriodRaises) timeEndPeriod(s.TimerPeriod);
 }
 
-int RunTimerTest() {
+int RunTimerTest(int (*pumpMessages)()) {
     SystemState& s = g_SystemState;
     if (s.PerformanceCounterFlag != 1) return 0;
     AddLogText("タイマーの精度を検査します\n");
@@ -36,7 +35,7 @@ int RunTimerTest() {
     uint32_t lastMilli = TimingMilliCount();
     int64_t lastCounter = TimingPerformanceCounter();
     const uint32_t start = TimingMilliCount();
-    while (PumpMainMessages() == 0 && milliChanges < 60 && counterChanges < 60 && TimingMilliCount() - start < 1000) {
+    while (pumpMessages() == 0 && milliChanges < 60 && counterChanges < 60 && TimingMilliCount() - start < 1000) {
         const int64_t counter = TimingPerformanceCounter();
         if (counter != lastCounter) {
             ++counterChanges;

@@ -7,7 +7,9 @@
 extern const char kLibraryVersionText[];
 
 int OutputSystemInfo();
-int RunTimerTest();
+// The timer test samples for up to a second; pumpMessages (the shell's message pump, 0 while the
+// program goes on) keeps the window answering meanwhile and ends the test early when it quits.
+int RunTimerTest(int (*pumpMessages)());
 // timeBeginPeriod with the minimum period; counted, so that shut-down undoes each raise.
 void RaiseTimerResolution();
 void ReleaseTimerResolution();

@@ -3,14 +3,14 @@
 // The log (g_Log), tracked memory (g_TrackedMemory) and library lock (g_LibraryLock) are parts of
 // the same state but keep their own blocks beside their code. Written by start-up, the window
 // procedure, the pump and the setters; read by every subsystem through GetSystemStateRecord and the
-// getters of base/winstate.h.
+// getters of base/app/winstate.h.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
-#include "image/color_data.h"
+#include "base/image_types.h"
 
 constexpr int kMenuItemMax = 128;
 constexpr int kSelectedMenuIdMax = 64;

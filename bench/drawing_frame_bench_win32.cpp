@@ -17,7 +17,7 @@
 #include "api/api_graphics.h"
 #include "api/api_system.h"
 #include "base/system_state.h"
-#include "base/winstate.h"
+#include "base/app/winstate.h"
 #include "graphics/d3d/vertex_batch.h"
 #include "graphics/draw_front.h"
 #include "graphics/draw_state.h"

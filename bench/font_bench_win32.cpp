@@ -14,7 +14,7 @@
 #include "api/api_system.h"
 #include "base/strutil.h"
 #include "base/system_state.h"
-#include "base/winstate.h"
+#include "base/app/winstate.h"
 #include "font/font_handle.h"
 #include "font/glyph_cache.h"
 #include "font/string_draw.h"

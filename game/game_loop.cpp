@@ -11,7 +11,7 @@
 #include "api/api_system.h"
 #include "base/log.h"
 #include "base/strutil.h"
-#include "base/winstate.h"
+#include "base/app/winstate.h"
 #include "api/api_font.h"
 #include "api/api_graphics.h"
 #include "game/game_assets.h"

@@ -1,10 +1,10 @@
 // Windows build: the link forwards to the window and system services of base/.
 #include <windows.h>
 
-#include "base/screenlog.h"
+#include "base/app/screenlog.h"
 #include "base/strutil.h"
 #include "base/system_state.h"
-#include "base/winstate.h"
+#include "base/app/winstate.h"
 #include "graphics/gfx_system.h"
 
 // Input services (input/): ends the input devices.

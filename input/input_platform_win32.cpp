@@ -11,8 +11,8 @@
 #include "base/log.h"
 #include "base/strutil.h"
 #include "base/system_state.h"
-#include "base/winextras.h"
-#include "base/winstate.h"
+#include "base/app/winextras.h"
+#include "base/app/winstate.h"
 #include "input/input_platform.h"
 
 static_assert(kWmImeStartComposition == WM_IME_STARTCOMPOSITION && kWmImeEndComposition == WM_IME_ENDCOMPOSITION &&

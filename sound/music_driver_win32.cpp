@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include "base/winstate.h"
+#include "base/app/winstate.h"
 #include "file/raw_file.h"
 #include "sound/music.h"
 

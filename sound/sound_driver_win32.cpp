@@ -7,7 +7,7 @@
 #include <dsound.h>
 
 #include "base/strutil.h"
-#include "base/winstate.h"
+#include "base/app/winstate.h"
 #include "sound/sound_driver.h"
 
 static_assert(sizeof(DSCAPS) == 96, "capability record size");

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "../graphics/graph_pictures.h"
-#include "../system/test_support.h"
+#include "../base/app/test_support.h"
 #include "api/api_system.h"
 #include "base/strutil.h"
 #include "base/system_state.h"
-#include "base/winstate.h"
+#include "base/app/winstate.h"
 #include "game/game_assets.h"
 #include "game/game_state.h"
 #include "game/pacing.h"

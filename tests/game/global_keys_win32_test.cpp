@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../input/input_fakes.h"
-#include "../system/test_support.h"
+#include "../base/app/test_support.h"
 #include "base/system_state.h"
 #include "game/game_assets.h"
 #include "game/game_loop.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../system/test_support.h"
+#include "../base/app/test_support.h"
 #include "base/log.h"
 #include "game/game_state.h"
 #include "game/records.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "../system/test_support.h"
+#include "../base/app/test_support.h"
 #include "api/api_system.h"
 #include "base/system_state.h"
 #include "game/game_assets.h"

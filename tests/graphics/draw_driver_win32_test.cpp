@@ -43,7 +43,7 @@
 #include "softrender/rotate_blit_kernel.h"
 #include "softrender/stretch_blit_kernel.h"
 #include "softrender/triangle_kernel.h"
-#include "../system/test_support.h"
+#include "../base/app/test_support.h"
 #include "wine_screen.h"
 
 #ifndef DRAW_DRIVER_DIRECT3D

@@ -6,7 +6,7 @@
 #include "api/api_graphics.h"
 #include "api/api_system.h"
 #include "base/memory.h"
-#include "base/winstate.h"
+#include "base/app/winstate.h"
 #include "graph_checks.h"
 #include "graph_pictures.h"
 #include "graphics/backends.h"

@@ -13,7 +13,7 @@
 #include "base/clock.h"
 #include "base/strutil.h"
 #include "base/system_state.h"
-#include "base/winstate.h"
+#include "base/app/winstate.h"
 #include "graphics/backends.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/display_driver.h"

@@ -7,7 +7,7 @@
 #include "api/api_system.h"
 #include "base/strutil.h"
 #include "base/system_state.h"
-#include "base/winstate.h"
+#include "base/app/winstate.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/display_driver.h"
 #include "graphics/draw_state.h"

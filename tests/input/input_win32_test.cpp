@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "../system/test_support.h"
+#include "../base/app/test_support.h"
 #include "api/api_system.h"
 #include "base/clock.h"
 #include "base/system_state.h"

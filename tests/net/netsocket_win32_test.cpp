@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/memory.h"
-#include "base/window.h"
+#include "base/app/window.h"
 #include "net/netsocket.h"
 #include "net_peers.h"
 

@@ -1,13 +1,13 @@
 // Menu bar and toolbar of the main window. Works on SystemState.Menu and SystemState.Toolbar.
 //
-#include "base/menu.h"
+#include "base/app/menu.h"
 
 #include <commctrl.h>
 
 #include "base/log.h"
 #include "base/strutil.h"
-#include "base/winextras.h"
-#include "base/winstate.h"
+#include "base/app/winextras.h"
+#include "base/app/winstate.h"
 #include "graphics/screen.h"
 #include "image/dib_image.h"
 

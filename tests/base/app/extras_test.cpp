@@ -11,11 +11,11 @@
 
 #include "api/api_system.h"
 #include "base/memory.h"
-#include "base/menu.h"
-#include "base/screenlog.h"
+#include "base/app/menu.h"
+#include "base/app/screenlog.h"
 #include "base/system_state.h"
-#include "base/winextras.h"
-#include "base/winstate.h"
+#include "base/app/winextras.h"
+#include "base/app/winstate.h"
 #include "test_support.h"
 
 namespace {

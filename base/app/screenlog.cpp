@@ -1,6 +1,6 @@
 // On-screen log. Works on SystemState.ScreenLog; reaches graphics and fonts through a small device
 // record so that the text layout is independent of the drawing backend.
-#include "base/screenlog.h"
+#include "base/app/screenlog.h"
 
 #include "base/strutil.h"
 #include "base/system_state.h"

@@ -2,19 +2,19 @@
 // ends start-up with -1 and leaves what already started in place), undone in reverse at the end,
 // which closes with the dump of tracked blocks still live. Works on SystemState. Called by the
 // locking entry points Api_InitLibrary / Api_EndLibrary and by FatalErrorExit.
-#include "base/library.h"
+#include "base/app/library.h"
 
 #include <windows.h>
 #include <objbase.h>
 
 #include "base/log.h"
 #include "base/memory.h"
-#include "base/screenlog.h"
+#include "base/app/screenlog.h"
 #include "base/strutil.h"
 #include "base/sysinfo.h"
 #include "base/system_state.h"
-#include "base/window.h"
-#include "base/winstate.h"
+#include "base/app/window.h"
+#include "base/app/winstate.h"
 #include "file/file_access.h"
 #include "file/stream.h"
 #include "graphics/graph_manager.h"
@@ -57,6 +57,7 @@ static int FailStart() {
 
 int InitLibrary() {
     SystemState& s = g_SystemState;
+    SetFatalExitShutdown(EndLibrary);
     if (s.InitialisedFlag == 1) return 0;
     s.InitialisingFlag = 1;
 

@@ -1,13 +1,13 @@
 // Message pump and window state. Owns the pump's re-entry guard; works on SystemState. Runs on the
 // game's thread only: the pass loop ends when called from another thread.
-#include "base/winstate.h"
+#include "base/app/winstate.h"
 
 #include "base/clock.h"
 #include "base/log.h"
-#include "base/menu.h"
+#include "base/app/menu.h"
 #include "base/strutil.h"
 #include "base/system_state.h"
-#include "base/winextras.h"
+#include "base/app/winextras.h"
 #include "file/stream.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_load.h"

@@ -5,11 +5,11 @@
 
 #include "api/api_system.h"
 #include "base/clock.h"
-#include "base/library.h"
+#include "base/app/library.h"
 #include "base/log.h"
 #include "base/strutil.h"
 #include "base/sysinfo.h"
-#include "base/winstate.h"
+#include "base/app/winstate.h"
 
 const char* TestTitle() {
     static char title[64] = "";

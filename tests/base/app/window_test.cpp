@@ -14,8 +14,8 @@
 #include "base/strutil.h"
 #include "base/sysinfo.h"
 #include "base/system_state.h"
-#include "base/window.h"
-#include "base/winstate.h"
+#include "base/app/window.h"
+#include "base/app/winstate.h"
 #include "test_support.h"
 
 namespace {
@@ -390,7 +390,7 @@ static int TimerTestWithCounterStep(long long counterStep) {
     s.PerformanceCounterFlag = 1;
     s.PerformanceFrequency = 3579545;
     FakeTiming::Install(1, counterStep);
-    RunTimerTest();
+    RunTimerTest(PumpMainMessages);
     FakeTiming::Remove();
     return s.PerformanceCounterFlag;
 }

@@ -3,16 +3,16 @@
 //
 // The inactive picture is kept with a graph made from it; showing it needs the draw front ends, which
 // do not exist yet, so DrawInactiveImage still reports that it drew nothing (-1).
-#include "base/winextras.h"
+#include "base/app/winextras.h"
 
 #include <shellapi.h>
 
 #include "api/api_system.h"
 #include "base/memory.h"
-#include "base/menu.h"
+#include "base/app/menu.h"
 #include "base/strutil.h"
 #include "base/system_state.h"
-#include "base/winstate.h"
+#include "base/app/winstate.h"
 #include "graphics/graph_load.h"
 #include "graphics/graph_manager.h"
 #include "image/dib_image.h"

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "api/api_system.h"
-#include "base/library.h"
+#include "base/app/library.h"
 #include "base/lock.h"
 #include "base/strutil.h"
 #include "base/log.h"
 #include "base/sysinfo.h"
 #include "base/system_state.h"
-#include "base/winstate.h"
+#include "base/app/winstate.h"
 #include "graphics/screen.h"
 #include "test_support.h"
 

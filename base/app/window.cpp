@@ -5,7 +5,7 @@
 // The screen saver is held off for this process only (the execution state ends with the process,
 // so a crash leaves nothing switched off) and refused while the window has the focus. With the
 // system keys off, the NT family gets the message hook of msghook.cpp while the window is active.
-#include "base/window.h"
+#include "base/app/window.h"
 
 #include <imm.h>
 #include <mmsystem.h>
@@ -14,15 +14,15 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "base/memory.h"
-#include "base/menu.h"
+#include "base/app/menu.h"
 #include "base/msghook.h"
 #include "base/platform.h"
 #include "base/random.h"
 #include "base/strutil.h"
 #include "base/sysinfo.h"
 #include "base/system_state.h"
-#include "base/winextras.h"
-#include "base/winstate.h"
+#include "base/app/winextras.h"
+#include "base/app/winstate.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/texture_pieces.h"
 #include "graphics/draw_state.h"
@@ -138,7 +138,7 @@ int InitializeWindow() {
     s.PerformanceFrequency = QueryPerformanceFrequency(&frequency) ? frequency.QuadPart : 0;
     s.PerformanceCounterFlag = s.PerformanceFrequency != 0 ? 1 : 0;
     RaiseTimerResolution();
-    RunTimerTest();
+    RunTimerTest(PumpMainMessages);
 
     SeedRandomState(GetMilliCount());
     SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
