@@ -273,35 +273,33 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, PolygonSetup* ps) {
                 static_cast<uint32_t>(static_cast<int32_t>(q.Gy) / 2);
     }
 
-    // The two sides: one segment each, or one of them bent at the middle vertex.
+    // The two sides: the one through the middle vertex bends there, the other runs from top to
+    // bottom. When two vertices share a row (by their integer parts) the middle vertex's side is
+    // told by where it lies from the long edge, not by the pair's x: a thin triangle can have its
+    // middle vertex right of the top and yet left of the long edge. Its row keeps its own edge too,
+    // rather than the lower edge run on past the vertex, which drew spans far outside the triangle.
     TriangleSide left{}, right{};
     left.Count = right.Count = 1;
-    if (std::trunc(T.y) == std::trunc(M.y)) {
-        const bool middleLeft = M.x < T.x;
-        const ImageVertex& l = middleLeft ? M : T;
-        const ImageVertex& r = middleLeft ? T : M;
-        left.Segment[0] = Segment(l.x, l.y, Bo.x, Bo.y);
-        right.Segment[0] = Segment(r.x, r.y, Bo.x, Bo.y);
-    } else if (std::trunc(M.y) == std::trunc(Bo.y)) {
-        const bool bottomLeft = Bo.x < M.x;
-        const ImageVertex& l = bottomLeft ? Bo : M;
-        const ImageVertex& r = bottomLeft ? M : Bo;
-        left.Segment[0] = Segment(T.x, T.y, l.x, l.y);
-        right.Segment[0] = Segment(T.x, T.y, r.x, r.y);
+    const bool sharedRow = std::trunc(T.y) == std::trunc(M.y) || std::trunc(M.y) == std::trunc(Bo.y);
+    bool middleLeft;
+    if (sharedRow) {
+        middleLeft = (static_cast<double>(M.x) - T.x) * (static_cast<double>(Bo.y) - T.y) <
+                     (static_cast<double>(Bo.x) - T.x) * (static_cast<double>(M.y) - T.y);
     } else {
         const float sTB = (Bo.x - T.x) / (Bo.y - T.y);
         const float sTM = (M.x - T.x) / (M.y - T.y);
-        const bool middleLeft = sTB > sTM;
-        TriangleSide& bent = middleLeft ? left : right;
-        TriangleSide& straight = middleLeft ? right : left;
-        straight.Segment[0] = {T.x, T.y, sTB};
-        bent.Segment[0] = {T.x, T.y, sTM};
-        // The lower part of a right side starts one pixel right of the middle vertex.
-        const float mx = middleLeft ? M.x : M.x + 1.0f;
-        bent.Segment[1] = Segment(mx, M.y, Bo.x, Bo.y);
-        bent.Count = 2;
-        bent.SecondFrom = Fix18(M.y);
+        middleLeft = sTB > sTM;
     }
+    TriangleSide& bent = middleLeft ? left : right;
+    TriangleSide& straight = middleLeft ? right : left;
+    straight.Segment[0] = Segment(T.x, T.y, Bo.x, Bo.y);
+    bent.Segment[0] = Segment(T.x, T.y, M.x, M.y);
+    // The lower part of a right side starts one pixel right of the middle vertex, in a triangle
+    // over three rows.
+    const float mx = middleLeft || sharedRow ? M.x : M.x + 1.0f;
+    bent.Segment[1] = Segment(mx, M.y, Bo.x, Bo.y);
+    bent.Count = 2;
+    bent.SecondFrom = Fix18(M.y);
 
     struct SideWalk {
         const TriangleSide* Side;
@@ -323,13 +321,17 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, PolygonSetup* ps) {
             if (Far) X = SegmentX(Side->Segment[At], row);
             else X += Step;
         }
+        bool BelowBend(int64_t row) const { return Side->Count > 1 && row * 262144 + 131072 >= Side->SecondFrom; }
+        // A first row at or below the bend starts on the lower segment: the upper one may have no
+        // row at all (its ends level, its slope infinite).
+        void Start(int64_t row) { Enter(BelowBend(row) ? 1 : 0, row); }
         void AtRow(int64_t row) {
-            if (At + 1 < Side->Count && row * 262144 + 131072 >= Side->SecondFrom) Enter(At + 1, row);
+            if (At == 0 && BelowBend(row)) Enter(1, row);
         }
     };
     SideWalk l{&left, 0, false, 0, 0}, r{&right, 0, false, 0, 0};
-    l.Enter(0, first);
-    r.Enter(0, first);
+    l.Start(first);
+    r.Start(first);
     for (int k = 0; k < rows; k++) {
         const int64_t row = first + k;
         if (k > 0) l.MoveTo(row), r.MoveTo(row);

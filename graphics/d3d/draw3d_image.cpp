@@ -1,6 +1,7 @@
 // Direct3D image drawing backends; see draw3d_image.h.
 #include "graphics/d3d/draw3d_image.h"
 
+#include <climits>
 #include <cmath>
 
 #include "base/strutil.h"
@@ -254,7 +255,11 @@ int G_D3D_DrawImage(int x, int y, float xf, float yf, const GraphData* g, int tr
     const Surface3DData* first = nullptr;
     const int check = CheckImageDraw(g, &first);
     if (check <= 0) return check;
-    const int overlap = AreaOverlap(RECT{x, y, x + g->Width, y + g->Height});
+    // In 64 bits: a picture whose far edge passes the end of the int range starts beyond every draw
+    // area (which lies inside its target), so it is off it like any other.
+    const int64_t right = static_cast<int64_t>(x) + g->Width, bottom = static_cast<int64_t>(y) + g->Height;
+    if (right > INT_MAX || bottom > INT_MAX) return 0;
+    const int overlap = AreaOverlap(RECT{x, y, static_cast<LONG>(right), static_cast<LONG>(bottom)});
     if (overlap < 0) return 0;
     const DrawState& ds = g_DrawState;
     return DrawAxisAligned(g, first, ImageFlags(transparent, keepAlphaFlags),

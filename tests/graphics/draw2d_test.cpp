@@ -443,10 +443,11 @@ struct Dice {
     float Real(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(Next() & 0xFFFF) / 65535.0f; }
 };
 
-// Random rotated pictures, triangles and quads, partly off the target and under random draw areas
-// and blend modes: the locked path draws each exactly as the software screen does, its kernel on the
-// whole draw area. Its rectangles come from truncated corners, while the kernels reach a pixel or
-// more past them.
+// Random rotated pictures, triangles, quads and vertex lists, partly off the target and under random
+// draw areas and blend modes: the locked path draws each exactly as the software screen does, its
+// kernel on the whole draw area. Its rectangles come from truncated corners, while the kernels reach
+// a pixel or more past them. Every other vertex list has two vertices in one row and the third
+// close above or below, so that the sides through the pair are shallow.
 TEST_F(Draw2DTest, RandomTurnedAndTriangularDrawsLoseNothingToTheLock) {
     StartScreen(false);
     GraphData* source = MakeSource(16, 12, 2);
@@ -454,8 +455,8 @@ TEST_F(Draw2DTest, RandomTurnedAndTriangularDrawsLoseNothingToTheLock) {
     Dice dice{12345};
     std::string firstDifference;
     int differences = 0;
-    for (int i = 0; i < 900; ++i) {
-        const int kind = i % 3;
+    for (int i = 0; i < 1200; ++i) {
+        const int kind = i % 4;
         RECT area{0, 0, kW, kH};
         if (dice.Int(0, 1) == 1) area = RECT{dice.Int(0, 30), dice.Int(0, 20), dice.Int(34, kW), dice.Int(28, kH)};
         SetDrawClipArea(area.left, area.top, area.right, area.bottom);
@@ -483,6 +484,23 @@ TEST_F(Draw2DTest, RandomTurnedAndTriangularDrawsLoseNothingToTheLock) {
                          textured ? "" : " flat");
             EXPECT_GE(G_2D_DrawTriangle(t, textured ? source : nullptr, transparent, kColour), -1);
             RasterTriangleMemImg(&expected->m, textured ? &reference.m : nullptr, t, transparent, nullptr, kColour);
+        } else if (kind == 3) {
+            ImageVertex v[3];
+            for (ImageVertex& p : v) {
+                p = ImageVertex{dice.Real(-10, 74), dice.Real(-10, 58), 0.5f, 1.0f, 0xFFFFFFFFu, dice.Real(0, 1), dice.Real(0, 1)};
+            }
+            if (i % 8 == 3) {  // a pair in one row, the third vertex a few rows above or below
+                const float row = static_cast<float>(dice.Int(-10, 57));
+                v[0].y = row + dice.Real(0, 0.99f);
+                v[1].y = row + dice.Real(0, 0.99f);
+                v[2].y = row + (dice.Int(0, 1) ? dice.Real(1.2f, 6) : -dice.Real(0.2f, 5));
+            }
+            const int plain = dice.Int(0, 1);
+            FormatString(what, sizeof(what), "vertex list %g,%g %g,%g %g,%g%s", v[0].x, v[0].y, v[1].x, v[1].y, v[2].x,
+                         v[2].y, plain ? " plain" : "");
+            EXPECT_GE(G_2D_DrawVertexList(v, 1, source, transparent, plain, 0), -1);
+            // locked surface: 1, 1, 0, 1 (plain 0, 0, 0, 1)
+            RasterPolygonMemImg(&expected->m, nullptr, &reference.m, v, transparent, nullptr, 1 - plain, 1 - plain, 0, 1);
         } else {
             float c[8];
             for (int k = 0; k < 8; k += 2) c[k] = dice.Real(-10, 74), c[k + 1] = dice.Real(-10, 58);

@@ -481,6 +481,24 @@ TEST_F(Draw3DTest, FarCirclesAndHugeRadiiOffTheAreaDrawNothing) {
     }
 }
 
+// Pictures whose far edge lies past the end of the int range are off the draw area like any picture
+// beyond the screen: nothing is batched or drawn.
+TEST_F(Draw3DTest, ImagesAtTheEndOfTheIntRangeDrawNothing) {
+    const int h = CreateBlankGraph(16, 16, 0);
+    const int cases[][2] = {
+        {2147483647, 10}, {2147483640, 10}, {10, 2147483640}, {2147483647, 2147483647},
+        {2147483631, 10},  // its right edge exactly at the end of the range
+        {-2147483647 - 1, 10},
+    };
+    for (const auto& c : cases) {
+        ClearRecord();
+        EXPECT_EQ(DrawImage(c[0], c[1], h, 0), 0) << c[0] << ", " << c[1];
+        EXPECT_EQ(Dev().BatchCount, 0) << c[0] << ", " << c[1];
+        EndCurrentScene3D();
+        EXPECT_EQ(CountD3DCalls("DRAW"), 0) << c[0] << ", " << c[1];
+    }
+}
+
 TEST_F(Draw3DTest, SubtractionIsDrawnAsInvertAddInvert) {
     const int h = CreateBlankGraph(4, 4, 0);
     SetBlendMode(3, 200);

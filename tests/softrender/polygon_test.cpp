@@ -113,18 +113,17 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
         float x0, y0, s;
     };
     auto seg = [](float x0, float y0, float x1, float y1) { return Seg{x0, y0, (x1 - x0) / (y1 - y0)}; };
-    std::vector<Seg> ls, rs;
-    if (std::trunc(T.y) == std::trunc(M.y)) {
-        const ImageVertex &l = M.x < T.x ? M : T, &r = M.x < T.x ? T : M;
-        ls = {seg(l.x, l.y, B.x, B.y)}, rs = {seg(r.x, r.y, B.x, B.y)};
-    } else if (std::trunc(M.y) == std::trunc(B.y)) {
-        const ImageVertex &l = B.x < M.x ? B : M, &r = B.x < M.x ? M : B;
-        ls = {seg(T.x, T.y, l.x, l.y)}, rs = {seg(T.x, T.y, r.x, r.y)};
-    } else if ((B.x - T.x) / (B.y - T.y) > (M.x - T.x) / (M.y - T.y)) {
-        ls = {seg(T.x, T.y, M.x, M.y), seg(M.x, M.y, B.x, B.y)}, rs = {seg(T.x, T.y, B.x, B.y)};
-    } else {
-        ls = {seg(T.x, T.y, B.x, B.y)}, rs = {seg(T.x, T.y, M.x, M.y), seg(M.x + 1, M.y, B.x, B.y)};
-    }
+    // The side through the middle vertex bends there. With two vertices in one row (by their
+    // integer parts) it is the side the middle vertex lies on from the long edge, and its lower part
+    // starts at the vertex; otherwise the slopes tell, and a right side's lower part starts a pixel
+    // right of it.
+    const bool shared = std::trunc(T.y) == std::trunc(M.y) || std::trunc(M.y) == std::trunc(B.y);
+    const bool middleLeft = shared ? (double{M.x} - T.x) * (double{B.y} - T.y) < (double{B.x} - T.x) * (double{M.y} - T.y)
+                                   : (B.x - T.x) / (B.y - T.y) > (M.x - T.x) / (M.y - T.y);
+    const std::vector<Seg> bent = {seg(T.x, T.y, M.x, M.y), seg(middleLeft || shared ? M.x : M.x + 1, M.y, B.x, B.y)};
+    const std::vector<Seg> straight = {seg(T.x, T.y, B.x, B.y)};
+    const std::vector<Seg>& ls = middleLeft ? bent : straight;
+    const std::vector<Seg>& rs = middleLeft ? straight : bent;
     // From the row where a segment is entered, x moves by its truncated slope per row; a side
     // whose position there or whose step reaches the limit is placed at every row as there.
     const int64_t bend = To18(M.y);
@@ -460,6 +459,113 @@ TEST(PolygonKernel, FarVerticesDrawTheirVisiblePart) {
             EXPECT_EQ(DrawnCount(r[y]), y < 60 ? 64 - first : 0) << "at " << away << " row " << y;
             EXPECT_EQ(FirstDrawn(l[y]), y < 60 ? 0 : -1) << "at " << -away << " row " << y;
             EXPECT_EQ(DrawnCount(l[y]), y < 60 ? last + 1 : 0) << "at " << -away << " row " << y;
+        }
+    }
+}
+
+// The coverage rule worked out exactly, apart from the kernel's walk: row j is drawn when its centre
+// lies strictly between the top and bottom vertices, and a pixel of it when its centre c lies in
+// xl < c <= xr, where the row centre crosses the triangle's left and right edges. One rule of the
+// kernel widens that: when no two vertices share a row (by their integer parts) and the middle
+// vertex M lies on the right, the right edge below M runs from a pixel right of M. A triangle less
+// than 1.1 pixels wide or high covers nothing. '#' drawn, '.' not, '?' for a centre within a
+// thousandth of a pixel of an edge or of M's height, where the kernel's fixed point may fall either
+// way.
+char ExactCoverage(const ImageVertex* v, double cx, double cy) {
+    constexpr double kNear = 1e-3;
+    const auto [minX, maxX] = std::minmax({v[0].x, v[1].x, v[2].x});
+    const auto [minY, maxY] = std::minmax({v[0].y, v[1].y, v[2].y});
+    if (maxX - minX < 1.1 || maxY - minY < 1.1) return '.';
+    int o[3] = {0, 1, 2};
+    std::stable_sort(o, o + 3, [&](int a, int b) { return v[a].y < v[b].y; });
+    const double tx = v[o[0]].x, ty = v[o[0]].y, mx = v[o[1]].x, my = v[o[1]].y, bx = v[o[2]].x, by = v[o[2]].y;
+    if (std::fabs(cy - ty) < kNear || std::fabs(cy - my) < kNear || std::fabs(cy - by) < kNear) return '?';
+    if (cy < ty || cy > by) return '.';
+    // x of the line through (x0, y0) and (x1, y1) at height y
+    auto lineX = [](double x0, double y0, double x1, double y1, double y) { return x0 + (y - y0) * (x1 - x0) / (y1 - y0); };
+    const bool middleRight = mx > lineX(tx, ty, bx, by, my);
+    const bool threeRows = std::trunc(ty) != std::trunc(my) && std::trunc(my) != std::trunc(by);
+    const double along = lineX(tx, ty, bx, by, cy);
+    const double from = mx + (middleRight && threeRows ? 1.0 : 0.0);
+    const double bent = cy < my ? lineX(tx, ty, mx, my, cy) : lineX(from, my, bx, by, cy);
+    const double xl = std::min(along, bent), xr = std::max(along, bent);
+    if (std::fabs(cx - xl) < kNear || std::fabs(cx - xr) < kNear) return '?';
+    return xl < cx && cx <= xr ? '#' : '.';
+}
+
+// The pixels where an untextured draw of the triangle differs from ExactCoverage; on a difference,
+// both pictures in *pictures.
+int CoverageErrors(const ImageVertex* v, int w, int h, std::string* pictures) {
+    const std::vector<std::string> drawn = DrawnRows(v, w, h);
+    std::string want, got;
+    int wrong = 0;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const char c = ExactCoverage(v, x + 0.5, y + 0.5);
+            wrong += c != '?' && (c == '#') != (drawn[y][x] == '#');
+            want += c;
+        }
+        want += '\n', got += drawn[y] + '\n';
+    }
+    char head[160];
+    std::snprintf(head, sizeof head, "vertices (%.9g,%.9g) (%.9g,%.9g) (%.9g,%.9g)\n", double{v[0].x}, double{v[0].y},
+                  double{v[1].x}, double{v[1].y}, double{v[2].x}, double{v[2].y});
+    *pictures = wrong ? head + ("want\n" + want + "got\n" + got) : "";
+    return wrong;
+}
+
+// Two vertices in one row: the side from the middle vertex must not run on past it (it reached
+// x = 30 in the first triangle, whose largest x is 27.51), nor may the sides be taken in the order
+// of the two vertices' x where the middle vertex lies on the other side of the long edge (the last
+// triangle drew nothing). Each triangle upright and mirrored in x and y, so that the upper or the
+// lower pair shares a row with the middle vertex on either side, at sub-pixel offsets; the offsets
+// move some of them into three rows.
+TEST(PolygonKernel, VerticesSharingARowCoverTheirTriangle) {
+    EnsureSoftRenderTables();
+    constexpr int kW = 48, kH = 16;
+    const float shapes[][6] = {
+        {-4.93f, 5.97f, 27.51f, 2.88f, -5.71f, 2.41f},  // upper pair nearly level, long shallow side
+        {3, 2.2f, 30, 2.2f, 12, 9.7f},                  // upper pair exactly level
+        {5, 1.1f, 9.4f, 1.95f, 7, 11.6f},               // short steep upper side
+        {2, 1.05f, 3, 1.95f, 36, 10.9f},                // middle vertex left of the long edge, right of the top
+    };
+    for (const float* s : shapes)
+        for (int mirror = 0; mirror < 4; mirror++)
+            for (float dy : {0.0f, 0.3f, 0.55f, 0.8f})
+                for (float dx : {0.0f, 0.45f}) {
+                    ImageVertex v[3];
+                    for (int i = 0; i < 3; i++) {
+                        const float x = mirror & 1 ? 40 - s[2 * i] : s[2 * i], y = mirror & 2 ? 14 - s[2 * i + 1] : s[2 * i + 1];
+                        v[i] = Vertex(x + dx, y + dy);
+                    }
+                    int covered = 0;
+                    for (int y = 0; y < kH; y++)
+                        for (int x = 0; x < kW; x++) covered += ExactCoverage(v, x + 0.5, y + 0.5) == '#';
+                    EXPECT_GT(covered, 4);
+                    std::string pictures;
+                    EXPECT_EQ(CoverageErrors(v, kW, kH, &pictures), 0) << pictures;
+                }
+    // the first triangle as given, literally: nothing beyond its largest x
+    const ImageVertex given[3] = {Vertex(-4.93f, 5.97f), Vertex(27.51f, 2.88f), Vertex(-5.71f, 2.41f)};
+    for (const std::string& r : DrawnRows(given, kW, kH)) EXPECT_LE(static_cast<int>(r.find_last_of('#')), 27) << r;
+}
+
+// Random triangles, every other one with its first two vertices in one row, against the same exact
+// rule.
+TEST(PolygonKernel, RandomTrianglesCoverWhatTheirEdgesEnclose) {
+    EnsureSoftRenderTables();
+    constexpr int kW = 48, kH = 32;
+    std::mt19937 rng(27);
+    auto real = [&](double lo, double hi) { return static_cast<float>(std::uniform_real_distribution<double>(lo, hi)(rng)); };
+    int failures = 0;
+    for (int n = 0; n < 500 && failures < 3; n++) {
+        ImageVertex v[3];
+        for (ImageVertex& p : v) p = Vertex(real(-5, kW + 5), real(-3, kH + 3));
+        if (n % 2) v[1].y = std::floor(v[0].y) + real(0, 0.999);
+        std::string pictures;
+        if (CoverageErrors(v, kW, kH, &pictures) != 0) {
+            ++failures;
+            ADD_FAILURE() << pictures;
         }
     }
 }
