@@ -2,13 +2,13 @@
 // entries join this file with their components.
 #include "api/api_graphics.h"
 
-#include "graphics/backends.h"
-#include "graphics/draw_front.h"
-#include "graphics/draw_state.h"
-#include "graphics/graph_load.h"
-#include "graphics/present.h"
-#include "graphics/queries.h"
-#include "graphics/screen.h"
+#include "graphics/device/backends.h"
+#include "graphics/drawing/draw_front.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/graphs/graph_load.h"
+#include "graphics/device/present.h"
+#include "graphics/device/queries.h"
+#include "graphics/device/screen.h"
 
 const PixelFormatDesc* Api_GetScreenPixelFormat() { return GetScreenPixelFormat(); }
 uint32_t Api_GetColorValue(int r, int g, int b) { return GetColorValue(r, g, b); }

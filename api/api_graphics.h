@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "graphics/display_driver.h"
+#include "graphics/device/display_driver.h"
 #include "image/color_data.h"
 
 const PixelFormatDesc* Api_GetScreenPixelFormat();

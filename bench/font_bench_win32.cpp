@@ -18,11 +18,11 @@
 #include "font/font_handle.h"
 #include "font/glyph_cache.h"
 #include "font/string_draw.h"
-#include "graphics/backends.h"
-#include "graphics/draw_state.h"
-#include "graphics/present.h"
-#include "graphics/queries.h"
-#include "graphics/screen.h"
+#include "graphics/device/backends.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/device/present.h"
+#include "graphics/device/queries.h"
+#include "graphics/device/screen.h"
 #include "wine_bench_clock.h"
 
 namespace {

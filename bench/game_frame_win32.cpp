@@ -26,8 +26,8 @@
 #include "game/rules.h"
 #include "game/rules_overlay.h"
 #include "game/title_screen.h"
-#include "graphics/draw_state.h"
-#include "graphics/screen.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/device/screen.h"
 
 namespace {
 

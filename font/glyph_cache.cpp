@@ -7,11 +7,11 @@
 #include "base/strutil.h"
 #include "font/font_gdi.h"
 #include "font/string_draw.h"
-#include "graphics/draw_front.h"
-#include "graphics/draw_state.h"
-#include "graphics/graph_manager.h"
-#include "graphics/screen.h"
-#include "graphics/surface2d.h"
+#include "graphics/drawing/draw_front.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/graphs/graph_manager.h"
+#include "graphics/device/screen.h"
+#include "graphics/graphs/surface2d.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "file/file_access.h"
-#include "graphics/screen.h"
+#include "graphics/device/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/qv-fuzz-palette-" + std::to_string(getpid()) + ".bmp";

@@ -3,7 +3,7 @@
 // g_MovieDriver holds the calls; the Windows build fills it with the real ones
 // (movie_driver_win32.cpp), the host build with calls that refuse everything (movie_driver_host.cpp),
 // and tests install recording fakes. Surfaces and streams are opaque pointers here; surfaces are
-// those of the display driver (graphics/display_driver.h), so its lock, blit and release apply.
+// those of the display driver (graphics/device/display_driver.h), so its lock, blit and release apply.
 #pragma once
 
 #include <cstdint>

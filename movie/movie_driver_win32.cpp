@@ -13,7 +13,7 @@
 #include "base/memory.h"
 #include "base/strutil.h"
 #include "file/raw_file.h"
-#include "graphics/display_driver.h"
+#include "graphics/device/display_driver.h"
 #include "movie/movie_driver.h"
 
 namespace {

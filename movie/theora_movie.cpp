@@ -9,8 +9,8 @@
 #include "base/log.h"
 #include "base/memory.h"
 #include "base/strutil.h"
-#include "graphics/display_driver.h"
-#include "graphics/screen.h"
+#include "graphics/device/display_driver.h"
+#include "graphics/device/screen.h"
 #include "movie/movie_driver.h"
 #include "movie/movie_thread.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/wintypes.h"
-#include "graphics/draw_state.h"
+#include "graphics/device/draw_state.h"
 
 // The library start-up copies the system record's MmxFlag here; tests set it to reach either form.
 int SoftRenderMmxFlag();

@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "graphics/queries.h"
-#include "graphics/screen.h"
+#include "graphics/device/queries.h"
+#include "graphics/device/screen.h"
 #include "image/convert_blit.h"
 
 namespace {

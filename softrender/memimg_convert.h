@@ -9,7 +9,7 @@
 
 #include "base/wintypes.h"
 #include "image/color_data.h"
-#include "graphics/display_driver.h"
+#include "graphics/device/display_driver.h"
 #include "softrender/memimg.h"
 
 // Clears the handle and creates a pixel-owning image; format -1 takes the screen's (RGB565 on a

@@ -8,7 +8,7 @@
 #include "base/strutil.h"
 #include "base/app/winextras.h"
 #include "base/app/winstate.h"
-#include "graphics/screen.h"
+#include "graphics/device/screen.h"
 #include "image/dib_image.h"
 
 constexpr int kToolbarCommandBase = 0x500;

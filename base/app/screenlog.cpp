@@ -6,8 +6,8 @@
 #include "base/system_state.h"
 #include "font/font_handle.h"
 #include "font/string_draw.h"
-#include "graphics/queries.h"
-#include "graphics/screen.h"
+#include "graphics/device/queries.h"
+#include "graphics/device/screen.h"
 
 static int DefaultDeviceReady() { return GetDirectDrawObject() != nullptr ? 1 : 0; }
 static void DefaultScreenSize(int* width, int* height) { GetScreenSize(width, height); }

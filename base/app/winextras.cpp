@@ -13,8 +13,8 @@
 #include "base/strutil.h"
 #include "base/system_state.h"
 #include "base/app/winstate.h"
-#include "graphics/graph_load.h"
-#include "graphics/graph_manager.h"
+#include "graphics/graphs/graph_load.h"
+#include "graphics/graphs/graph_manager.h"
 #include "image/dib_image.h"
 #include "image/image_read.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "graphics/display_driver.h"
-#include "graphics/matrix.h"
+#include "graphics/device/display_driver.h"
+#include "graphics/device/matrix.h"
 
 // What the backend keeps of a device description.
 struct Device3DInfo {

@@ -4,11 +4,11 @@
 #include "base/log.h"
 #include "base/strutil.h"
 #include "graphics/d3d/d3d_driver.h"
-#include "graphics/backends.h"
+#include "graphics/device/backends.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/texture_pieces.h"
 #include "graphics/d3d/vertex_batch.h"
-#include "graphics/draw_state.h"
+#include "graphics/device/draw_state.h"
 
 Device3D g_Device3D[kDevice3DSlots];
 

@@ -8,7 +8,7 @@
 
 #include "graphics/d3d/d3d_driver.h"
 #include "graphics/d3d/vertex_types.h"
-#include "graphics/matrix.h"
+#include "graphics/device/matrix.h"
 
 struct StageStateEntry {
     int First;   // mirror: texture set on the stage; table: stage count (first entry) or 0

@@ -6,9 +6,9 @@
 #include "graphics/d3d/device3d.h"
 #include "graphics/d3d/texture_pieces.h"
 #include "graphics/d3d/vertex_batch.h"
-#include "graphics/draw_state.h"
-#include "graphics/queries.h"
-#include "graphics/screen.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/device/queries.h"
+#include "graphics/device/screen.h"
 
 Direct3DState g_Direct3DState;
 

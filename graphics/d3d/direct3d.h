@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "graphics/d3d/d3d_driver.h"
-#include "graphics/display_driver.h"
+#include "graphics/device/display_driver.h"
 #include "image/color_data.h"
 
 struct Surface3DData;

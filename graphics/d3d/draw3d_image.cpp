@@ -9,10 +9,10 @@
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/texture_pieces.h"
 #include "graphics/d3d/vertex_batch.h"
-#include "graphics/draw_state.h"
-#include "graphics/graph_manager.h"
-#include "graphics/matrix.h"
-#include "graphics/surface_data.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/graphs/graph_manager.h"
+#include "graphics/device/matrix.h"
+#include "graphics/graphs/surface_data.h"
 
 namespace {
 

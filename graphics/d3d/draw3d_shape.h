@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "graphics/matrix.h"
+#include "graphics/device/matrix.h"
 
 int G_D3D_FillBox(int x1, int y1, int x2, int y2, uint32_t colour);
 int G_D3D_FrameBox(int x1, int y1, int x2, int y2, uint32_t colour);

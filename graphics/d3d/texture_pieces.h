@@ -12,7 +12,7 @@
 #include "base/handle.h"
 #include "base/wintypes.h"
 #include "graphics/d3d/vertex_types.h"
-#include "graphics/surface_data.h"
+#include "graphics/graphs/surface_data.h"
 #include "image/color_data.h"
 
 struct GraphData;

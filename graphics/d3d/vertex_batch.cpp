@@ -5,9 +5,9 @@
 #include "graphics/d3d/d3d_driver.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/texture_pieces.h"
-#include "graphics/draw_state.h"
-#include "graphics/gfx_system.h"
-#include "graphics/surface_data.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/device/gfx_system.h"
+#include "graphics/graphs/surface_data.h"
 
 namespace {
 

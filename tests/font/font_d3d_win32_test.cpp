@@ -10,12 +10,12 @@
 #include "font/font_handle.h"
 #include "font/string_draw.h"
 #include "gdi_reference.h"
-#include "graphics/backends.h"
-#include "graphics/display_driver.h"
-#include "graphics/draw_state.h"
-#include "graphics/graph_manager.h"
-#include "graphics/queries.h"
-#include "graphics/screen.h"
+#include "graphics/device/backends.h"
+#include "graphics/device/display_driver.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/graphs/graph_manager.h"
+#include "graphics/device/queries.h"
+#include "graphics/device/screen.h"
 
 namespace {
 

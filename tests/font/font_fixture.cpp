@@ -5,8 +5,8 @@
 
 #include "font/font_gdi.h"
 #include "font/font_handle.h"
-#include "graphics/draw_state.h"
-#include "graphics/screen.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/device/screen.h"
 
 void FontTest::SetUp() {
     GraphTest::SetUp();

@@ -17,10 +17,10 @@
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/vertex_batch.h"
 #include "graphics/d3d/vertex_types.h"
-#include "graphics/draw_state.h"
-#include "graphics/graph_manager.h"
-#include "graphics/queries.h"
-#include "graphics/screen.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/graphs/graph_manager.h"
+#include "graphics/device/queries.h"
+#include "graphics/device/screen.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "font/font_handle.h"
 #include "font/string_draw.h"
-#include "graphics/draw_front.h"
-#include "graphics/draw_state.h"
-#include "graphics/mask.h"
-#include "graphics/queries.h"
+#include "graphics/drawing/draw_front.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/drawing/mask.h"
+#include "graphics/device/queries.h"
 
 const char kJapanese[] = "日本語の文字、テスト。Ａｂｃ漢字";
 

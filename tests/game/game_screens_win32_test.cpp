@@ -30,10 +30,10 @@
 #include "game/records.h"
 #include "game/rules.h"
 #include "game/title_screen.h"
-#include "graphics/draw_state.h"
-#include "graphics/graph_manager.h"
-#include "graphics/screen.h"
-#include "graphics/screen_capture.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/graphs/graph_manager.h"
+#include "graphics/device/screen.h"
+#include "graphics/drawing/screen_capture.h"
 
 namespace {
 

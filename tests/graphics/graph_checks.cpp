@@ -4,9 +4,9 @@
 
 #include "graph_pictures.h"
 #include "graphics/d3d/texture_pieces.h"
-#include "graphics/graph_load.h"
-#include "graphics/graph_manager.h"
-#include "graphics/surface2d.h"
+#include "graphics/graphs/graph_load.h"
+#include "graphics/graphs/graph_manager.h"
+#include "graphics/graphs/surface2d.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "../image/image_test_files.h"
 #include "base/strutil.h"
 #include "graphics/d3d/texture_pieces.h"
-#include "graphics/graph_manager.h"
-#include "graphics/surface2d.h"
+#include "graphics/graphs/graph_manager.h"
+#include "graphics/graphs/surface2d.h"
 #include "image/image_read.h"
 
 const TestPicture kTestPictures[7] = {{"grad.png", false}, {"photo.jpg", false}, {"wide.bmp", false},

@@ -10,10 +10,10 @@
 #include "font/font_gdi.h"
 #include "graphics/d3d/device3d.h"
 #include "graphics/d3d/direct3d.h"
-#include "graphics/draw_state.h"
-#include "graphics/graph_manager.h"
-#include "graphics/screen.h"
-#include "graphics/surface2d.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/graphs/graph_manager.h"
+#include "graphics/device/screen.h"
+#include "graphics/graphs/surface2d.h"
 
 FakeDisplay g_Fake;
 FakeD3D g_FakeD3D;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "graphics/d3d/d3d_driver.h"
-#include "graphics/display_driver.h"
-#include "graphics/gfx_system.h"
+#include "graphics/device/display_driver.h"
+#include "graphics/device/gfx_system.h"
 
 struct FakeDisplay {
     std::vector<std::string> calls;

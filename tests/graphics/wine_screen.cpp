@@ -13,11 +13,11 @@
 #include "base/strutil.h"
 #include "base/system_state.h"
 #include "base/app/winstate.h"
-#include "graphics/backends.h"
-#include "graphics/display_driver.h"
-#include "graphics/draw_state.h"
-#include "graphics/present.h"
-#include "graphics/screen.h"
+#include "graphics/device/backends.h"
+#include "graphics/device/display_driver.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/device/present.h"
+#include "graphics/device/screen.h"
 
 namespace {
 

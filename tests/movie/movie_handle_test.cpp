@@ -12,7 +12,7 @@
 #include "base/memory.h"
 #include "file/file_access.h"
 #include "file/stream.h"
-#include "graphics/screen.h"
+#include "graphics/device/screen.h"
 #include "movie/movie.h"
 #include "movie/movie_driver.h"
 #include "movie/theora_movie.h"

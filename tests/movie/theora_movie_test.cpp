@@ -14,8 +14,8 @@
 
 #include "base/memory.h"
 #include "file/file_access.h"
-#include "graphics/display_driver.h"
-#include "graphics/screen.h"
+#include "graphics/device/display_driver.h"
+#include "graphics/device/screen.h"
 #include "movie/movie_driver.h"
 #include "movie/theora_movie.h"
 #include "movie_test_support.h"

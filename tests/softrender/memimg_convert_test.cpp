@@ -1,7 +1,7 @@
 // Software images filled from decoded images and copied back through the conversion blit.
 #include "softrender/memimg_convert.h"
 
-#include "graphics/screen.h"
+#include "graphics/device/screen.h"
 #include "softrender_fixture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "base/sysinfo.h"
 #include "base/system_state.h"
 #include "base/app/winstate.h"
-#include "graphics/screen.h"
+#include "graphics/device/screen.h"
 #include "test_support.h"
 
 namespace {

@@ -1,0 +1,165 @@
+// Capture of the draw screen into graphs on the fake display: which way is remembered and tried
+// first, rectangles every way refuses, the way through the work surface, and derived draw targets.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/strutil.h"
+#include "graph_fixture.h"
+#include "graphics/d3d/direct3d.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/graphs/graph_manager.h"
+#include "graphics/device/screen.h"
+#include "graphics/drawing/screen_capture.h"
+#include "graphics/graphs/surface2d.h"
+#include "graphics/graphs/surface_data.h"
+#include "graphics_fakes.h"
+
+namespace {
+
+class CaptureTest : public GraphTest {
+protected:
+    // Direct3D on a 32-bit screen whose draw target is a surface of the screen's size; no work
+    // surface, so the first way in the table (through the work surface) cannot work.
+    void Start() {
+        StartGraphs(0, 32);
+        ASSERT_EQ(g_DisplayDriver.CreateSurface(g_ScreenState.DirectDrawObject, SURFACE_PLAIN_VIDEO, 640, 480,
+                                                &g_ScreenState.TargetSurface),
+                  0);
+        g_ScreenState.WorkSurface1 = nullptr;
+        graph_ = CreateBlankGraph(64, 32, 0);
+        ASSERT_EQ(GetGraphData(graph_)->Flags.TextureFlag, 1);
+    }
+    void TearDown() override {
+        g_ScreenState.TargetSurface = nullptr;
+        g_ScreenState.WorkSurface1 = nullptr;
+        GraphTest::TearDown();
+    }
+    HandleValue graph_ = -1;
+};
+
+TEST_F(CaptureTest, TheWayThatWorkedIsTriedFirstNextTime) {
+    Start();
+    int& memory = GetGraphData(graph_)->Flags.AlphaTestFlag ? g_Direct3DState.CaptureMethodAlt
+                                                            : g_Direct3DState.CaptureMethod;
+    memory = -1;
+    g_Fake.calls.clear();
+    EXPECT_EQ(GetDrawScreenGraph(0, 0, 64, 32, graph_, 1), 0);
+    EXPECT_EQ(memory, 1);  // the copy straight into the texture
+    EXPECT_EQ(CountCalls("BltFast"), 1);
+
+    // With a work surface now at hand, the remembered way still goes first: the work surface is
+    // never touched.
+    ASSERT_EQ(g_DisplayDriver.CreateSurface(g_ScreenState.DirectDrawObject, SURFACE_PLAIN_SYSTEM, 640, 480,
+                                            &g_ScreenState.WorkSurface1),
+              0);
+    g_Fake.calls.clear();
+    EXPECT_EQ(GetDrawScreenGraph(8, 8, 72, 40, graph_, 1), 0);
+    EXPECT_EQ(memory, 1);
+    EXPECT_EQ(CountCalls("BltFast"), 1);
+    EXPECT_EQ(CountCalls("BltFast other(8,8,72,40) > other(0,0)"), 1);
+}
+
+TEST_F(CaptureTest, RectanglesOutsideTheSourceOrTheGraphAreRefusedSilently) {
+    Start();
+    const RECT refused[] = {{10, 10, 10, 20}, {10, 20, 20, 20}, {-1, 0, 10, 10}, {641, 0, 650, 10}, {0, 481, 10, 490},
+                            {0, 0, 65, 10}, {0, 0, 10, 33}};
+    int& memory = GetGraphData(graph_)->Flags.AlphaTestFlag ? g_Direct3DState.CaptureMethodAlt
+                                                            : g_Direct3DState.CaptureMethod;
+    for (const RECT& r : refused) {
+        memory = 1;
+        g_Fake.calls.clear();
+        Log().clear();
+        EXPECT_EQ(GetDrawScreenGraph(r.left, r.top, r.right, r.bottom, graph_, 1), -1);
+        EXPECT_EQ(CountCalls("BltFast"), 0);
+        EXPECT_EQ(Log(), "");
+        EXPECT_EQ(memory, -1);
+    }
+}
+
+// Copies of the fake display's lock calls: which surface, and whether only for writing.
+std::vector<std::pair<void*, int>> g_LockCalls;
+long (*g_FakeLockRect)(void*, const RECT*, int, void**, int*) = nullptr;
+
+// The fifth way copies the source into the work surface and converts from there: a copy that
+// fails is a failed way (not a success to remember), and the work surface is locked for reading.
+TEST_F(CaptureTest, TheWayThroughTheWorkSurfaceChecksItsCopyAndReadsWhatItCopied) {
+    Start();
+    ASSERT_EQ(g_DisplayDriver.CreateSurface(g_ScreenState.DirectDrawObject, SURFACE_PLAIN_SYSTEM, 640, 480,
+                                            &g_ScreenState.WorkSurface1),
+              0);
+    g_FakeLockRect = g_DisplayDriver.LockRect;
+    g_DisplayDriver.LockRect = [](void* surface, const RECT* r, int writeOnly, void** pixels, int* pitch) -> long {
+        g_LockCalls.emplace_back(surface, writeOnly);
+        return g_FakeLockRect(surface, r, writeOnly, pixels, pitch);
+    };
+    g_LockCalls.clear();
+    GraphData* g = GetGraphData(graph_);
+    EXPECT_EQ(G_D3D_GetDrawScreenGraphFunction5(0, 0, 64, 32, g, 1), 0);
+    ASSERT_FALSE(g_LockCalls.empty());
+    EXPECT_EQ(g_LockCalls[0].first, g_ScreenState.WorkSurface1);
+    EXPECT_EQ(g_LockCalls[0].second, 0);
+
+    g_DisplayDriver.BltFast = [](void*, int, int, void*, const RECT*, int) -> long { return -1; };
+    g_DisplayDriver.GdiBitBlt = [](void*, int, int, void*, const RECT*) -> long { return -1; };
+    g_LockCalls.clear();
+    EXPECT_EQ(G_D3D_GetDrawScreenGraphFunction5(0, 0, 64, 32, g, 1), -1);
+    EXPECT_TRUE(g_LockCalls.empty());
+}
+
+// A graph derived at (10, 8) of another as the draw target: its (2, 3) is the parent's (12, 11),
+// and a capture reads it there.
+class DerivedTargetCaptureTest : public GraphTest {
+protected:
+    void TearDown() override {
+        for (HandleValue h : graphs_) ReleaseGraph(h, 0);
+        GraphTest::TearDown();
+    }
+    HandleValue Keep(HandleValue h) {
+        graphs_.push_back(h);
+        return h;
+    }
+    std::vector<HandleValue> graphs_;
+};
+
+TEST_F(DerivedTargetCaptureTest, OnTheSoftwareScreenTheCaptureReadsTheDerivedPart) {
+    StartGraphs(1);
+    const HandleValue parent = Keep(CreateBlankGraph(40, 30, 1));
+    MEMIMG& image = GetSurfaceData(GetSurface2D(GetGraphData(parent)->Pieces[0])->SurfaceDataHandle)->Image;
+    ASSERT_EQ(MemImgPixelByte(&image), 2);
+    auto code = [](int x, int y) { return static_cast<uint16_t>(x * 64 + y + 1); };
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const uint16_t v = code(x, y);
+            MemCopy(image.Pixels + y * MemImgPitch(&image) + x * 2, &v, 2);
+        }
+    }
+    const HandleValue derived = Keep(DeriveGraph(10, 8, 20, 16, parent));
+    const HandleValue capture = Keep(CreateBlankGraph(8, 6, 1));
+    ASSERT_EQ(SetDrawTarget(derived), 0);
+    ASSERT_EQ(GetDrawScreenGraph(2, 3, 10, 9, capture, 1), 0);
+    const MEMIMG& got = GetSurfaceData(GetSurface2D(GetGraphData(capture)->Pieces[0])->SurfaceDataHandle)->Image;
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            uint16_t v = 0;
+            MemCopy(&v, got.Pixels + y * MemImgPitch(&got) + x * 2, 2);
+            EXPECT_EQ(v, code(12 + x, 11 + y)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(DerivedTargetCaptureTest, InDirectDrawTheCaptureCopiesTheDerivedPartOfTheSurface) {
+    StartGraphs(0);
+    const HandleValue parent = Keep(CreateBlankGraph(40, 30, 1));
+    const HandleValue derived = Keep(DeriveGraph(10, 8, 20, 16, parent));
+    const HandleValue capture = Keep(CreateBlankGraph(8, 6, 1));
+    ASSERT_EQ(GetGraphData(capture)->Flags.TextureFlag, 0);
+    ASSERT_EQ(SetDrawTarget(derived), 0);
+    g_Fake.calls.clear();
+    ASSERT_EQ(GetDrawScreenGraph(2, 3, 10, 9, capture, 1), 0);
+    EXPECT_EQ(RecordedCalls("Blt "), std::vector<std::string>{"Blt other(12,11,20,17) > other(0,0,8,6)"});
+}
+
+}  // namespace

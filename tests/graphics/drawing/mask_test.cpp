@@ -1,0 +1,196 @@
+// The mask screen on the software screen of the fake display: the mask's life with the graph manager
+// and the device restore, and masked drawing read back from the screen image pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "base/memory.h"
+#include "base/strutil.h"
+#include "graph_fixture.h"
+#include "graphics/drawing/draw2d.h"
+#include "graphics/drawing/draw_front.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/graphs/graph_manager.h"
+#include "graphics/drawing/mask.h"
+#include "graphics/device/screen.h"
+#include "graphics_fakes.h"
+#include "softrender/memimg.h"
+
+namespace {
+
+constexpr uint16_t kOld = 0x1234, kDrawn = 0xF81F, kStale = 0x07E0;
+
+uint16_t PixelAt(const MEMIMG* image, int x, int y) {
+    uint16_t v;
+    MemCopy(&v, image->Pixels + y * MemImgPitch(image) + x * 2, 2);
+    return v;
+}
+
+class MaskTest : public GraphTest {
+protected:
+    // Software screen 640 x 480 RGB565 with its screen images, the back screen as target, and a
+    // mask made and switched on (nothing in the library asks for one, so the test does).
+    void StartMaskedBackScreen() {
+        StartGraphs(1);
+        ASSERT_EQ(CreateMainSurfaces(), 0);
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+        g_MaskScreenState.MaskCreated = 1;
+        ASSERT_EQ(AllocMaskScreen(1), 0);
+        ASSERT_EQ(EnableMaskScreen(1), 0);
+        ASSERT_EQ(g_MaskScreenState.MaskActive, 1);
+        FillMemImg(g_ScreenState.BackImage, nullptr, kOld);
+    }
+    void TearDown() override {
+        ReleaseMaskScreen();
+        ReleaseMainSurfaces();
+        GraphTest::TearDown();
+        g_MaskScreenState.MaskReverse = 0;
+    }
+    // One masked drawing as a front end makes it: the bracket over bracket around a filled box that
+    // the 2D backend draws (into the mask's copy while the mask is active).
+    static void MaskedFill(const RECT& bracket, const RECT& drawn) {
+        BeginMaskedArea(bracket.left, bracket.top, bracket.right, bracket.bottom, 0);
+        G_2D_FillBox(drawn.left, drawn.top, drawn.right, drawn.bottom, kDrawn);
+        EndMaskedArea(bracket.left, bracket.top, bracket.right, bracket.bottom, 0);
+    }
+};
+
+TEST_F(MaskTest, DrawingShowsOnlyWhereTheMaskAllowsIt) {
+    StartMaskedBackScreen();
+    MaskScreenState& m = g_MaskScreenState;
+    // Even columns of the mask set, odd ones clear.
+    auto stripes = [](int x, int) -> uint8_t { return x % 2 == 0 ? 0xFF : 0; };
+    auto none = [](int, int) -> uint8_t { return 0; };
+    auto all = [](int, int) -> uint8_t { return 255; };
+    struct Case {
+        const char* name;
+        uint8_t (*mask)(int, int);
+        int reverse;
+    } cases[] = {{"stripes", +stripes, 0}, {"stripes reversed", +stripes, 1}, {"zeros", +none, 0},
+                 {"all set", +all, 0},     {"zeros reversed", +none, 1}};
+    const RECT rect{10, 10, 20, 14};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillMemImg(g_ScreenState.BackImage, nullptr, kOld);
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) m.MaskBuffer[y * m.MaskPitch + x] = c.mask(x, y);
+        }
+        m.MaskReverse = c.reverse;
+        MaskedFill(rect, rect);
+        for (int y = 8; y < 16; ++y) {
+            for (int x = 8; x < 22; ++x) {
+                const bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+                const uint8_t byte = c.mask(x, y);
+                const bool allowed = c.reverse ? byte == 0 : byte != 0;
+                ASSERT_EQ(PixelAt(g_ScreenState.BackImage, x, y), inside && allowed ? kDrawn : kOld) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(MaskTest, BracketSavesTheTargetAndKeepsToTheDrawArea) {
+    StartMaskedBackScreen();
+    MaskScreenState& m = g_MaskScreenState;
+    MemFill(m.MaskBuffer, 255, m.MaskPitch * 480);
+    // Whatever the copy held before is not carried over: the part of the bracket that the drawing
+    // leaves alone keeps the target's own pixels.
+    FillMemImg(GetMaskImage(), nullptr, kStale);
+    MaskedFill(RECT{10, 10, 30, 20}, RECT{12, 12, 14, 14});
+    EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 12, 12), kDrawn);
+    EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 10, 10), kOld);
+    EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 29, 19), kOld);
+
+    // Cut to the draw area: the part beyond it is not carried over.
+    SetDrawClipArea(0, 0, 15, 480);
+    MaskedFill(RECT{10, 30, 20, 32}, RECT{10, 30, 20, 32});
+    EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 14, 30), kDrawn);
+    EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 15, 30), kOld);
+    // Wholly outside: nothing at all.
+    MaskedFill(RECT{100, 100, 120, 120}, RECT{100, 100, 120, 120});
+    EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 100, 100), kOld);
+    // A reversed bracket is empty as well, and one reaching past the screen is cut to it.
+    SetDrawClipArea(0, 0, 640, 480);
+    MaskedFill(RECT{50, 50, 40, 40}, RECT{40, 40, 50, 50});
+    EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 45, 45), kOld);
+    MaskedFill(RECT{630, 470, 700, 500}, RECT{630, 470, 640, 480});
+    EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 639, 479), kDrawn);
+}
+
+TEST_F(MaskTest, SwitchingWithoutAMaskChangesNothing) {
+    StartGraphs(1);
+    DrawState& d = g_DrawState;
+    MaskScreenState& m = g_MaskScreenState;
+    ASSERT_EQ(m.MaskBuffer, nullptr);
+    EXPECT_EQ(m.MaskEnabled, 1);  // after the reset
+    m.MaskEnabled = 0;
+    d.FrontOffset = RECT{1, 2, 3, 4};
+    EXPECT_EQ(EnableMaskScreen(1), -1);
+    EXPECT_EQ(m.MaskEnabled, 0);
+    EXPECT_EQ(d.FrontOffset.left, 1);
+    EXPECT_EQ(d.FrontOffset.bottom, 4);
+    EXPECT_EQ(AllocMaskScreen(0), 0);
+    EXPECT_EQ(m.MaskBuffer, nullptr);
+    EXPECT_EQ(IsMaskScreenEnabled(), 0);
+}
+
+TEST_F(MaskTest, MaskLivesWithTheScreenAndSurvivesARestore) {
+    ScreenState& s = g_ScreenState;
+    StartGraphs(1);
+    MaskScreenState& m = g_MaskScreenState;
+    s.ScreenWidth = 642;  // rows of the mask are padded to four bytes
+    m.MaskCreated = 1;
+    ASSERT_EQ(AllocMaskScreen(1), 0);
+    s.ScreenWidth = 640;
+    EXPECT_EQ(m.MaskPitch, 644);
+    ASSERT_NE(m.MaskBuffer, nullptr);
+    for (int i = 0; i < 644 * 480; ++i) ASSERT_EQ(m.MaskBuffer[i], 0) << i;
+    EXPECT_EQ(m.MaskImageValid, 1);
+    EXPECT_EQ(GetMaskImage()->Width, 642);
+    EXPECT_EQ(GetMaskSurface(), nullptr);
+    EXPECT_EQ(EnableMaskScreen(1), 0);
+    EXPECT_EQ(m.MaskActive, 1);
+
+    // A target change switches masking off for the change only.
+    ASSERT_EQ(CreateMainSurfaces(), 0);
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    EXPECT_EQ(m.MaskEnabled, 1);
+    EXPECT_EQ(m.MaskActive, 1);
+
+    // A device restore keeps the mask's bytes and its switch, and makes the copy again.
+    m.MaskBuffer[5 * 644 + 7] = 9;
+    const uint8_t* before = m.MaskBuffer;
+    ASSERT_EQ(RestoreGraphicsSystem(), 0);
+    ASSERT_NE(m.MaskBuffer, nullptr);
+    EXPECT_EQ(m.MaskBuffer, before);
+    EXPECT_EQ(m.MaskBuffer[5 * 644 + 7], 9);
+    EXPECT_EQ(m.MaskImageValid, 1);
+    EXPECT_EQ(m.MaskActive, 1);
+
+    // The end of the graph manager releases everything the mask held.
+    ReleaseMainSurfaces();
+    EndGraphManager();
+    EXPECT_EQ(m.MaskBuffer, nullptr);
+    EXPECT_EQ(m.MaskImageValid, 0);
+    EXPECT_EQ(m.MaskCreated, 0);
+    EXPECT_EQ(m.MaskActive, 0);
+    EXPECT_EQ(g_TrackedMemory.count, blocksAtStart_);
+}
+
+// Masked shapes and pictures at the end of the int range: the front ends' rectangles around them do
+// not overflow (the undefined-behaviour sanitizer would stop the test), and nothing is drawn.
+TEST_F(MaskTest, ShapesAndPicturesAtTheEndOfTheIntRangeDrawNothing) {
+    StartMaskedBackScreen();
+    MaskScreenState& m = g_MaskScreenState;
+    for (int i = 0; i < 480 * m.MaskPitch; ++i) m.MaskBuffer[i] = 0xFF;
+    const HandleValue picture = CreateBlankGraph(4, 4, 1);
+    ASSERT_NE(picture, -1);
+    EXPECT_EQ(DrawCircleShape(INT_MAX - 5, 20, 10, kDrawn, 1), 0);
+    EXPECT_EQ(DrawCircleShape(20, INT_MIN + 5, 10, kDrawn, 0), 0);
+    EXPECT_EQ(DrawImage(INT_MAX - 2, INT_MAX - 1, picture, 0), 0);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) ASSERT_EQ(PixelAt(g_ScreenState.BackImage, x, y), kOld) << x << "," << y;
+    }
+    ReleaseGraph(picture, 0);
+}
+
+}  // namespace
