@@ -17,6 +17,7 @@
 #include "base/winstate.h"
 #include "file/file_access.h"
 #include "file/stream.h"
+#include "graphics/draw_state.h"
 #include "graphics/graph_manager.h"
 #include "graphics/screen.h"
 #include "graphics/startup_draw.h"

@@ -16,11 +16,11 @@
 #include "font_fixture.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/vertex_batch.h"
-#include "graphics/d3d/vertex_types.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_manager.h"
 #include "graphics/queries.h"
 #include "graphics/screen.h"
+#include "softrender/vertex_types.h"
 
 namespace {
 
