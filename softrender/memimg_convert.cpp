@@ -8,8 +8,6 @@
 
 #include <cstring>
 
-#include "graphics/device/queries.h"
-#include "graphics/device/screen.h"
 #include "image/convert_blit.h"
 
 namespace {
@@ -81,9 +79,9 @@ const PixelFormatDesc* GetMemImgPixelFormat(int format, int alpha, int palette) 
     return f;
 }
 
-int CreateScreenMemImg(MEMIMG* image, int width, int height, int format) {
+int CreateScreenMemImg(MEMIMG* image, int width, int height, int format, int screenDepth) {
     std::memset(image, 0, sizeof(*image));
-    if (format == -1) format = GetScreenColorBitDepth() == 16 ? kMemImgRgb565 : kMemImgXrgb8888;
+    if (format == -1) format = screenDepth == 16 ? kMemImgRgb565 : kMemImgXrgb8888;
     return CreateMemImg(image, width, height, -1, 0, format, 0, 0, 0, nullptr);
 }
 

@@ -1,20 +1,21 @@
 // Filling software images from decoded images and back, and converting between software images of
 // any two formats, through the one conversion blit; the software screens' creation in the
-// screen's format; the formats' pixel-format records. State: those records (memimg_convert.cpp).
-// Called by graph loading and transfer, the software screens, the mask
-// screen and screen capture.
+// screen's format (its depth passed in by the caller); the formats' pixel-format records.
+// State: those records (memimg_convert.cpp). Called by graph loading and transfer, the software
+// screens, the mask screen and screen capture.
 #pragma once
 
 #include <cstdint>
 
 #include "base/wintypes.h"
 #include "image/color_data.h"
-#include "graphics/device/display_driver.h"
+#include "image/pixel_format.h"
 #include "softrender/memimg.h"
 
-// Clears the handle and creates a pixel-owning image; format -1 takes the screen's (RGB565 on a
-// 16-bit screen, else XRGB8888). 0, or -1 on failure.
-int CreateScreenMemImg(MEMIMG* image, int width, int height, int format);
+// Clears the handle and creates a pixel-owning image; format -1 takes the format of a screen of
+// screenDepth bits (RGB565 on a 16-bit screen, else XRGB8888), which the caller reads from the
+// screen. 0, or -1 on failure.
+int CreateScreenMemImg(MEMIMG* image, int width, int height, int format, int screenDepth);
 // Fills target at (destX, destY) from the rectangle (x, y, width, height) of image (with alphaImage's
 // alpha when given). Negative on failure, else zero or more; rectangles that leave either image are
 // refused (-1).

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "graphics/d3d/vertex_types.h"
 #include "softrender/memimg.h"
+#include "softrender/vertex_types.h"
 
 // Vertices are the pre-transformed image vertices that Direct3D draws too: screen position (pixel
 // column i has its centre at i + 0.5), depth 0 nearest to 1 farthest, the reciprocal of the

@@ -17,6 +17,7 @@
 #include "base/app/winstate.h"
 #include "file/file_access.h"
 #include "file/stream.h"
+#include "graphics/device/draw_state.h"
 #include "graphics/graphs/graph_manager.h"
 #include "graphics/device/screen.h"
 #include "graphics/drawing/startup_draw.h"

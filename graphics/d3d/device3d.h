@@ -7,8 +7,18 @@
 #include <cstdint>
 
 #include "graphics/d3d/d3d_driver.h"
-#include "graphics/d3d/vertex_types.h"
 #include "graphics/device/matrix.h"
+#include "softrender/vertex_types.h"
+
+// The Direct3D vertex format codes of the three layouts.
+constexpr uint32_t kShapeVertexFormat = 0x44;
+constexpr uint32_t kImageVertexFormat = 0x144;
+constexpr uint32_t kBlendImageVertexFormat = 0x2C4;
+
+// The vertex batch of a device record holds one buffer per kind: 0 shapes, 1 images, 2 blend images.
+constexpr int kShapeBatchCapacity = 3225;
+constexpr int kImageBatchCapacity = 2340;
+constexpr int kBlendImageBatchCapacity = 1638;
 
 struct StageStateEntry {
     int First;   // mirror: texture set on the stage; table: stage count (first entry) or 0

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "graphics/d3d/vertex_types.h"
+#include "softrender/vertex_types.h"
 
 struct GraphData;
 

@@ -11,9 +11,9 @@
 
 #include "base/handle.h"
 #include "base/wintypes.h"
-#include "graphics/d3d/vertex_types.h"
 #include "graphics/graphs/surface_data.h"
 #include "image/color_data.h"
+#include "softrender/vertex_types.h"
 
 struct GraphData;
 

@@ -8,29 +8,7 @@
 #include <cstdint>
 
 #include "base/wintypes.h"
-
-// Same 32-byte layout as the DirectDraw pixel format record.
-struct PixelFormatDesc {
-    uint32_t Size;
-    uint32_t Flags;
-    uint32_t FourCC;
-    uint32_t BitCount;  // RGB bit count, or Z-buffer bit depth
-    uint32_t RMask;
-    uint32_t GMask;     // Z mask for a Z-buffer format
-    uint32_t BMask;
-    uint32_t AMask;
-};
-static_assert(sizeof(PixelFormatDesc) == 32, "pixel format is 32 bytes");
-
-constexpr uint32_t kPfAlphaPixels = 0x1;
-constexpr uint32_t kPfAlpha = 0x2;
-constexpr uint32_t kPfFourCC = 0x4;
-constexpr uint32_t kPfRgb = 0x40;
-constexpr uint32_t kPfZBuffer = 0x400;
-constexpr uint32_t kPfStencil = 0x4000;
-constexpr uint32_t kPfLuminance = 0x20000;
-constexpr uint32_t kPfBumpLuminance = 0x40000;
-constexpr uint32_t kPfBumpDuDv = 0x80000;
+#include "image/pixel_format.h"
 
 // Cooperative levels.
 constexpr uint32_t kCoopNormal = 0x8;

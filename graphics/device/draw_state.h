@@ -1,70 +1,15 @@
 // The draw state: target, draw area, blend mode and parameter, blend graph, brightness, Z and filter
 // settings, transform matrices, creation settings of new graphs and the presentation settings; its
 // setters, its reset, the default 2D camera and the restore sequence after device loss.
-// State: g_DrawState. Read directly by the front ends, both backends and the software kernels.
+// State: g_DrawState, whose record is declared with the software kernels so that they read it without
+// knowing graphics. Read directly by the front ends, both backends and the kernels.
 #pragma once
 
 #include <cstdint>
 
 #include "base/wintypes.h"
 #include "graphics/device/matrix.h"
-
-// <windows.h> (through wintypes.h) names a GDI function DrawState; the record keeps the name.
-#ifdef DrawState
-#undef DrawState
-#endif
-
-typedef int (*GraphRestoreCallback)();
-
-struct DrawState {
-    GraphRestoreCallback RestoreCallback;
-    int DrawTarget;  // -4 front screen, -2 back screen, else a graph handle
-    int TargetInVideoMemory;
-    RECT FrontOffset;
-    RECT DrawArea;
-    float DrawAreaF[4];
-    int TargetWidth, TargetHeight;
-    int ZEnable;
-    int ZWrite;
-    int ZFunc;
-    int ZBias;
-    int CullFlag;
-    int TextureAddress;
-    int FogFlag;
-    float VertexZ2D;
-    int FilterMode;
-    int BlendMode;
-    int BlendParam;
-    int BlendGraph;
-    int BlendGraphBorderParam;
-    int BlendGraphBorderRange;
-    uint32_t DrawBright;  // 0x00RRGGBB
-    int CreateBitDepth;
-    int Use3D;
-    int CreateDrawValid;
-    int CreateDrawValidAlpha;
-    int ParamAlphaInModeNone;
-    int CreateAlphaCh;
-    int CreateAlphaTest;
-    int CreateSystemMem;
-    int CreateSingleChannel;
-    int CreateNoManage;
-    int TransColorFromTopLeft;
-    int FrameBox2D;
-    int NoVSync;
-    int Mode320;
-    uint32_t TransColor;
-    int TransferFlag;
-    int TransColorToAlpha;
-    int GraphicsOff;
-    int DrawAreaEmpty;
-    uint64_t FlipCount;
-    Matrix4 WorldMatrix;
-    Matrix4 ViewMatrix;
-    Matrix4 ProjectionMatrix;
-    Matrix4 ViewportMatrix;
-};
-extern DrawState g_DrawState;
+#include "softrender/draw_state.h"
 
 int ResetDrawState();
 int SetDrawTarget(int target);

@@ -8,11 +8,8 @@
 
 #include "base/handle.h"
 #include "base/wintypes.h"
+#include "softrender/matrix4.h"
 
-// Row-major, element [row][column] at row * 4 + column; row vectors multiplied from the left.
-struct Matrix4 {
-    float m[4][4];
-};
 struct Vector3 {
     float x, y, z;
 };

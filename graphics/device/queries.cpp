@@ -112,19 +112,6 @@ int BuildColorDataFromPixelFormat(const PixelFormatDesc* format, ColorData* out)
     return 0;
 }
 
-int SetRgbPixelFormat(PixelFormatDesc* out, int bitCount, uint32_t red, uint32_t green, uint32_t blue,
-                      uint32_t alpha) {
-    MemFill(out, 0, sizeof(*out));
-    out->Size = sizeof(*out);
-    out->Flags = kPfRgb;
-    out->BitCount = static_cast<uint32_t>(bitCount);
-    out->RMask = red;
-    out->GMask = green;
-    out->BMask = blue;
-    out->AMask = alpha;
-    return 0;
-}
-
 int FillSpareBitsInRect(const RECT* rect, void* base, int pitch, const ColorData* format, uint32_t value) {
     if (format->NM == 0) return 0;
     RECT r = *rect;

@@ -1,5 +1,5 @@
 // Graphics queries: colour values in the screen format and back, graph and screen sizes, handle
-// validity, pixel formats to ColorData and back, the spare-bit fill and the reserved records of kind
+// validity, pixel formats to ColorData, the spare-bit fill and the reserved records of kind
 // 8. State: g_Reserved8Table. Called by the game (through the entry layer), the draw state, the
 // screen code, the backends and movies.
 #pragma once
@@ -26,8 +26,6 @@ int QueryGraphSize(int handle, int* width, int* height);
 int GetScreenSizeDepth(int* width, int* height, int* depth);
 int IsValidGraphHandle(int value);
 int BuildColorDataFromPixelFormat(const PixelFormatDesc* format, ColorData* out);
-int SetRgbPixelFormat(PixelFormatDesc* out, int bitCount, uint32_t red, uint32_t green, uint32_t blue,
-                      uint32_t alpha);
 int FillSpareBitsInRect(const RECT* rect, void* base, int pitch, const ColorData* format, uint32_t value);
 int ReleaseReserved8(HandleValue handle);
 int ReleaseAllReserved8();

@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "base/wintypes.h"
-#include "graphics/d3d/vertex_types.h"
 #include "graphics/device/matrix.h"
 #include "softrender/box_line_kernel.h"
 #include "softrender/triangle_kernel.h"
+#include "softrender/vertex_types.h"
 
 struct GraphData;
 

@@ -156,7 +156,8 @@ int AllocMaskScreen(int flag) {
     }
     if (IsSoftwareScreenInEffect()) {
         if (!m.MaskImageValid) {
-            if (CreateScreenMemImg(&m.MaskImage, w, h, -1) != 0) FatalErrorExit("マスク用 MEMIMG の作成に失敗しました");
+            if (CreateScreenMemImg(&m.MaskImage, w, h, -1, GetScreenColorBitDepth()) != 0)
+                FatalErrorExit("マスク用 MEMIMG の作成に失敗しました");
             m.MaskImageValid = 1;
         }
     } else if (m.MaskSurface == nullptr) {

@@ -16,11 +16,11 @@
 #include "font_fixture.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/vertex_batch.h"
-#include "graphics/d3d/vertex_types.h"
 #include "graphics/device/draw_state.h"
 #include "graphics/graphs/graph_manager.h"
 #include "graphics/device/queries.h"
 #include "graphics/device/screen.h"
+#include "softrender/vertex_types.h"
 
 namespace {
 

@@ -73,7 +73,7 @@ TEST(MemImgConvert, ScreenImageTakesTheScreenFormat) {
         g_ScreenState.ImageDepth = c.depth;
         MEMIMG img;
         std::memset(&img, 0xCD, sizeof(img));  // a stale handle is cleared first
-        ASSERT_EQ(CreateScreenMemImg(&img, 8, 4, c.format), 0);
+        ASSERT_EQ(CreateScreenMemImg(&img, 8, 4, c.format, GetScreenColorBitDepth()), 0);
         EXPECT_EQ(img.Body->MemImgFormat, c.expected) << "depth " << c.depth << ", format " << c.format;
         ReleaseMemImg(&img);
     }

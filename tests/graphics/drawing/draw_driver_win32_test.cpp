@@ -24,7 +24,6 @@
 #include "api/api_system.h"
 #include "base/strutil.h"
 #include "graphics/d3d/vertex_batch.h"
-#include "graphics/d3d/vertex_types.h"
 #include "graphics/device/display_driver.h"
 #include "graphics/drawing/draw_front.h"
 #include "graphics/device/draw_state.h"
@@ -43,6 +42,7 @@
 #include "softrender/rotate_blit_kernel.h"
 #include "softrender/stretch_blit_kernel.h"
 #include "softrender/triangle_kernel.h"
+#include "softrender/vertex_types.h"
 #include "../../base/app/test_support.h"
 #include "wine_screen.h"
 
