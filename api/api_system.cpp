@@ -26,12 +26,7 @@ int Api_EndLibrary() {
     return result;
 }
 
-int Api_PumpMainMessages() {
-    LockLibrary();
-    const int result = PumpMainMessages();
-    UnlockLibrary();
-    return result;
-}
+int Api_PumpMainMessages() { return PumpMainMessagesLocked(); }
 
 int Api_ChangeWindowMode(int flag) { return ChangeWindowMode(flag); }
 int Api_SetWindowTitle(const char* text) { return SetWindowTitle(text); }

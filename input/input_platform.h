@@ -129,7 +129,7 @@ struct InputPlatform {
     int (*EnableIme)(void* window, int enable);
     intptr_t (*DefaultWindowProc)(void* window, unsigned message, uintptr_t wParam, intptr_t lParam);
 
-    // Clipboard text: GetClipboardText answers as base/app/winextras.h does.
+    // Clipboard text: GetClipboardText answers as the shell's does (base/app/winextras.h).
     int (*GetClipboardText)(char* buffer, size_t bufferSize);
     int (*SetClipboardText)(const char* text);
 };

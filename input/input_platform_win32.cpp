@@ -1,5 +1,6 @@
 // Windows build: the input platform table with the real DirectInput 7 or 8, multimedia-joystick,
-// keyboard-state, event, Input Method Manager and clipboard calls, and the window services of base/.
+// keyboard-state, event and Input Method Manager calls, and the main window's services
+// (base/main_window.h).
 #define DIRECTINPUT_VERSION 0x0800
 #include <windows.h>
 #include <dinput.h>
@@ -11,8 +12,7 @@
 #include "base/log.h"
 #include "base/strutil.h"
 #include "base/system_state.h"
-#include "base/app/winextras.h"
-#include "base/app/winstate.h"
+#include "base/main_window.h"
 #include "input/input_platform.h"
 
 static_assert(kWmImeStartComposition == WM_IME_STARTCOMPOSITION && kWmImeEndComposition == WM_IME_ENDCOMPOSITION &&
@@ -241,15 +241,15 @@ InputPlatform MakeDefaultInputPlatform() {
 
     p.MainWindow = []() -> void* { return g_SystemState.MainWindow; };
     p.IsWindowThread = []() { return GetCurrentThreadId() == g_SystemState.WindowThreadId ? 1 : 0; };
-    p.IsActive = []() { return IsWindowActiveForInput(); };
+    p.IsActive = []() { return g_MainWindowCalls.IsActiveForInput(); };
     p.IsClosing = []() { return g_SystemState.EndState != 0 || g_SystemState.QuitFlag != 0 ? 1 : 0; };
-    p.PumpMessages = []() { return PumpMainMessages(); };
-    p.WaitWhileInactive = []() { WaitWhileInactive(); };
+    p.PumpMessages = []() { return g_MainWindowCalls.PumpMessages(); };
+    p.WaitWhileInactive = []() { g_MainWindowCalls.WaitWhileInactive(); };
     p.BringMainWindowToTop = []() { BringWindowToTop(g_SystemState.MainWindow); };
-    p.MouseClientPoint = [](int* x, int* y) { GetMouseClientPoint(x, y); };
+    p.MouseClientPoint = [](int* x, int* y) { g_MainWindowCalls.MouseClientPoint(x, y); };
     p.ClientSize = [](int* width, int* height) {
         RECT client;
-        GetClientScreenRect(&client);
+        g_MainWindowCalls.ClientScreenRect(&client);
         *width = client.right - client.left;
         *height = client.bottom - client.top;
     };
@@ -276,7 +276,7 @@ InputPlatform MakeDefaultInputPlatform() {
     p.DefaultWindowProc = [](void* window, unsigned message, uintptr_t wParam, intptr_t lParam) -> intptr_t {
         return DefWindowProcA(static_cast<HWND>(window), message, wParam, lParam);
     };
-    p.GetClipboardText = GetClipboardText;
-    p.SetClipboardText = SetClipboardText;
+    p.GetClipboardText = g_MainWindowCalls.GetClipboardText;
+    p.SetClipboardText = g_MainWindowCalls.SetClipboardText;
     return p;
 }

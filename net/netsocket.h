@@ -9,6 +9,10 @@
 #include "base/handlelist.h"
 #include "net/frame.h"
 
+// The window message that carries the sockets' events (WSAAsyncSelect) to the main window and to the
+// sockets' own child window.
+constexpr UINT kMsgSocketEvent = WM_USER + 0x105;
+
 constexpr int kNetWorkSlots = 4096;       // connections; slot 4096 is the listening socket
 
 struct NetWorkData {

@@ -10,7 +10,6 @@
 #include "base/memory.h"
 #include "base/strutil.h"
 #include "base/system_state.h"
-#include "base/app/window.h"
 
 NetWorkState g_NetWork;
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include "base/app/winstate.h"
+#include "base/main_window.h"
 #include "file/raw_file.h"
 #include "sound/music.h"
 
@@ -35,7 +35,7 @@ static long QueryPort(uint32_t deviceId, uint32_t* port) {
 
 static long Play(uint32_t deviceId, int fromStart) {
     MCI_PLAY_PARMS play{};
-    play.dwCallback = reinterpret_cast<DWORD_PTR>(GetMainWindow());
+    play.dwCallback = reinterpret_cast<DWORD_PTR>(g_MainWindowCalls.MainWindow());
     play.dwFrom = 0;
     const DWORD flags = MCI_NOTIFY | (fromStart ? MCI_FROM : 0);
     return static_cast<long>(mciSendCommandA(deviceId, MCI_PLAY, flags, reinterpret_cast<DWORD_PTR>(&play)));

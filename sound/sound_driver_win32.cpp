@@ -6,8 +6,8 @@
 
 #include <dsound.h>
 
+#include "base/main_window.h"
 #include "base/strutil.h"
-#include "base/app/winstate.h"
 #include "sound/sound_driver.h"
 
 static_assert(sizeof(DSCAPS) == 96, "capability record size");
@@ -135,7 +135,7 @@ SoundDriver MakePlatformSoundDriver() {
     };
     d.SetPosition = [](void* buffer, DWORD bytes) -> long { return Buf(buffer)->SetCurrentPosition(bytes); };
     d.FinishCaptureFile = FinishCaptureFile;
-    d.PumpMessages = PumpMainMessages;
+    d.PumpMessages = g_MainWindowCalls.PumpMessages;
     d.Sleep = [](int ms) { ::Sleep(static_cast<DWORD>(ms)); };
     return d;
 }

@@ -12,6 +12,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // Private messages of the window procedure.
 constexpr UINT kMsgF10KeyNotify = 0x46F;
 constexpr UINT kMsgKeyNotify = 0x470;
-constexpr UINT kMsgSocketEvent = WM_USER + 0x105;
+// The sockets' event message, kMsgSocketEvent, is net's own (net/netsocket.h).
 
 #include "base/window_rules.h"

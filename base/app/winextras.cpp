@@ -7,7 +7,6 @@
 
 #include <shellapi.h>
 
-#include "api/api_system.h"
 #include "base/memory.h"
 #include "base/app/menu.h"
 #include "base/strutil.h"
@@ -17,6 +16,7 @@
 #include "graphics/graphs/graph_manager.h"
 #include "image/dib_image.h"
 #include "image/image_read.h"
+#include "input/input.h"
 
 int GetClipboardText(char* buffer, size_t bufferSize) {
     if (!OpenClipboard(g_SystemState.MainWindow)) return -1;
@@ -196,9 +196,9 @@ int GetMouseClientPoint(int* x, int* y) {
 
 int WaitAnyInput() {
     int r = 0;
-    while (Api_PumpMainMessages() == 0 && Api_GetAnyInput(7) != 0) Sleep(1);
-    while (Api_PumpMainMessages() == 0) {
-        r = Api_GetAnyInput(7);
+    while (PumpMainMessagesLocked() == 0 && GetAnyInput(7) != 0) Sleep(1);
+    while (PumpMainMessagesLocked() == 0) {
+        r = GetAnyInput(7);
         if (r != 0) return r;
         Sleep(1);
     }

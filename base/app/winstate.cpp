@@ -2,7 +2,10 @@
 // game's thread only: the pass loop ends when called from another thread.
 #include "base/app/winstate.h"
 
+#include "base/main_window.h"
+
 #include "base/clock.h"
+#include "base/lock.h"
 #include "base/log.h"
 #include "base/app/menu.h"
 #include "base/strutil.h"
@@ -130,6 +133,13 @@ int PumpMainMessages() {
     ProcessKeyInput();
     g_PumpGuard = 0;
     return s.QuitFlag == 1 ? -1 : 0;
+}
+
+int PumpMainMessagesLocked() {
+    LockLibrary();
+    const int result = PumpMainMessages();
+    UnlockLibrary();
+    return result;
 }
 
 int WaitWhileInactive() {
@@ -432,3 +442,8 @@ int GetDesktopMode(int* width, int* height, int* bits) {
 
 const StreamFuncs* GetFileStreamFuncs() { return &g_FileStreamFuncs; }
 const StreamFuncs* GetMemStreamFuncs() { return &g_MemStreamFuncs; }
+
+constinit const MainWindowCalls g_MainWindowCalls = {
+    GetMainWindow, PumpMainMessages, WaitWhileInactive, IsWindowActiveForInput, GetClientScreenRect, GetMouseClientPoint,
+    GetClipboardText, SetClipboardText,
+};

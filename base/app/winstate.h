@@ -9,6 +9,8 @@
 struct StreamFuncs;
 
 int PumpMainMessages();
+// The same under the library lock, for callers outside the library (the game, the wait for input).
+int PumpMainMessagesLocked();
 int WaitWhileInactive();
 int ChangeWindowMode(int flag);
 int SetWindowModeFlag(int flag);

@@ -1,7 +1,8 @@
 // What the graphics components read of the window and system services: the main window, window
 // mode, activity, desktop, operating-system code, settings, the message pump. All of it goes through
-// the table g_GraphicsSystemLink so that the screen logic runs against fakes in tests; the default
-// table (gfx_system.cpp) forwards to the system services.
+// the table g_GraphicsSystemLink so that the screen logic runs against fakes in tests. The default
+// table forwards to the window and system services: the shell makes it in the Windows build
+// (base/app/graphics_link_win32.cpp), gfx_system_host.cpp on the host.
 #pragma once
 
 #include <cstdint>

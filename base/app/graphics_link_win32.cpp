@@ -1,4 +1,5 @@
-// Windows build: the link forwards to the window and system services of base/.
+// Windows build: the graphics system's link to the shell. The graphics system reaches the main window,
+// the system record and the on-screen log only through this record, which the shell fills here.
 #include <windows.h>
 
 #include "base/app/screenlog.h"
