@@ -14,7 +14,8 @@
 #   - the build that runs the one_build tests, whose Wine tests take longest, goes first: the other
 #     Windows build runs at a lower priority (nice 5), and the host build and its tests at a lower one
 #     still (nice 10), taking the processors that the mostly waiting Wine tests leave.
-# Exits non-zero on any failure.
+# Before building, tools/check-includes.py checks that every folder includes only its own floor and
+# the floors below. Exits non-zero on any failure.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -41,6 +42,8 @@ timed() {
 
 step "packages"
 timed packages tools/install-deps.sh
+step "include floors"
+timed includes tools/check-includes.py
 step "dependencies (i686 and x86_64, built once per machine)"
 deps_out=$(mktemp -d)
 build_deps() {
