@@ -80,7 +80,8 @@ start_xvfb() {
   xvfb_alive && return 0
   local n=${XVFB_DISPLAY#:}
   rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
-  setsid nohup Xvfb "$XVFB_DISPLAY" -screen 0 1024x768x24 -nolisten tcp -ac \
+  # -r: no key repeat, so that a key a test holds down through a slow moment types only once.
+  setsid nohup Xvfb "$XVFB_DISPLAY" -screen 0 1024x768x24 -nolisten tcp -ac -r \
     >"$NOLVY_CACHE/xvfb-$n.log" 2>&1 </dev/null &
   for _ in $(seq 100); do
     xvfb_alive && return 0

@@ -36,7 +36,9 @@ void Xdotool(const std::string& arguments) {
     PROCESS_INFORMATION process = {};
     ASSERT_TRUE(CreateProcessW(nullptr, wide, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         << command;
-    WaitForSingleObject(process.hProcess, 5000);
+    // Wait for the events to be sent, however loaded the machine: a key pressed here and released by
+    // a later call must not still be down when the test moves on.
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << command;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }
