@@ -23,11 +23,26 @@ constexpr const char* kXdotool = "Z:\\usr\\bin\\xdotool";
 bool HaveXdotool() { return GetFileAttributesA(kXdotool) != INVALID_FILE_ATTRIBUTES; }
 
 // Runs xdotool with the arguments; "%W" in them stands for the library's window, found by title.
-void Xdotool(const std::string& arguments) {
-    std::string command = std::string("/usr/bin/xdotool search --sync --name ") + TestTitle();
+// Without the window (findWindow false) the events go through the X server's own input, as typed.
+void Xdotool(const std::string& arguments, bool findWindow = true) {
+    std::string command = "/usr/bin/xdotool";
+    if (findWindow) command += std::string(" search --sync --name ") + TestTitle();
     std::string rest = arguments;
     for (size_t at; (at = rest.find("%W")) != std::string::npos;) rest.replace(at, 2, "%1");
     command += " " + rest;
+    // Wine cannot wait on the handle of a Linux process, so the shell that runs xdotool leaves a file
+    // when it is done, in the test's working folder (on Z:, the Linux root), and the test waits for
+    // that: a key pressed by one call and released by the next must be up before the test moves on.
+    static int calls = 0;
+    char folder[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, folder), 2u);
+    ASSERT_TRUE((folder[0] == 'Z' || folder[0] == 'z') && folder[1] == ':') << folder;
+    const std::string done = std::string(folder) + "\\xdotool-done-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(++calls);
+    std::string unixDone = done.substr(2);
+    for (char& c : unixDone) c = c == '\\' ? '/' : c;
+    DeleteFileA(done.c_str());
+    command = "/bin/sh -c \"" + command + "; : >" + unixDone + "\"";
     // The arguments are UTF-8, as the X side reads them.
     wchar_t wide[1024];
     ASSERT_GT(MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, wide, 1024), 0);
@@ -36,11 +51,11 @@ void Xdotool(const std::string& arguments) {
     PROCESS_INFORMATION process = {};
     ASSERT_TRUE(CreateProcessW(nullptr, wide, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         << command;
-    // Wait for the events to be sent, however loaded the machine: a key pressed here and released by
-    // a later call must not still be down when the test moves on.
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << command;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    const uint32_t start = GetTickCount();
+    while (GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 60000) Sleep(5);
+    EXPECT_TRUE(DeleteFileA(done.c_str())) << "xdotool did not finish: " << command;
 }
 
 // Pumps until done() holds or two seconds have passed.
@@ -62,6 +77,10 @@ protected:
         if (HaveXdotool()) Xdotool("windowfocus %W mousemove --window %W 40 40");
     }
     void TearDown() override {
+        // Keys sent to the window may be pressed in the X server itself (xdotool does so for the
+        // focused window); release every key the tests press there, whatever a test's own key-up
+        // did, so that none is still down in the next test.
+        if (HaveXdotool()) Xdotool("keyup z x Down BackSpace Left Return", false);
         EndLibraryForTest();
         g_SystemState.NoInputFlag = 1;
     }
