@@ -22,9 +22,10 @@ constexpr const char* kXdotool = "Z:\\usr\\bin\\xdotool";
 
 bool HaveXdotool() { return GetFileAttributesA(kXdotool) != INVALID_FILE_ATTRIBUTES; }
 
-// Runs xdotool with the arguments; "%W" in them stands for the library's window, found by title.
+// Starts xdotool with the arguments; "%W" in them stands for the library's window, found by title.
 // Without the window (findWindow false) the events go through the X server's own input, as typed.
-void Xdotool(const std::string& arguments, bool findWindow = true) {
+// Returns the file whose appearance says xdotool is done (see FinishXdotool).
+std::string StartXdotool(const std::string& arguments, bool findWindow = true) {
     std::string command = "/usr/bin/xdotool";
     if (findWindow) command += std::string(" search --sync --name ") + TestTitle();
     std::string rest = arguments;
@@ -35,8 +36,8 @@ void Xdotool(const std::string& arguments, bool findWindow = true) {
     // that: a key pressed by one call and released by the next must be up before the test moves on.
     static int calls = 0;
     char folder[MAX_PATH];
-    ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, folder), 2u);
-    ASSERT_TRUE((folder[0] == 'Z' || folder[0] == 'z') && folder[1] == ':') << folder;
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+    EXPECT_TRUE(length > 2 && (folder[0] == 'Z' || folder[0] == 'z') && folder[1] == ':') << folder;
     const std::string done = std::string(folder) + "\\xdotool-done-" + std::to_string(GetCurrentProcessId()) + "-" +
                              std::to_string(++calls);
     std::string unixDone = done.substr(2);
@@ -45,18 +46,27 @@ void Xdotool(const std::string& arguments, bool findWindow = true) {
     command = "/bin/sh -c \"" + command + "; : >" + unixDone + "\"";
     // The arguments are UTF-8, as the X side reads them.
     wchar_t wide[1024];
-    ASSERT_GT(MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, wide, 1024), 0);
+    EXPECT_GT(MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, wide, 1024), 0);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, wide, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        << command;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    if (CreateProcessW(nullptr, wide, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        ADD_FAILURE() << "cannot start " << command;
+    }
+    return done;
+}
+
+// Waits until the xdotool call that StartXdotool began is done, however loaded the machine.
+void FinishXdotool(const std::string& done) {
     const uint32_t start = GetTickCount();
     while (GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 60000) Sleep(5);
-    EXPECT_TRUE(DeleteFileA(done.c_str())) << "xdotool did not finish: " << command;
+    EXPECT_TRUE(DeleteFileA(done.c_str())) << "xdotool did not finish within a minute";
 }
+
+void Xdotool(const std::string& arguments, bool findWindow = true) { FinishXdotool(StartXdotool(arguments, findWindow)); }
 
 // Pumps until done() holds or two seconds have passed.
 template <class F>
@@ -121,9 +131,11 @@ TEST_F(InputOnWine, MouseButtonOverTheWindow) {
     EXPECT_EQ(Api_GetAnyInput(kAnyInputMouse), -1);
     Xdotool("mouseup 1");
     EXPECT_TRUE(PumpUntil([] { return GetMouseButtons() == 0; }));
-    // WaitAnyInput returns the first input after everything was released.
-    Xdotool("keydown --window %W x");
+    // WaitAnyInput returns the first input after everything was released: the key goes down while
+    // it waits.
+    const std::string keyDown = StartXdotool("sleep 0.3 keydown --window %W x");
     EXPECT_EQ(Api_WaitAnyInput(), DIK_CODE_X);
+    FinishXdotool(keyDown);
     Xdotool("keyup --window %W x");
 }
 
