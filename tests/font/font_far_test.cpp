@@ -92,7 +92,9 @@ ExpectedText ExpectedFor(const FarRow& r, const RECT& clip) {
 // The 2D backend passes on its renderer's result, the total advance, as failure when it is below zero,
 // so a text whose spacing pulls its pen back is judged by its pixels alone.
 void ExpectDrawn(const FarRow& r, int result) {
-    if (ExpectedTotal(r) >= 0) EXPECT_EQ(result, 0);
+    if (ExpectedTotal(r) >= 0) {
+        EXPECT_EQ(result, 0);
+    }
 }
 
 int CountDifferences(const MEMIMG& image, const std::vector<uint32_t>& expected) {
@@ -221,9 +223,9 @@ TEST_F(FontTest, FarStringsOnTheTextureRoadDrawOnlyTheReturningGlyph) {
     for (const FarRow& r : kFarRows) {
         SCOPED_TRACE(r.name);
         const HandleValue h = RowFont(r, 1);
-        const auto far = drawn(r, r.x, r.y, kText, h);
+        const auto whole = drawn(r, r.x, r.y, kText, h);
         if (r.tail < 0) {
-            EXPECT_TRUE(far.empty());
+            EXPECT_TRUE(whole.empty());
         } else {
             // The returning glyph is the only one in view: the glyphs after it are a spacing away.
             const int64_t pen = PenAt(r, r.tail);
@@ -234,7 +236,7 @@ TEST_F(FontTest, FarStringsOnTheTextureRoadDrawOnlyTheReturningGlyph) {
             ASSERT_LE(y, 48);
             const auto alone = drawn(r, static_cast<int>(x), static_cast<int>(y), kText + r.tail, h);
             EXPECT_FALSE(alone.empty());
-            EXPECT_EQ(far, alone);
+            EXPECT_EQ(whole, alone);
         }
         ReleaseFontHandle(h);
     }
