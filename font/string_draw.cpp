@@ -231,24 +231,62 @@ uint32_t MixBodyAndEdge(int s, uint32_t colour, uint32_t edge, bool wide, int al
 
 namespace {
 
-void DrawGlyphBitmap(const FontData* f, const GlyphCacheEntry& s, int penX, int x, int y, int vertical,
+// Where a glyph lands, before any clipping, in 64 bits: near the ends of the int range the position,
+// the pen (which grows over the whole string) and the glyph's offset and size add up past an int. An
+// unscaled glyph whose box meets the target or the draw area lies within its own size of it, so its
+// place is an int again.
+struct GlyphBox {
+    int64_t Left, Top, Right, Bottom;
+};
+
+// The part of the box inside a bound (the target or the draw area), false when none is.
+bool CutGlyphBox(const GlyphBox& box, const RECT& bound, RECT* out) {
+    const int64_t left = box.Left < box.Right ? box.Left : box.Right, right = box.Left < box.Right ? box.Right : box.Left;
+    const int64_t top = box.Top < box.Bottom ? box.Top : box.Bottom, bottom = box.Top < box.Bottom ? box.Bottom : box.Top;
+    const int64_t l = left > bound.left ? left : bound.left, r = right < bound.right ? right : bound.right;
+    const int64_t t = top > bound.top ? top : bound.top, b = bottom < bound.bottom ? bottom : bound.bottom;
+    if (l >= r || t >= b) return false;
+    *out = RECT{static_cast<LONG>(l), static_cast<LONG>(t), static_cast<LONG>(r), static_cast<LONG>(b)};
+    return true;
+}
+
+// Whole pixels of a pen position or a scaled offset, truncated. Nothing this far is on any target;
+// holding such values there keeps the sum of a few of them and an int inside 64 bits.
+int64_t TruncatedPixels(double value) {
+    constexpr double kFar = 1152921504606846976.0;  // 2^60
+    if (!(value > -kFar)) return -static_cast<int64_t>(kFar);
+    return value < kFar ? static_cast<int64_t>(value) : static_cast<int64_t>(kFar);
+}
+
+// How far the pen moves past a glyph. In doubles: a large character spacing added to the advance would
+// overflow an int.
+double PenAdvance(const FontData* f, const GlyphCacheEntry& s, double scale) {
+    return (static_cast<double>(s.Advance) + f->CharSpacing) * scale;
+}
+
+void DrawGlyphBitmap(const FontData* f, const GlyphCacheEntry& s, int64_t penX, int x, int y, int vertical,
                      const TextColour& colour, const TextColour& edge, MEMIMG* target, const RECT* clip) {
     int cellX = 0, cellY = 0;
     GlyphCellPosition(f, s.SlotIndex, &cellX, &cellY);
-    GlyphPlace place{};
-    RECT area{};
+    int64_t placeLeft = 0, placeTop = 0;
+    GlyphBox box{};
     if (!vertical) {
-        place = {penX + x + s.OffsetX, y + s.OffsetY, 0};
-        area = {place.Left, place.Top, place.Left + s.Width, place.Top + s.Height};
+        placeLeft = penX + x + s.OffsetX;
+        placeTop = static_cast<int64_t>(y) + s.OffsetY;
+        box = {placeLeft, placeTop, placeLeft + s.Width, placeTop + s.Height};
     } else {
-        place = {x + f->CellHeight - s.OffsetY, y + penX + s.OffsetX, 1};
-        area = {place.Left - s.Height + 1, place.Top, place.Left + 1, place.Top + s.Width};
+        placeLeft = static_cast<int64_t>(x) + f->CellHeight - s.OffsetY;
+        placeTop = y + penX + s.OffsetX;
+        box = {placeLeft - s.Height + 1, placeTop, placeLeft + 1, placeTop + s.Width};
     }
-    // Never outside the target, whatever the clip rectangle says.
+    // Never outside the target, whatever the clip rectangle says. A glyph that reaches the target has
+    // its place within a glyph's size of it.
     const RECT image{0, 0, target->Width, target->Height};
+    RECT area{};
+    if (!CutGlyphBox(box, image, &area)) return;
     ClipRectToRect(&area, clip);
-    ClipRectToRect(&area, &image);
     if (area.left >= area.right || area.top >= area.bottom) return;
+    const GlyphPlace place{static_cast<int>(placeLeft), static_cast<int>(placeTop), vertical};
 
     const int depth = GetScreenColorBitDepth();
     const int type = f->FontType;
@@ -286,33 +324,46 @@ void DrawGlyphBitmap(const FontData* f, const GlyphCacheEntry& s, int penX, int 
 // Which parts of an edged glyph a texture draw puts down; a plain glyph has only its body.
 enum GlyphParts { kGlyphEdge = 1, kGlyphBody = 2, kGlyphWhole = 3 };
 
-// The screen rectangle of an upright glyph on the texture road.
-RECT UprightGlyphRect(const GlyphCacheEntry& s, double pen, int x, int y, double xScale, double yScale) {
-    const int left = static_cast<int>(pen) + x + static_cast<int>(s.OffsetX * xScale);
-    const int top = y + static_cast<int>(s.OffsetY * yScale);
-    return RECT{left, top, left + static_cast<int>(s.Width * xScale), top + static_cast<int>(s.Height * yScale)};
+// The screen box of an upright glyph on the texture road.
+GlyphBox UprightGlyphBox(const GlyphCacheEntry& s, double pen, int x, int y, double xScale, double yScale) {
+    const int64_t left = TruncatedPixels(pen) + x + TruncatedPixels(s.OffsetX * xScale);
+    const int64_t top = y + TruncatedPixels(s.OffsetY * yScale);
+    return GlyphBox{left, top, left + TruncatedPixels(s.Width * xScale), top + TruncatedPixels(s.Height * yScale)};
 }
 
+// A glyph on the texture road is drawn only where it meets the draw area: one outside it would draw
+// nothing, and the front end's sums of its far position and its cell would overflow an int.
 void DrawGlyphTexture(const FontData* f, const GlyphCacheEntry& s, double pen, int x, int y, int vertical,
                       double xScale, double yScale, const TextColour& colour, const TextColour& edge, int parts) {
+    DrawState& d = g_DrawState;
+    const RECT saved = d.DrawArea;
+    RECT shown{};
+    // Vertically: R, the column of the glyph's top row, and T, the row of its left column; the box
+    // reaches a column further left than the glyph.
+    const int64_t r = static_cast<int64_t>(x) + f->CellHeight - s.OffsetY;
+    const int64_t t = y + TruncatedPixels(pen) + s.OffsetX;
+    const GlyphBox at = vertical ? GlyphBox{r - s.Height - 1, t, r + 1, t + s.Width}
+                                 : UprightGlyphBox(s, pen, x, y, xScale, yScale);
+    if (!CutGlyphBox(at, saved, &shown)) return;
     int cellX = 0, cellY = 0;
     GlyphCellPosition(f, s.SlotIndex, &cellX, &cellY);
-    DrawState& d = g_DrawState;
     const int blendGraph = d.BlendGraph, borderParam = d.BlendGraphBorderParam, borderRange = d.BlendGraphBorderRange;
     const uint32_t bright = d.DrawBright;
     SetBlendGraph(-1, 0, 0);
     const bool edged = (f->FontType & kFontTypeEdge) != 0 && f->EdgeGraph != -1;
-    const int penX = static_cast<int>(pen);
     if (!vertical) {
-        const RECT at = UprightGlyphRect(s, pen, x, y, xScale, yScale);
-        const int left = at.left, top = at.top, width = at.right - at.left, height = at.bottom - at.top;
-        const bool scaled = width != s.Width || height != s.Height;
+        // Scaled boxes can reach past the int range where they meet the draw area; their far edges are
+        // held at its ends, where the draw area cuts them anyway.
+        RECT box{};
+        RectFromDoubles(static_cast<double>(at.Left), static_cast<double>(at.Top), static_cast<double>(at.Right),
+                        static_cast<double>(at.Bottom), &box);
+        const bool scaled = at.Right - at.Left != s.Width || at.Bottom - at.Top != s.Height;
         auto draw = [&](HandleValue graph) {
             if (scaled) {
-                DrawImageRegionStretched(left, top, left + width, top + height, cellX, cellY, s.Width, s.Height,
+                DrawImageRegionStretched(box.left, box.top, box.right, box.bottom, cellX, cellY, s.Width, s.Height,
                                          graph, 1);
             } else {
-                DrawImageClipped(left, top, cellX, cellY, s.Width, s.Height, graph, 1, 0);
+                DrawImageClipped(box.left, box.top, cellX, cellY, s.Width, s.Height, graph, 1, 0);
             }
         };
         if (edged && (parts & kGlyphEdge) != 0) {
@@ -324,12 +375,7 @@ void DrawGlyphTexture(const FontData* f, const GlyphCacheEntry& s, double pen, i
             draw(f->CacheGraph);
         }
     } else {
-        const int r = x + f->CellHeight - s.OffsetY;
-        const int t = y + penX + s.OffsetX;
-        const RECT saved = d.DrawArea;
-        RECT area{r - s.Height - 1, t, r + 1, t + s.Width};
-        ClipRectToRect(&area, &saved);
-        SetDrawClipArea(area.left, area.top, area.right, area.bottom);
+        SetDrawClipArea(shown.left, shown.top, shown.right, shown.bottom);
         // The quarter turn runs the graph's rows leftwards, so the half-pixel shift that puts texel
         // centres on pixel centres goes the other way in x: with -0.5 there the glyph's top row would
         // land in column R - 1 instead of R.
@@ -363,21 +409,21 @@ bool IsDrawnBlank(const GlyphCharRecord& r, const GlyphCacheEntry& s) {
 bool EdgesCanGoFirst(const FontData* f, const GlyphCharRecord* list, int count, int x, int y, double xScale,
                      double yScale) {
     double pen = 0.0;
-    int right = 0;
+    int64_t right = 0;
     bool any = false;
     for (int i = 0; i < count; ++i) {
         const GlyphMapEntry& cell = f->CodeMap[GlyphMapIndex(list[i])];
         if (!cell.Cached) return false;
         const GlyphCacheEntry& s = *cell.Glyph;
         if (!IsDrawnBlank(list[i], s)) {
-            const RECT at = UprightGlyphRect(s, pen, x, y, xScale, yScale);
-            if (at.right > at.left) {
-                if (any && at.left < right) return false;
-                right = at.right;
+            const GlyphBox at = UprightGlyphBox(s, pen, x, y, xScale, yScale);
+            if (at.Right > at.Left) {
+                if (any && at.Left < right) return false;
+                right = at.Right;
                 any = true;
             }
         }
-        pen += (s.Advance + f->CharSpacing) * xScale;
+        pen += PenAdvance(f, s, xScale);
     }
     return true;
 }
@@ -420,7 +466,7 @@ int RenderGlyphString(int draw, int x, int y, int scaleFlag, double xScale, doub
         for (int i = 0; i < count; ++i) {
             const GlyphCacheEntry& s = *f->CodeMap[GlyphMapIndex(list[i])].Glyph;
             if (!IsDrawnBlank(list[i], s)) DrawGlyphTexture(f, s, edgePen, x, y, 0, xScale, yScale, body, edge, kGlyphEdge);
-            edgePen += (s.Advance + f->CharSpacing) * xScale;
+            edgePen += PenAdvance(f, s, xScale);
         }
         parts = kGlyphBody;
     }
@@ -438,15 +484,16 @@ int RenderGlyphString(int draw, int x, int y, int scaleFlag, double xScale, doub
             if (f->TextureCache) {
                 DrawGlyphTexture(f, *s, pen, x, y, vertical, xScale, yScale, body, edge, parts);
             } else if (target != nullptr && IsValidMemImg(target)) {
-                DrawGlyphBitmap(f, *s, static_cast<int>(pen), x, y, vertical, body, edge, target, clip);
+                DrawGlyphBitmap(f, *s, TruncatedPixels(pen), x, y, vertical, body, edge, target, clip);
             }
         }
-        pen += (s->Advance + f->CharSpacing) * advanceScale;
+        pen += PenAdvance(f, *s, advanceScale);
         used += IsDoubleByteLead(r.Bytes[0], f->CharsetIndex) ? 2 : 1;
     }
     if (block != nullptr) TrackedFree(block);
     if (result != 0) return result;
-    const int total = static_cast<int>(pen);
+    // A total past the int range (a large character spacing over many characters) is held at its end.
+    const int total = DoubleToInt(pen);
     if (size != nullptr) *size = vertical ? GlyphStringSize{f->CellHeight, total} : GlyphStringSize{total, f->CellHeight};
     return total;
 }
@@ -486,7 +533,13 @@ int DrawTextWithFont(int x, int y, const char* text, uint32_t colour, HandleValu
     // of the draw area is what the mask, the subtract emulation and the front copy work on.
     RECT rect{};
     if (DrawBracketsNeeded(texture)) {
-        rect = vertical ? RECT{x, y, x + f->Size + 3, d.DrawArea.bottom} : RECT{x, y, d.DrawArea.right, y + f->Size + 3};
+        // In doubles, saturated: a line at the end of the int range would overflow an int.
+        const double reach = static_cast<double>(f->Size) + 3;
+        if (vertical) {
+            RectFromDoubles(x, y, x + reach, d.DrawArea.bottom, &rect);
+        } else {
+            RectFromDoubles(x, y, d.DrawArea.right, y + reach, &rect);
+        }
         if (rect.left >= d.DrawArea.right) return 0;
     }
     TextCall call{x, y, text, colour, edgeColour, font, vertical, texture};

@@ -15,6 +15,12 @@
 
 namespace {
 
+// The measured text's rectangle at (x, y). In doubles, saturated: text at the end of the int range would
+// overflow an int; the draw area cuts the rectangle, so the saturated edges lose nothing.
+void TextRect(int x, int y, const GlyphStringSize& size, RECT* out) {
+    RectFromDoubles(x, y, static_cast<double>(x) + size.Width, static_cast<double>(y) + size.Height, out);
+}
+
 // Blended or anti-aliased text is composed in the font's draw surface first and drawn from there with
 // transparency, so that the blend applies once to the finished text.
 int ComposeThroughDrawSurface(int x, int y, const char* text, uint32_t colour, HandleValue font, uint32_t edgeColour,
@@ -45,7 +51,8 @@ int ComposeThroughDrawSurface(int x, int y, const char* text, uint32_t colour, H
         RenderGlyphString(1, 0, 0, 0, 1.0, 1.0, text, colour, image, &area, 1, font, edgeColour, -1, vertical, nullptr);
     if (drawn >= 0) {
         d.DrawBright = 0xFFFFFF;
-        RECT at{x, y, x + size.Width, y + size.Height};
+        RECT at{};
+        TextRect(x, y, size, &at);
         ClipRectToRect(&at, &savedArea);
         d.DrawArea = at;
         DrawSurface2D(x, y, f->DrawSurface, 1);
@@ -88,7 +95,8 @@ int G_2D_DrawString(int x, int y, const char* text, uint32_t colour, HandleValue
     if (compose) return ComposeThroughDrawSurface(x, y, text, colour, font, edgeColour, vertical, size);
     // A locked surface: the bracket narrows the draw area to what it locked and converts the colours
     // when it draws in a converted work surface.
-    const RECT rect{x, y, x + size.Width, y + size.Height};
+    RECT rect{};
+    TextRect(x, y, size, &rect);
     if (BeginScreenDraw(nullptr, 0, nullptr, &rect, 1, &colour, &edgeColour) != 0) return -1;
     RenderGlyphString(1, x, y, 0, 1.0, 1.0, text, colour, g_ScreenDraw.DestImage, &d.DrawArea, 1, font, edgeColour, -1,
                       vertical, nullptr);

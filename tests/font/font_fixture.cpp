@@ -45,9 +45,9 @@ int ExpectedAdvance(uint32_t code, int edge) {
 }
 
 void PaintExpected(std::vector<uint32_t>& pixels, int width, const ExpectedText& t, const std::vector<uint32_t>& codes,
-                   int x, int y) {
+                   int64_t x, int64_t y) {
     const int height = static_cast<int>(pixels.size()) / width;
-    int pen = 0;
+    int64_t pen = 0;
     for (uint32_t code : codes) {
         const int e = t.Edge;
         const FakeGlyph g = FakeGlyphOf(code);
@@ -68,17 +68,17 @@ void PaintExpected(std::vector<uint32_t>& pixels, int width, const ExpectedText&
         }
         const int offsetX = g.OriginX, offsetY = t.Ascent - g.OriginY;
         auto put = [&](int cx, int cy, uint32_t value) {
-            int px = pen + x + offsetX + cx, py = y + offsetY + cy;
+            int64_t px = pen + x + offsetX + cx, py = y + offsetY + cy;
             if (t.Vertical) {
                 px = x + t.CellHeight - offsetY - cy;
                 py = y + pen + offsetX + cx;
             }
             if (px < t.Clip.left || px >= t.Clip.right || py < t.Clip.top || py >= t.Clip.bottom) return;
             if (px < 0 || py < 0 || px >= width || py >= height) return;
-            pixels[static_cast<size_t>(py) * width + px] = value;
+            pixels[static_cast<size_t>(py) * width + static_cast<size_t>(px)] = value;
         };
         for (const auto& [cx, cy] : edge) put(cx, cy, t.EdgeColour);
         for (const auto& [cx, cy] : body) put(cx, cy, t.Colour);
-        pen += ExpectedAdvance(code, e) + t.Spacing;
+        pen += ExpectedAdvance(code, e) + static_cast<int64_t>(t.Spacing);
     }
 }

@@ -4,6 +4,7 @@
 // rules, independent of the glyph cache.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "../graphics/graph_fixture.h"
@@ -33,8 +34,9 @@ struct ExpectedText {
     RECT Clip{0, 0, 0, 0};
 };
 // Paints the characters (GDI codes) at (x, y) into pixels (width x height, row after row) as the rules
-// place the fake glyphs.
+// place the fake glyphs. Positions are added up in 64 bits, so text far out in the int range lands
+// where the rules say too.
 void PaintExpected(std::vector<uint32_t>& pixels, int width, const ExpectedText& t, const std::vector<uint32_t>& codes,
-                   int x, int y);
+                   int64_t x, int64_t y);
 // The advance the rules give a character of the fake.
 int ExpectedAdvance(uint32_t code, int edge);
