@@ -186,9 +186,13 @@ bool DrawDepthClipped(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const 
 
 // ---- set-up ---------------------------------------------------------------------------------
 
-// A straight part of a triangle side: start point and change of x per unit of y.
+// A straight part of a triangle side: start point and change of x per unit of y. A slope past the
+// float range (a vertex near its end a fraction of a row from the next, or two far out on either
+// side) is infinite in single precision, which would stand the side at infinity in every row below
+// its start; FarSlope holds it in double for placing such a side.
 struct SideSegment {
     float X0, Y0, Slope;
+    double FarSlope;
 };
 
 struct TriangleSide {
@@ -197,11 +201,14 @@ struct TriangleSide {
     int64_t SecondFrom;  // 14.18 row centre from which the second segment holds
 };
 
-SideSegment Segment(float x0, float y0, float x1, float y1) { return {x0, y0, (x1 - x0) / (y1 - y0)}; }
+SideSegment Segment(float x0, float y0, float x1, float y1) {
+    return {x0, y0, (x1 - x0) / (y1 - y0), (static_cast<double>(x1) - x0) / (static_cast<double>(y1) - y0)};
+}
 
 // x of the segment at row centre row + 0.5 in 14.18, through a single-precision position.
 int64_t SegmentX(const SideSegment& s, int64_t row) {
-    const float x = static_cast<float>(s.X0 + (static_cast<double>(row) + 0.5 - s.Y0) * s.Slope);
+    const double slope = std::isinf(s.Slope) ? s.FarSlope : s.Slope;
+    const float x = static_cast<float>(s.X0 + (static_cast<double>(row) + 0.5 - s.Y0) * slope);
     return Fix18(x);
 }
 
@@ -252,8 +259,9 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, PolygonSetup* ps) {
     VertexQuantities(P2, q2);
     VertexQuantities(P3, q3);
 
-    // Rows whose centres lie strictly between the top and bottom vertices, inside the clip.
-    int64_t first = (static_cast<int64_t>(FloatToInt(T.y * 262144.0f)) + 131072) / 262144;
+    // Rows whose centres lie strictly between the top and bottom vertices, inside the clip. In 64
+    // bits: below row 8192 the top's 14.18 position passes the int range.
+    int64_t first = (Fix18(T.y) + 131072) / 262144;
     if (clip.top > first) first = clip.top;
     int64_t limit = Fix18(Bo.y);
     if (static_cast<int64_t>(clip.bottom) * 262144 < limit) limit = static_cast<int64_t>(clip.bottom) * 262144;

@@ -421,9 +421,11 @@ int G_D3D_DrawImageQuad(float x1, float y1, float x2, float y2, float x3, float 
                         const GraphData* g, int transparent) {
     if (g_Direct3DState.Direct3DObject != nullptr && GetUsableDevice3D(Slot()) != nullptr &&
         Current().BlendTexture != nullptr) {
-        return G_D3D_DrawImageQuadAffine(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
-                                         static_cast<int>(y2), static_cast<int>(x3), static_cast<int>(y3),
-                                         static_cast<int>(x4), static_cast<int>(y4), g, transparent);
+        // Saturated: a corner beyond the int range stands at its end, where a plain conversion of it
+        // is undefined.
+        return G_D3D_DrawImageQuadAffine(FloatToInt(x1), FloatToInt(y1), FloatToInt(x2), FloatToInt(y2),
+                                         FloatToInt(x3), FloatToInt(y3), FloatToInt(x4), FloatToInt(y4), g,
+                                         transparent);
     }
     const Surface3DData* first = nullptr;
     const int check = CheckImageDraw(g, &first);

@@ -104,15 +104,19 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
         gx[k] = ToFixed(fx, kScale[k]), gy[k] = ToFixed(fy, kScale[k]), origin[k] = ToFixed(f0, kScale[k]);
     }
 
-    int64_t first = (int64_t{FloatToInt(T.y * 262144.0f)} + 131072) / 262144;
+    int64_t first = (To18(T.y) + 131072) / 262144;
     first = std::max(first, top);
     const int64_t limit = std::min(To18(B.y), bottom * 262144);
 
     // The sides as lists of (start x, start y, slope); a bent side switches at the middle vertex.
+    // A slope past the float range is taken in double for placing the side.
     struct Seg {
         float x0, y0, s;
+        double wide;
     };
-    auto seg = [](float x0, float y0, float x1, float y1) { return Seg{x0, y0, (x1 - x0) / (y1 - y0)}; };
+    auto seg = [](float x0, float y0, float x1, float y1) {
+        return Seg{x0, y0, (x1 - x0) / (y1 - y0), (double{x1} - x0) / (double{y1} - y0)};
+    };
     // The side through the middle vertex bends there. With two vertices in one row (by their
     // integer parts) it is the side the middle vertex lies on from the long edge, and its lower part
     // starts at the vertex; otherwise the slopes tell, and a right side's lower part starts a pixel
@@ -135,7 +139,8 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
             while (from * 262144 + 131072 < bend) from++;
         }
         const Seg& s = side[at];
-        auto placed = [&](int64_t r) { return To18(static_cast<float>(s.x0 + (static_cast<double>(r) + 0.5 - s.y0) * s.s)); };
+        const double slope = std::isinf(s.s) ? s.wide : s.s;
+        auto placed = [&](int64_t r) { return To18(static_cast<float>(s.x0 + (static_cast<double>(r) + 0.5 - s.y0) * slope)); };
         const int64_t start = placed(from), step = To18(s.s);
         if (std::max(std::abs(start), std::abs(step)) >= kSideLimit) return placed(row);
         return start + (row - from) * step;
@@ -461,6 +466,43 @@ TEST(PolygonKernel, FarVerticesDrawTheirVisiblePart) {
             EXPECT_EQ(DrawnCount(l[y]), y < 60 ? last + 1 : 0) << "at " << -away << " row " << y;
         }
     }
+}
+
+// A side whose slope lies past the float range (a vertex near its end a fraction of a row from the
+// next, or two vertices far out on either side) still crosses the rows where its line does; as an
+// infinite slope it stood at infinity in every row below its top vertex and filled those rows.
+// Each shape upright and mirrored in x.
+TEST(PolygonKernel, SidesTooSteepForAFloatSlopeCrossWhereTheirLineDoes) {
+    EnsureSoftRenderTables();
+    constexpr int kW = 64, kH = 128;
+    for (float sign : {1.0f, -1.0f}) {
+        auto at = [&](float x, float y) { return Vertex(sign > 0 ? x : kW - x, y); };
+        // In row 4, between the far top vertex and the middle one 0.58 rows lower, the side is still
+        // some 2.7e38 pixels out: the row draws nothing.
+        const ImageVertex close[3] = {at(-3e38f, 4.45f), at(44.68f, 5.03f), at(42.89f, 34.93f)};
+        const std::vector<std::string> c = DrawnRows(close, kW, kH);
+        for (int y = 0; y <= 4; y++) EXPECT_EQ(DrawnCount(c[y]), 0) << "sign " << sign << " row " << y;
+        // From -3e38 at row 0 to 3e38 at row 100 the side crosses the image at row 50; the straight
+        // side to (20, 120) stays far out: rows 0 to 49 draw nothing, rows 50 to 119 the whole width.
+        const ImageVertex across[3] = {at(-3e38f, 0), at(3e38f, 100), at(20, 120)};
+        const std::vector<std::string> a = DrawnRows(across, kW, kH);
+        for (int y = 0; y < kH; y++) EXPECT_EQ(DrawnCount(a[y]), y >= 50 && y < 120 ? kW : 0) << "sign " << sign << " row " << y;
+    }
+}
+
+// Row 8192 lies at the end of 32 bits in 14.18: a triangle below it still starts at its top vertex,
+// and the span table's 4096 rows reach down to its bottom rather than being spent on the rows above.
+TEST(PolygonKernel, TrianglesBelowRow8192StartAtTheirTopVertex) {
+    EnsureSoftRenderTables();
+    // the left side straight down x = 0 from row 9000 to 13000, the right side x = (y - 9000) / 500
+    const ImageVertex v[3] = {Vertex(0, 9000), Vertex(0, 13000), Vertex(8, 13000)};
+    const std::vector<std::string> rows = DrawnRows(v, 8, 13100);
+    for (int y = 0; y < 13100; y++) {
+        // pixels 0 up to the right side; the stepped side may drift across one centre
+        const int want = y < 9000 || y >= 13000 ? 0 : static_cast<int>(std::floor((y + 0.5 - 9000) / 500 + 0.5));
+        ASSERT_LE(std::abs(DrawnCount(rows[y]) - want), y < 9000 || y >= 13000 ? 0 : 1) << "row " << y;
+    }
+    EXPECT_EQ(DrawnCount(rows[12999]), 8);
 }
 
 // The coverage rule worked out exactly, apart from the kernel's walk: row j is drawn when its centre

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -496,6 +497,23 @@ TEST_F(Draw3DTest, ImagesAtTheEndOfTheIntRangeDrawNothing) {
         EXPECT_EQ(Dev().BatchCount, 0) << c[0] << ", " << c[1];
         EndCurrentScene3D();
         EXPECT_EQ(CountD3DCalls("DRAW"), 0) << c[0] << ", " << c[1];
+    }
+}
+
+// With a blend graph a quad is drawn from whole-pixel corners: one beyond the int range stands at
+// its end, one that is not a number at 0, as the 2D backend takes them. The strip's first vertex is
+// the top-left corner, half a pixel up and left.
+TEST_F(Draw3DTest, BlendedQuadsTakeCornersBeyondTheIntRangeAtItsEnds) {
+    const int h = CreateBlankGraph(16, 16, 0), blend = CreateBlankGraph(16, 16, 0);
+    ASSERT_EQ(SetBlendGraph(blend, 128, 64), 0);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float cases[][2] = {{1e10f, 2147483647.0f}, {-1e10f, -2147483648.0f}, {inf, 2147483647.0f},
+                              {std::numeric_limits<float>::quiet_NaN(), 0.0f}, {3.75f, 3.0f}};
+    for (const auto& c : cases) {
+        ClearRecord();
+        EXPECT_EQ(DrawImageQuad(c[0], 2, 40, 2, 40, 30, 2, 30, h, 0), 0) << c[0];
+        ASSERT_EQ(g_FakeD3D.draws.size(), 1u) << c[0];
+        EXPECT_FLOAT_EQ(VerticesOf<BlendImageVertex>(g_FakeD3D.draws[0])[0].x, c[1] - 0.5f) << c[0];
     }
 }
 

@@ -447,7 +447,9 @@ struct Dice {
 // draw areas and blend modes: the locked path draws each exactly as the software screen does, its
 // kernel on the whole draw area. Its rectangles come from truncated corners, while the kernels reach
 // a pixel or more past them. Every other vertex list has two vertices in one row and the third
-// close above or below, so that the sides through the pair are shallow.
+// close above or below, so that the sides through the pair are shallow; of the others, one in four
+// has a vertex far off the target, as projection gives for w near 0, and one in four depths across
+// 0 or 1 under perspective, so that it is cut into pieces.
 TEST_F(Draw2DTest, RandomTurnedAndTriangularDrawsLoseNothingToTheLock) {
     StartScreen(false);
     GraphData* source = MakeSource(16, 12, 2);
@@ -466,7 +468,7 @@ TEST_F(Draw2DTest, RandomTurnedAndTriangularDrawsLoseNothingToTheLock) {
         FillPattern(BackPixels(), BackPitch(), kW, kH, 1);
         std::unique_ptr<Image> expected = CopyOfBack();
         const int transparent = dice.Int(0, 1);
-        char what[160];
+        char what[256];
         if (kind == 0) {
             const float x = dice.Real(-10, 74), y = dice.Real(-10, 58);
             const double scale = dice.Real(0.3f, 3.0f), angle = dice.Real(-7.0f, 7.0f);
@@ -494,10 +496,17 @@ TEST_F(Draw2DTest, RandomTurnedAndTriangularDrawsLoseNothingToTheLock) {
                 v[0].y = row + dice.Real(0, 0.99f);
                 v[1].y = row + dice.Real(0, 0.99f);
                 v[2].y = row + (dice.Int(0, 1) ? dice.Real(1.2f, 6) : -dice.Real(0.2f, 5));
+            } else if (i % 32 == 7) {
+                const float away[] = {3e38f, -3e38f, 1e9f, -1e9f, 5e5f, -5e5f};
+                ImageVertex& p = v[dice.Int(0, 2)];
+                (dice.Int(0, 1) ? p.x : p.y) = away[dice.Int(0, 5)];
+            } else if (i % 32 == 15) {
+                for (ImageVertex& p : v) p.z = dice.Real(-0.8f, 1.8f), p.rhw = dice.Real(0.05f, 3);
             }
             const int plain = dice.Int(0, 1);
-            FormatString(what, sizeof(what), "vertex list %g,%g %g,%g %g,%g%s", v[0].x, v[0].y, v[1].x, v[1].y, v[2].x,
-                         v[2].y, plain ? " plain" : "");
+            FormatString(what, sizeof(what), "vertex list %g,%g %g,%g %g,%g z %g %g %g rhw %g %g %g%s", v[0].x, v[0].y,
+                         v[1].x, v[1].y, v[2].x, v[2].y, v[0].z, v[1].z, v[2].z, v[0].rhw, v[1].rhw, v[2].rhw,
+                         plain ? " plain" : "");
             EXPECT_GE(G_2D_DrawVertexList(v, 1, source, transparent, plain, 0), -1);
             // locked surface: 1, 1, 0, 1 (plain 0, 0, 0, 1)
             RasterPolygonMemImg(&expected->m, nullptr, &reference.m, v, transparent, nullptr, 1 - plain, 1 - plain, 0, 1);
