@@ -1,5 +1,6 @@
 // The library lock: recursive, and fair - waiters get the lock strictly in arrival order.
-// Taken only by Api_InitLibrary, Api_EndLibrary and Api_PumpMainMessages.
+// Taken only by Api_InitLibrary, Api_EndLibrary and PumpMainMessagesLocked (Api_PumpMainMessages and
+// the wait for any input).
 #pragma once
 
 #ifdef QV_WIN32
