@@ -128,7 +128,9 @@ int StretchedFrontEnd(int x1, int y1, int x2, int y2, float x1f, float y1f, floa
     GraphData* g = nullptr;
     const int check = CheckImage(graph, &g);
     if (check <= 0) return check;
-    if (ShowMovie(g, graph, x1, y1, (x2 - x1) / g->Width, true)) return 0;
+    // In 64 bits, saturated: corners at opposite ends of the int range are further apart than an int holds.
+    const int scale = DoubleToInt(static_cast<double>((static_cast<int64_t>(x2) - x1) / g->Width));
+    if (ShowMovie(g, graph, x1, y1, scale, true)) return 0;
     const bool texture = g->Flags.TextureFlag != 0;
     return Bracketed(
         texture,
@@ -270,14 +272,17 @@ int DrawImageRotatedPivot(int x, int y, int pivotX, int pivotY, double scale, do
     int w = 0, h = 0;
     if (QueryGraphSize(graph, &w, &h) != 0) return -1;
     if (angle != 0.0) {
-        const double ox = scale * (w / 2 - pivotX), oy = scale * (h / 2 - pivotY);
+        const double ox = scale * (static_cast<double>(w / 2) - pivotX);
+        const double oy = scale * (static_cast<double>(h / 2) - pivotY);
         const double c = std::cos(angle), s = std::sin(angle);
         return DrawImageRotatedF(static_cast<float>(x + (ox * c - oy * s)), static_cast<float>(y + (ox * s + oy * c)),
                                  scale, angle, graph, transparent, turn);
     }
     if (scale == 1.0) {
-        return turn ? DrawImageMirrored(x - pivotX, y - pivotY, graph, transparent)
-                    : DrawImage(x - pivotX, y - pivotY, graph, transparent);
+        // Saturated: a corner beyond the int range is beyond every draw area as well.
+        const int left = DoubleToInt(static_cast<double>(x) - pivotX);
+        const int top = DoubleToInt(static_cast<double>(y) - pivotY);
+        return turn ? DrawImageMirrored(left, top, graph, transparent) : DrawImage(left, top, graph, transparent);
     }
     double left = x - scale * pivotX, top = y - scale * pivotY;
     double right = left + scale * w;
@@ -294,7 +299,9 @@ int DrawImageRotatedPivot(int x, int y, int pivotX, int pivotY, double scale, do
 int DrawImageMirrored(int x, int y, int graph, int transparent) {
     int w = 0, h = 0;
     if (QueryGraphSize(graph, &w, &h) != 0) return Idle() ? 0 : -1;
-    return DrawImageStretched(x + w, y, x, y + h, graph, transparent);
+    // Saturated: a corner beyond the int range is beyond every draw area as well.
+    const int right = DoubleToInt(static_cast<double>(x) + w), bottom = DoubleToInt(static_cast<double>(y) + h);
+    return DrawImageStretched(right, y, x, bottom, graph, transparent);
 }
 
 int DrawImageQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int graph,
@@ -325,11 +332,15 @@ int DrawImageQuad(float x1, float y1, float x2, float y2, float x3, float y3, fl
 }
 
 int DrawImageClipped(int x, int y, int srcX, int srcY, int width, int height, int graph, int transparent, int turn) {
-    NarrowedArea narrowed(RECT{x, y, x + width, y + height});
-    if (!turn) return DrawImage(x - srcX, y - srcY, graph, transparent);
+    // Sums in doubles, saturated: an edge beyond the int range is beyond every draw area as well.
+    RECT area;
+    RectFromDoubles(x, y, static_cast<double>(x) + width, static_cast<double>(y) + height, &area);
+    NarrowedArea narrowed(area);
+    const int top = DoubleToInt(static_cast<double>(y) - srcY);
+    if (!turn) return DrawImage(DoubleToInt(static_cast<double>(x) - srcX), top, graph, transparent);
     int w = 0;
     QueryGraphSize(graph, &w, nullptr);
-    return DrawImageMirrored(x + srcX + width - w, y - srcY, graph, transparent);
+    return DrawImageMirrored(DoubleToInt(static_cast<double>(x) + srcX + width - w), top, graph, transparent);
 }
 
 int DrawImageRegionStretched(int x1, int y1, int x2, int y2, int srcX, int srcY, int srcWidth, int srcHeight,
@@ -340,24 +351,30 @@ int DrawImageRegionStretched(int x1, int y1, int x2, int y2, int srcX, int srcY,
     RECT r{x1, y1, x2, y2};
     NormalizeRect(&r);
     NarrowedArea narrowed(r);
-    const double sx = static_cast<double>(r.right - r.left) / srcWidth;
-    const double sy = static_cast<double>(r.bottom - r.top) / srcHeight;
-    int left, right, top, bottom;
+    // In doubles, saturated at the end: the region and the picture's edges may lie beyond the int
+    // range. Each offset is cut toward zero to a whole pixel before it is added (none where a region
+    // and a source of no size make it 0/0).
+    const double sx = (static_cast<double>(r.right) - r.left) / srcWidth;
+    const double sy = (static_cast<double>(r.bottom) - r.top) / srcHeight;
+    auto whole = [](double v) { return std::isnan(v) ? 0.0 : std::trunc(v); };
+    const double before = whole(srcX * sx), after = whole((static_cast<double>(w) - srcX) * sx);
+    const double above = whole(srcY * sy), below = whole((static_cast<double>(h) - srcY) * sy);
+    RECT d;
     if (!swapX) {
-        left = r.left - DoubleToInt(srcX * sx);
-        right = r.left + DoubleToInt((w - srcX) * sx);
+        d.left = DoubleToInt(r.left - before);
+        d.right = DoubleToInt(r.left + after);
     } else {
-        left = r.right + DoubleToInt(srcX * sx);
-        right = r.right - DoubleToInt((w - srcX) * sx);
+        d.left = DoubleToInt(r.right + before);
+        d.right = DoubleToInt(r.right - after);
     }
     if (!swapY) {
-        top = r.top - DoubleToInt(srcY * sy);
-        bottom = r.top + DoubleToInt((h - srcY) * sy);
+        d.top = DoubleToInt(r.top - above);
+        d.bottom = DoubleToInt(r.top + below);
     } else {
-        top = r.bottom + DoubleToInt(srcY * sy);
-        bottom = r.bottom - DoubleToInt((h - srcY) * sy);
+        d.top = DoubleToInt(r.bottom + above);
+        d.bottom = DoubleToInt(r.bottom - below);
     }
-    return DrawImageStretched(left, top, right, bottom, graph, transparent);
+    return DrawImageStretched(d.left, d.top, d.right, d.bottom, graph, transparent);
 }
 
 int DrawVertexList(const DrawVertex* vertices, int count, int kind, int graph, int transparent) {
@@ -423,7 +440,9 @@ int DrawVertexList(const DrawVertex* vertices, int count, int kind, int graph, i
 
 int DrawThickLine(int x1, int y1, int x2, int y2, uint32_t colour, int thickness) {
     if (thickness < 1) thickness = 1;
-    const float dx = static_cast<float>(x2 - x1), dy = static_cast<float>(y2 - y1);
+    // The differences in doubles: ends at opposite ends of the int range are further apart than an int holds.
+    const float dx = static_cast<float>(static_cast<double>(x2) - x1);
+    const float dy = static_cast<float>(static_cast<double>(y2) - y1);
     const float length = std::sqrt(dx * dx + dy * dy);
     // A line of no length has no direction: its band collapses to nothing instead of NaN corners.
     const float k = length > 0.0f ? static_cast<float>(thickness) / 2.0f / length : 0.0f;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <memory>
 
 #include "base/memory.h"
 #include "base/strutil.h"
@@ -13,6 +15,8 @@
 #include "graphics/graphs/graph_manager.h"
 #include "graphics/drawing/mask.h"
 #include "graphics/device/screen.h"
+#include "graphics/graphs/surface2d.h"
+#include "graphics/graphs/surface_data.h"
 #include "graphics_fakes.h"
 #include "softrender/memimg.h"
 
@@ -25,6 +29,8 @@ uint16_t PixelAt(const MEMIMG* image, int x, int y) {
     MemCopy(&v, image->Pixels + y * MemImgPitch(image) + x * 2, 2);
     return v;
 }
+
+void PutPixel(MEMIMG* image, int x, int y, uint16_t v) { MemCopy(image->Pixels + y * MemImgPitch(image) + x * 2, &v, 2); }
 
 class MaskTest : public GraphTest {
 protected:
@@ -189,6 +195,113 @@ TEST_F(MaskTest, ShapesAndPicturesAtTheEndOfTheIntRangeDrawNothing) {
     EXPECT_EQ(DrawImage(INT_MAX - 2, INT_MAX - 1, picture, 0), 0);
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) ASSERT_EQ(PixelAt(g_ScreenState.BackImage, x, y), kOld) << x << "," << y;
+    }
+    ReleaseGraph(picture, 0);
+}
+
+// The picture front ends with caller coordinates at the ends of the int range: the sums on them (end
+// corners, pivots, source offsets, region sizes) do not overflow (the undefined-behaviour sanitizer
+// would stop the test), a draw wholly off the screen leaves every pixel alone, and the same front ends
+// in the normal range still draw exactly the pixels worked out here from the picture.
+TEST_F(MaskTest, PictureFrontEndsAtTheEndsOfTheIntRangeDrawOnlyWhatIsOnTheScreen) {
+    StartMaskedBackScreen();
+    MaskScreenState& m = g_MaskScreenState;
+    MemFill(m.MaskBuffer, 255, m.MaskPitch * 480);
+    // An odd width: a pivot at the centre means the integer half of it.
+    constexpr int kPw = 7, kPh = 6;
+    const HandleValue picture = CreateBlankGraph(kPw, kPh, 1);
+    ASSERT_NE(picture, -1);
+    MEMIMG& source = GetSurfaceData(GetSurface2D(GetGraphData(picture)->Pieces[0])->SurfaceDataHandle)->Image;
+    auto code = [](int x, int y) { return static_cast<uint16_t>(0x8000 | (x << 4) | y); };
+    for (int y = 0; y < kPh; ++y) {
+        for (int x = 0; x < kPw; ++x) PutPixel(&source, x, y, code(x, y));
+    }
+    MEMIMG* back = g_ScreenState.BackImage;
+    // Expected pixels: at (left + i, top + j) the picture's pixel pick(i, j), for a box of w x h.
+    auto paint = [&](int left, int top, int w, int h, const std::function<uint16_t(int, int)>& pick) {
+        for (int j = 0; j < h; ++j) {
+            for (int i = 0; i < w; ++i) PutPixel(back, left + i, top + j, pick(i, j));
+        }
+    };
+    auto straight = [&](int sx, int sy) { return [=](int i, int j) { return code(sx + i, sy + j); }; };
+    auto mirrored = [&](int lastX, int sy) { return [=](int i, int j) { return code(lastX - i, sy + j); }; };
+    constexpr int kMax = INT_MAX, kMin = INT_MIN;
+    struct Case {
+        const char* Name;
+        std::function<int()> Draw;
+        std::function<void()> Expected;  // paints the expected result; none: nothing is drawn
+    };
+    const std::vector<Case> cases = {
+        {"stretched over the whole range, far down",
+         [&] { return DrawImageStretched(kMin, kMax - 10, kMax, kMax, picture, 0); }, nullptr},
+        {"stretched reversed over the whole range, far up",
+         [&] { return DrawImageStretched(kMax, kMin + 5, kMin, kMin, picture, 0); }, nullptr},
+        {"stretched, in range", [&] { return DrawImageStretched(10, 10, 17, 16, picture, 0); },
+         [&] { paint(10, 10, kPw, kPh, straight(0, 0)); }},
+        {"turned about a far pivot", [&] { return DrawImageRotatedPivot(20, 20, kMin, kMin, 1.0, 0.5, picture, 0, 0); },
+         nullptr},
+        {"unturned, far pivot", [&] { return DrawImageRotatedPivot(10, 10, kMin, kMax, 1.0, 0.0, picture, 0, 0); },
+         nullptr},
+        {"unturned mirrored, far pivot",
+         [&] { return DrawImageRotatedPivot(10, 10, kMin, 0, 1.0, 0.0, picture, 0, 1); }, nullptr},
+        {"unturned, pivot in range", [&] { return DrawImageRotatedPivot(30, 30, 1, 2, 1.0, 0.0, picture, 0, 0); },
+         [&] { paint(29, 28, kPw, kPh, straight(0, 0)); }},
+        {"turned about the centre, in range",
+         [&] { return DrawImageRotatedPivot(100, 100, kPw / 2, kPh / 2, 1.0, 0.7, picture, 0, 0); },
+         [&] { DrawImageRotated(100, 100, 1.0, 0.7, picture, 0, 0); }},
+        {"mirrored, far corner", [&] { return DrawImageMirrored(kMax - 2, kMax - 1, picture, 0); }, nullptr},
+        {"mirrored, in range", [&] { return DrawImageMirrored(40, 10, picture, 0); },
+         [&] { paint(40, 10, kPw, kPh, mirrored(kPw - 1, 0)); }},
+        {"clipped, far right", [&] { return DrawImageClipped(kMax - 2, 10, 0, 0, kPw, kPh, picture, 0, 0); }, nullptr},
+        {"clipped, far down", [&] { return DrawImageClipped(10, kMax - 2, 0, 0, kPw, kPh, picture, 0, 1); }, nullptr},
+        {"clipped, far source", [&] { return DrawImageClipped(10, 10, kMin, kMin, 3, 4, picture, 0, 0); }, nullptr},
+        {"clipped mirrored, far source", [&] { return DrawImageClipped(10, 10, kMax, kMax, 3, 4, picture, 0, 1); },
+         nullptr},
+        {"clipped, in range", [&] { return DrawImageClipped(50, 20, 2, 1, 3, 4, picture, 0, 0); },
+         [&] { paint(50, 20, 3, 4, straight(2, 1)); }},
+        {"clipped mirrored, in range", [&] { return DrawImageClipped(50, 20, 2, 1, 3, 4, picture, 0, 1); },
+         [&] { paint(50, 20, 3, 4, mirrored(4, 1)); }},
+        {"region over the whole range, far down",
+         [&] { return DrawImageRegionStretched(kMin, kMax - 20, kMax, kMax, 0, 0, kPw, kPh, picture, 0); }, nullptr},
+        {"region, far source", [&] { return DrawImageRegionStretched(10, 10, 13, 14, kMin, kMin, 3, 4, picture, 0); },
+         nullptr},
+        {"region reversed, far source",
+         [&] { return DrawImageRegionStretched(13, 14, 10, 10, kMax, kMax, 3, 4, picture, 0); }, nullptr},
+        {"region, in range", [&] { return DrawImageRegionStretched(60, 30, 63, 34, 2, 1, 3, 4, picture, 0); },
+         [&] { paint(60, 30, 3, 4, straight(2, 1)); }},
+        {"region reversed, in range", [&] { return DrawImageRegionStretched(63, 30, 60, 34, 2, 1, 3, 4, picture, 0); },
+         [&] { paint(60, 30, 3, 4, mirrored(4, 1)); }},
+        {"thick line, far down", [&] { return DrawThickLine(kMin, kMax - 5, kMax, kMax - 5, kDrawn, 3); }, nullptr},
+        {"thick line across the whole range", [&] { return DrawThickLine(kMin, 20, kMax, 20, kDrawn, 3); },
+         [&] { DrawThickLine(-100, 20, 740, 20, kDrawn, 3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FillMemImg(back, nullptr, kOld);
+        if (c.Expected) c.Expected();
+        const auto expected = std::make_unique<uint16_t[]>(640 * 480);
+        int painted = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                expected[y * 640 + x] = PixelAt(back, x, y);
+                painted += expected[y * 640 + x] != kOld;
+            }
+        }
+        EXPECT_EQ(painted > 0, static_cast<bool>(c.Expected));
+        FillMemImg(back, nullptr, kOld);
+        const int result = c.Draw();
+        if (c.Expected) {
+            EXPECT_EQ(result, 0);
+        }
+        int changed = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                if (PixelAt(back, x, y) == expected[y * 640 + x]) continue;
+                if (changed++ == 0) ADD_FAILURE() << "first difference at " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(changed, 0);
+        EXPECT_EQ(g_DrawState.DrawArea.right, 640);  // a narrowed draw area is given back
     }
     ReleaseGraph(picture, 0);
 }
