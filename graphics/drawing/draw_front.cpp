@@ -1,6 +1,7 @@
 // Draw front ends; see draw_front.h.
 #include "graphics/drawing/draw_front.h"
 
+#include <climits>
 #include <cmath>
 
 #include "base/memory.h"
@@ -390,6 +391,9 @@ int DrawVertexList(const DrawVertex* vertices, int count, int kind, int graph, i
     if (g != nullptr) UpdateGraphMovieFrame(graph, 0);
     const bool fits = count >= 3 && (kind == VERTEX_STRIP || kind == VERTEX_FAN || (kind == VERTEX_LIST && count % 3 == 0));
     if (!fits) return -1;
+    // The converted vertices and the triangle list, (count - 2) * 3 vertices, are sized in int bytes:
+    // a count whose list would not fit is refused before anything is read.
+    if (count - 2 > INT_MAX / static_cast<int>(sizeof(ImageVertex)) / 3) return -1;
     const DrawState& ds = g_DrawState;
     const int listCount = kind == VERTEX_LIST ? count : (count - 2) * 3;
     auto* converted = static_cast<ImageVertex*>(LibraryAlloc(count * static_cast<int>(sizeof(ImageVertex))));

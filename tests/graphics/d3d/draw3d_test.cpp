@@ -1,6 +1,7 @@
 // The Direct3D drawing road against the recording Direct3D fake: the vertex batch and its flush
 // rules, cached states, draw preparation, the image, shape and target backends and the draw front
 // ends that choose them. Expected vertices are worked out here from the placement rules.
+#include <climits>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -314,6 +315,11 @@ TEST_F(Draw3DTest, VertexListsAreExpandedToTriangleLists) {
     EXPECT_EQ(DrawVertexList(v, 7, VERTEX_LIST, kNoTextureGraph, 0), -1);
     EXPECT_EQ(DrawVertexList(v, 2, VERTEX_STRIP, kNoTextureGraph, 0), -1);
     EXPECT_EQ(DrawVertexList(v, 5, 3, kNoTextureGraph, 0), -1);
+    // Counts whose vertex buffers would pass the int range in bytes are refused before the seven
+    // vertices here are read past.
+    for (int count : {INT_MAX - 2, 1 << 30, 715827885, 100000000})
+        EXPECT_EQ(DrawVertexList(v, count, VERTEX_STRIP, kNoTextureGraph, 0), -1) << count;
+    EXPECT_EQ(DrawVertexList(v, INT_MAX / 3 * 3, VERTEX_LIST, kNoTextureGraph, 0), -1);
     EXPECT_EQ(CountD3DCalls("DRAW"), 0);
     SetDrawBrightness(128, 255, 255);
     g_DrawState.FrontOffset = RECT{40, 30, 680, 510};
