@@ -1,9 +1,8 @@
 // What the subsystems' Windows platform files need of the main window: its handle, the message pump,
 // the wait while the window is inactive, its client rectangle and mouse position, and the clipboard
-// text, which is opened for the window. The window and
-// its pump belong to the application shell (base/app), which sits above those subsystems; it
-// defines g_MainWindowCalls with its own functions, so that input and sound reach the window
-// through this record and include nothing of the shell.
+// text, which is opened for the window. The window and its pump belong to the application shell
+// (base/app), which sits above those subsystems; it defines g_MainWindowCalls with its own functions,
+// so that input and sound reach the window through this record and include nothing of the shell.
 #pragma once
 
 #include <cstddef>
