@@ -96,14 +96,7 @@ long UnlockExactly(void* s, const RECT*) {
 long CopyPixels(void* dst, int x, int y, void* src, const RECT* sr, int flags) {
     g_Events.push_back("BltFast " + NameOf(src) + " " + Text(*sr) + " > " + NameOf(dst) + " " + std::to_string(x) +
                        "," + std::to_string(y) + ((flags & kBltFastSourceKey) ? " key" : ""));
-    FakeSurfaceMemory* d = FakeSurfacePixels(dst);
-    FakeSurfaceMemory* s = FakeSurfacePixels(src);
-    if (d == nullptr || s == nullptr) return -1;
-    for (int row = sr->top; row < sr->bottom; ++row) {
-        MemCopy(d->pixels.data() + ((y + row - sr->top) * d->width + x) * d->bytes,
-                s->pixels.data() + (row * s->width + sr->left) * s->bytes, (sr->right - sr->left) * s->bytes);
-    }
-    return 0;
+    return FakeCopyPixels(dst, x, y, src, sr);
 }
 
 uint16_t Pattern(int x, int y, int seed) {
