@@ -1,8 +1,10 @@
 // The screen draw bracket: for one 2D draw call in DirectDraw mode it either picks a plain BltFast or
 // locks the clipped destination rectangle (and the source rectangle), through system-memory work
-// surfaces where the target lies in video memory or the screen format needs converting, and wraps
-// the locked memory in MEMIMG views addressed in the draw target's own coordinates. While a bracket
-// is open the draw area is narrowed to the locked rectangle, so no kernel can write outside it.
+// surfaces where the target lies in video memory or the screen format needs converting (in pieces
+// when a rectangle is larger than they are), or through a buffer for a target surface in a format
+// of its own, and wraps the locked memory in MEMIMG views addressed in the draw target's own
+// coordinates. While a bracket is open the draw area is narrowed to the locked rectangle, so no
+// kernel can write outside it.
 // State: g_ScreenDraw (one bracket at a time). Called by DrawSurface2D and the 2D drawing backend.
 #pragma once
 
@@ -38,6 +40,14 @@ struct ScreenDrawState {
     // null when screen-format values are written as they are. colour1 and colour2 are converted to
     // it already; callers convert any other colours they hand the kernel.
     const ColorData* KernelColorData;
+    // Draws the work surfaces cannot carry run in heap images in the software format instead: a
+    // rectangle larger than the screen-sized work surfaces goes through them piece by piece, and a
+    // target surface in a format of its own (a texture of another depth) is converted straight
+    // from its locked memory.
+    MEMIMG DestBuffer;          // ClipRect of the target, valid while it is used
+    const ColorData* DestFormat;  // the target surface's own format, or null for the screen's
+    uint8_t* DestBefore;        // DestBuffer as it was before the kernel ran (DestFormat set)
+    MEMIMG SourceBuffer;        // the read source rectangle, valid while it is used
     int BltFastMode;       // the last BeginScreenDraw chose BltFast
     int Open;              // a bracket is open: BeginScreenDraw locked and EndScreenDraw has not closed
     // The draw area of the caller while the bracket narrows it to ClipRect.
