@@ -2,10 +2,10 @@
 // with_peers.sh): a download slot is filled as a starter would fill it and driven by the pollers
 // of the message pump. Files of several sizes into a file and a memory block, HEAD and POST (with a
 // body larger than the socket takes at once), error statuses, a caller's own block behind the
-// memory sink's pointer, and the bad responses: a body cut short or reset, a missing, negative,
-// huge, wrapping or repeated Content-Length, a body without a length whose connection ends late, a
-// header line without an end, malformed status lines, a body longer than its Content-Length; and a
-// dotted address taken without a lookup. (A response that stops inside a short line and closes is
+// memory sink's pointer, and the bad responses: a body cut short or reset (also one without a
+// length), a missing, negative, huge, wrapping, repeated or unspaced Content-Length, a body without
+// a length whose connection ends late, a header line without an end, malformed status lines, a body
+// longer than its Content-Length; and a dotted address taken without a lookup. (A response that stops inside a short line and closes is
 // not among them: Wine reports no close while unread bytes wait, so under Wine that download
 // waits.)
 #include <windows.h>
