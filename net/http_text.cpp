@@ -87,13 +87,12 @@ int EncodeUrl(char* text, int textSize, int mode, int countOnly) {
     return count;
 }
 
-int ParseHttpNumber(const char* line) {
-    const char* blank = StrFindChar(line, ' ');
-    if (blank == nullptr) return -1;
-    // StrToInt keeps a number's low 32 bits. A status or length too large for an int is taken as
-    // the largest (or smallest) int instead, so that it is refused rather than passing for what
-    // its low bits happen to say.
-    const char* p = blank + 1;
+// The decimal number that text holds, read as StrToInt reads it (what comes before its first digit
+// or minus sign is passed over; -1 when there is none). StrToInt keeps a number's low 32 bits; a
+// number too large for an int is taken as the largest (or smallest) int instead, so that it is
+// refused rather than passing for what its low bits happen to say.
+static int ParseNumber(const char* text) {
+    const char* p = text;
     while (*p != '\0' && *p != '-' && !(*p >= '0' && *p <= '9')) ++p;
     const bool negative = *p == '-';
     if (negative) ++p;
@@ -104,7 +103,12 @@ int ParseHttpNumber(const char* line) {
         if (++digits > 10 || magnitude > (negative ? -static_cast<long long>(INT_MIN) : INT_MAX))
             return negative ? INT_MIN : INT_MAX;
     }
-    return StrToInt(blank + 1);
+    return StrToInt(text);
+}
+
+int ParseHttpNumber(const char* line) {
+    const char* blank = StrFindChar(line, ' ');
+    return blank == nullptr ? -1 : ParseNumber(blank + 1);
 }
 
 int FindHttpLine(const char* data, int length, char* line) {
@@ -120,7 +124,8 @@ int FindHttpLine(const char* data, int length, char* line) {
 int ParseContentLength(const char* line, int* value) {
     static const char kName[] = "Content-Length:";
     if (StrLength(line) < sizeof kName - 1 || StrCompareN(line, kName, sizeof kName - 1) != 0) return 0;
-    *value = ParseHttpNumber(line);
+    // The value follows the colon, with or without blanks or tabs before it.
+    *value = ParseNumber(line + sizeof kName - 1);
     return 1;
 }
 

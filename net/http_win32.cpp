@@ -276,9 +276,11 @@ static int ReadBody(DownloadData* d) {
         }
         if (n < 0) return 1;
         d->received += n;
+        // Without a given length only an orderly end completes the body; a reset reads as -1 and
+        // ends the download as failed on the next pass.
         const bool complete = d->contentLength >= 0
                                   ? d->received >= d->contentLength
-                                  : GetNetWorkAcceptState(d->network) == 0 && GetNetWorkDataLength(d->network) <= 0;
+                                  : GetNetWorkAcceptState(d->network) == 0 && GetNetWorkDataLength(d->network) == 0;
         if (complete) return 0;
         if (n == 0 || (d->method == 1 && d->contentLength < 0)) return 1;
     }
@@ -289,10 +291,12 @@ int StepDownload(int slot) {
     if (d == nullptr) return -1;
     if (d->result != -1) return 0;
     // Not connected and nothing left to read; a connection that was reset reads as -1. A body
-    // without a given length ends with its connection, also when the end is noticed a pass after
-    // its last bytes were read.
-    if (GetNetWorkAcceptState(d->network) == 0 && GetNetWorkDataLength(d->network) <= 0) {
-        const bool bodyComplete = d->step == 3 && d->contentLength < 0;
+    // without a given length ends with an orderly end of its connection, also when the end is
+    // noticed a pass after its last bytes were read; a reset leaves it incomplete.
+    const int state = GetNetWorkAcceptState(d->network);
+    const int waiting = state == 0 ? GetNetWorkDataLength(d->network) : 1;
+    if (state == 0 && waiting <= 0) {
+        const bool bodyComplete = d->step == 3 && d->contentLength < 0 && waiting == 0;
         FinishDownload(slot, bodyComplete ? 0 : 2, bodyComplete ? -1 : 3);
         return 0;
     }

@@ -24,6 +24,7 @@ struct NetWorkData {
     int accepted;
     int framing;
     int autoClose;
+    int lossError;  // the Winsock error a connection ended with (a reset), 0 while none was seen
     int checkNumber;
     SOCKET socket;
     FrameReceiver recv;

@@ -148,6 +148,11 @@ static int HandleOf(const NetWorkData* d) {
     return -1;
 }
 
+// The errors of a connection that ended by a reset or an abort rather than an orderly end.
+static bool IsResetError(int error) {
+    return error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAENETRESET || error == WSAETIMEDOUT;
+}
+
 LRESULT OnSocketEvent(HWND, UINT, WPARAM socket, LPARAM event) {
     NetWorkData* d = FindBySocket(static_cast<SOCKET>(socket));
     if (d == nullptr) {
@@ -166,10 +171,18 @@ LRESULT OnSocketEvent(HWND, UINT, WPARAM socket, LPARAM event) {
     case FD_CONNECT:
         if (WSAGETSELECTERROR(event) == 0) d->connected = 1;
         break;
-    case FD_CLOSE:
+    case FD_CLOSE: {
         d->connected = 0;
         d->lossReported = 0;
+        // A reset comes with an error code here or as a failed recv later. Some socket layers show
+        // neither and report it as an orderly end; a send of no bytes, which an orderly end lets
+        // through, still fails on it.
+        int error = WSAGETSELECTERROR(event);
+        char none = 0;
+        if (error == 0 && send(d->socket, &none, 0, 0) == SOCKET_ERROR) error = WSAGetLastError();
+        if (IsResetError(error)) d->lossError = error;
         break;
+    }
     default:
         break;
     }
@@ -416,15 +429,29 @@ int GetNetWorkDataLength(int handle) {
     return n < 0 ? n : (n == 1 ? 1 : 0);
 }
 
+// A connection that ended by a reset or an abort reports that error once (and some socket layers
+// hand out the bytes that came before it first); afterwards recv reads as an orderly end. The
+// error is kept and stands for that end, so that a reset never passes for a completed stream.
+static int RawReceive(NetWorkData* d, void* buffer, int size, int peek) {
+    const int n = recv(d->socket, static_cast<char*>(buffer), size, peek ? MSG_PEEK : 0);
+    if (n == SOCKET_ERROR) {
+        const int error = WSAGetLastError();
+        if (IsResetError(error)) d->lossError = error;
+        return -1;
+    }
+    if (n == 0 && size > 0 && d->lossError != 0) {
+        WSASetLastError(d->lossError);
+        return -1;
+    }
+    return n;
+}
+
 static int Receive(int handle, void* buffer, int size, int peek, const char* name) {
     if (size < 0) return -1;
     PumpNetWorkMessage(0);
     NetWorkData* d = CheckedRecord(handle, name);
     if (d == nullptr || RecvSocket(handle) == -1) return -1;
-    if (!d->framing) {
-        const int n = recv(d->socket, static_cast<char*>(buffer), size, peek ? MSG_PEEK : 0);
-        return n == SOCKET_ERROR ? -1 : n;
-    }
+    if (!d->framing) return RawReceive(d, buffer, size, peek);
     if (TakeFrameBytes(&d->recv, buffer, size, peek) == -1) return -1;
     if (!peek) RecvSocket(handle);
     return 0;

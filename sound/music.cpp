@@ -123,6 +123,14 @@ int LoadMusicMem(const char* path) {
     return music;
 }
 
+// Closes the sequencer. The notices then waiting in the queue were all posted before the close, so
+// none of them is about a device still open; a device opened later may get the same id, and an
+// old notice would act on its music.
+static void CloseSequencer(uint32_t device) {
+    g_MusicDriver.Close(device);
+    g_MusicDriver.DropNotices();
+}
+
 int StartMusic(int music, int playType) {
     MusicState& s = g_MusicState;
     MusicData* m = CheckedMusic(music);
@@ -138,18 +146,18 @@ int StartMusic(int music, int playType) {
     s.MciDeviceId = device;
     uint32_t port = 0;
     if (g_MusicDriver.QueryPort(device, &port) != 0) {
-        g_MusicDriver.Close(device);
+        CloseSequencer(device);
         AddLogText("ＭＩＤＩ演奏開始処理でエラーが起きました１\n");
         g_MusicDriver.DeleteFile(s.MidiTempPath);
         return -1;
     }
     if ((port & 0xFFFF) != kMidiMapperPort) {
-        g_MusicDriver.Close(device);
+        CloseSequencer(device);
         AddLogText("ＭＩＤＩ演奏開始処理でエラーが起きました２\n");
         return -1;
     }
     if (g_MusicDriver.Play(device, 0) != 0) {
-        g_MusicDriver.Close(device);
+        CloseSequencer(device);
         AddLogText("ＭＩＤＩ演奏に失敗しました\n");
         return -1;
     }
@@ -174,7 +182,7 @@ int OnMciNotify() {
         g_MusicDriver.Play(s.MciDeviceId, 1);
         s.MciPlaying = 1;
     } else if (s.MciPlaying == 1) {
-        g_MusicDriver.Close(s.MciDeviceId);
+        CloseSequencer(s.MciDeviceId);
         s.MciPlaying = 0;
     }
     return 0;

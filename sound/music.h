@@ -48,6 +48,8 @@ struct MusicDriver {
     long (*QueryPort)(uint32_t deviceId, uint32_t* port);     // output port, 0xFFFF the mapper
     long (*Play)(uint32_t deviceId, int fromStart);           // notice to the main window
     long (*Close)(uint32_t deviceId);
+    // Takes the sequencer's notices already waiting for the main window out of its queue.
+    void (*DropNotices)();
 };
 extern MusicDriver g_MusicDriver;
 MusicDriver MakePlatformMusicDriver();
@@ -66,8 +68,9 @@ int UpdateMusicPlayState();
 int OnMciNotify();
 // A sequencer's notice, acted on only while the device it names is open and playing (an old
 // device's notice, or the abort notice of the close that ended a play, would otherwise act on the
-// music started since): a successful end goes to OnMciNotify; a failure or an abort ends the play
-// without a restart; a superseded play's notice is no end.
+// music started since; every close also drops the notices then waiting, since the system gives a
+// device opened later the same id): a successful end goes to OnMciNotify; a failure or an abort
+// ends the play without a restart; a superseded play's notice is no end.
 int OnMciNotifyMessage(uint32_t flags, uint32_t deviceId);
 constexpr uint32_t kMciNotifySuccessful = 1;
 constexpr uint32_t kMciNotifySuperseded = 2;

@@ -9,5 +9,6 @@ MusicDriver MakePlatformMusicDriver() {
     d.QueryPort = [](uint32_t, uint32_t*) -> long { return -1; };
     d.Play = [](uint32_t, int) -> long { return -1; };
     d.Close = [](uint32_t) -> long { return -1; };
+    d.DropNotices = [] {};
     return d;
 }

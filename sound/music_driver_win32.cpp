@@ -41,6 +41,14 @@ static long Play(uint32_t deviceId, int fromStart) {
     return static_cast<long>(mciSendCommandA(deviceId, MCI_PLAY, flags, reinterpret_cast<DWORD_PTR>(&play)));
 }
 
+// Removes the MM_MCINOTIFY messages waiting for the main window (all of the thread's while there is
+// no main window).
+static void DropNotices() {
+    MSG message;
+    while (PeekMessageA(&message, g_MainWindowCalls.MainWindow(), MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE)) {
+    }
+}
+
 MusicDriver MakePlatformMusicDriver() {
     MusicDriver d{};
     d.WriteTempFile = WriteTempFile;
@@ -49,5 +57,6 @@ MusicDriver MakePlatformMusicDriver() {
     d.QueryPort = QueryPort;
     d.Play = Play;
     d.Close = [](uint32_t deviceId) -> long { return static_cast<long>(mciSendCommandA(deviceId, MCI_CLOSE, 0, 0)); };
+    d.DropNotices = DropNotices;
     return d;
 }

@@ -72,24 +72,52 @@ int OggVorbisOpen(SoundDecoder* d) {
     return 0;
 }
 
-// Holes in the data are skipped; any other decoder error ends the data, so an error is never
-// counted as bytes.
-int OggVorbisDecode(SoundDecoder* d) {
-    OggDecoderState& o = d->Ogg;
+// Decoded samples in the decoder's output format; holes in the data are skipped.
+static long ReadVorbis(OggDecoderState& o, void* buffer, int size) {
     const int bytes = o.VorbisBytesPerSample;
     for (;;) {
         int section = 0;
-        const long n = ov_read(&o.VorbisFile, reinterpret_cast<char*>(d->OutBuffer), d->OutBufferSize, 0, bytes,
-                               bytes != 1 ? 1 : 0, &section);
-        if (n == OV_HOLE) continue;
-        if (n <= 0) return -1;
-        d->OutValid = static_cast<int>(n);
-        return 0;
+        const long n =
+            ov_read(&o.VorbisFile, static_cast<char*>(buffer), size, 0, bytes, bytes != 1 ? 1 : 0, &section);
+        if (n != OV_HOLE) return n;
     }
 }
 
+// Any decoder error but a hole ends the data, so an error is never counted as bytes.
+int OggVorbisDecode(SoundDecoder* d) {
+    const long n = ReadVorbis(d->Ogg, d->OutBuffer, d->OutBufferSize);
+    if (n <= 0) return -1;
+    d->OutValid = static_cast<int>(n);
+    return 0;
+}
+
+// Puts vorbisfile on the target sample by decoding from the first one. Its own seek looks for the
+// sound's page before the target by bisection, which in a file that holds another stream besides
+// can miss it (the sound's first pages among the video's): the seek then fails and leaves the
+// position unknown. A fresh opening starts at the first sample; the samples before the target are
+// decoded and dropped.
+static void DecodeForwardTo(SoundDecoder* d, ogg_int64_t target) {
+    OggDecoderState& o = d->Ogg;
+    OggVorbisClose(d);
+    d->Stream.Funcs.Seek(d->Stream.Handle, 0, 0);
+    if (ov_open_callbacks(&d->Stream, &o.VorbisFile, nullptr, 0, kOggCallbacks) != 0) return;
+    o.VorbisOpen = 1;
+    ov_pcm_seek(&o.VorbisFile, 0);
+    const int blockAlign = d->OutFormat.nBlockAlign;
+    char scrap[4096];
+    for (ogg_int64_t left = target; left > 0;) {
+        const ogg_int64_t room = static_cast<int>(sizeof scrap) / blockAlign;
+        const long n = ReadVorbis(o, scrap, static_cast<int>(left < room ? left : room) * blockAlign);
+        if (n <= 0) return;
+        left -= n / blockAlign;
+    }
+}
+
+// A sample past the end puts the decoder at the end: nothing is left to read.
 int OggVorbisSeek(SoundDecoder* d, int sample) {
-    ov_pcm_seek(&d->Ogg.VorbisFile, static_cast<ogg_int64_t>(sample));
+    const ogg_int64_t total = ov_pcm_total(&d->Ogg.VorbisFile, -1);
+    const ogg_int64_t target = sample < total ? sample : total;
+    if (ov_pcm_seek(&d->Ogg.VorbisFile, target) != 0) DecodeForwardTo(d, target);
     d->OutValid = 0;
     d->OutReadPos = 0;
     d->PcmPos = sample * d->OutFormat.nBlockAlign;

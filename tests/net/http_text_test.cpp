@@ -90,16 +90,35 @@ TEST(HttpText, LinesAndNumbers) {
     EXPECT_EQ(ParseHttpNumber("x 00000000000000000012"), 12);
     EXPECT_EQ(ParseHttpNumber("x -2147483648"), -2147483647 - 1);
     EXPECT_EQ(ParseHttpNumber("x -99999999999"), -2147483647 - 1);
+}
 
-    int value = 0;
-    EXPECT_EQ(ParseContentLength("Content-Length: 10\r", &value), 1);
-    EXPECT_EQ(value, 10);
-    EXPECT_EQ(ParseContentLength("content-length: 10", &value), 0);
-    EXPECT_EQ(ParseContentLength("Content-Length:", &value), 1);
-    EXPECT_EQ(value, -1);
-    EXPECT_EQ(ParseContentLength("Content-Len", &value), 0);
-    EXPECT_EQ(ParseContentLength("Content-Length: 4294967306", &value), 1);
-    EXPECT_EQ(value, 2147483647);
+TEST(HttpText, ContentLengthHeaders) {
+    struct Case {
+        const char* line;
+        int result, value;
+    };
+    const Case cases[] = {
+        {"Content-Length: 10\r", 1, 10},
+        // Blanks after the colon are optional, and a tab may stand for them.
+        {"Content-Length:10\r", 1, 10},
+        {"Content-Length:\t10\r", 1, 10},
+        {"Content-Length: \t  4096", 1, 4096},
+        {"Content-Length:7 \r", 1, 7},
+        {"Content-Length:", 1, -1},
+        {"Content-Length:\r", 1, -1},
+        {"Content-Length:-5", 1, -5},
+        {"Content-Length:4294967306", 1, 2147483647},
+        {"Content-Length: 4294967306", 1, 2147483647},
+        {"content-length: 10", 0, 99},
+        {"Content-Len", 0, 99},
+        {"X-Length: 10", 0, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        int value = 99;
+        EXPECT_EQ(ParseContentLength(c.line, &value), c.result);
+        EXPECT_EQ(value, c.value);
+    }
 }
 
 TEST(HttpText, ProgressTexts) {

@@ -2,10 +2,10 @@
 // with_peers.sh): a download slot is filled as a starter would fill it and driven by the pollers
 // of the message pump. Files of several sizes into a file and a memory block, HEAD and POST (with a
 // body larger than the socket takes at once), error statuses, a caller's own block behind the
-// memory sink's pointer, and the bad responses: a body cut short or reset, a missing, negative,
-// huge, wrapping or repeated Content-Length, a body without a length whose connection ends late, a
-// header line without an end, malformed status lines, a body longer than its Content-Length; and a
-// dotted address taken without a lookup. (A response that stops inside a short line and closes is
+// memory sink's pointer, and the bad responses: a body cut short or reset (also one without a
+// length), a missing, negative, huge, wrapping, repeated or unspaced Content-Length, a body without
+// a length whose connection ends late, a header line without an end, malformed status lines, a body
+// longer than its Content-Length; and a dotted address taken without a lookup. (A response that stops inside a short line and closes is
 // not among them: Wine reports no close while unread bytes wait, so under Wine that download
 // waits.)
 #include <windows.h>
@@ -155,6 +155,9 @@ TEST_F(HttpTest, BadResponsesAreRefusedOrEndedAndNothingCutShortIsComplete) {
         {"/bad/longer", kMemory, 0, -1, 10, nullptr},
         // Not recognised in lower case: the body runs to the end of the connection.
         {"/bad/lowercase", kFile, 0, -1, 25, nullptr},
+        // No blank between the colon and the value is needed.
+        {"/bad/tightlength", kMemory, 0, -1, 10, nullptr},
+        {"/bad/tablength", kMemory, 0, -1, 10, nullptr},
         // Without a length the end of the connection completes the body, also when it shows a
         // pass after the last bytes were read, and also when there were none.
         {"/bad/lateclose", kFile, 0, -1, 3000, nullptr},
@@ -229,12 +232,21 @@ TEST_F(HttpTest, ADottedAddressIsTakenAsItStands) {
 }
 
 TEST_F(HttpTest, AResetBodyIsNotCompleteAndTheFileHoldsOnlyWhatArrived) {
-    for (Sink sink : {kFile, kMemory}) {
-        const Outcome o = Download("/bad/reset", 0, sink);
+    struct Case {
+        const char* path;
+        Sink sink;
+        size_t sent;  // body bytes the server sent before the reset
+    };
+    // Without a Content-Length only an orderly end completes a body (/bad/nolength in the bad
+    // responses): a reset in its place leaves it cut short.
+    const Case kCases[] = {{"/bad/reset", kFile, 400}, {"/bad/reset", kMemory, 400}, {"/bad/nolengthreset", kFile, 3000}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.path) + (c.sink == kFile ? " file" : " memory"));
+        const Outcome o = Download(c.path, 0, c.sink);
         EXPECT_EQ(o.result, 2);
         EXPECT_EQ(o.detail, 3);
         EXPECT_FALSE(o.blockHeld);
-        EXPECT_LE(o.body.size(), 400u);
+        EXPECT_LE(o.body.size(), c.sent);
         EXPECT_TRUE(o.body == PatternBytes(o.body.size()));
     }
 }

@@ -117,7 +117,7 @@ def http_ok(length_line, body):
     return b"HTTP/1.0 200 OK\r\n" + length_line + b"\r\n" + body
 
 
-# Canned responses, each sent whole before the connection closes. "reset" ends with a reset;
+# Canned responses, each sent whole before the connection closes. Those in RESET end with a reset;
 # "lateclose" closes LATE_CLOSE seconds after the response, long enough for the client to have read
 # it all before the end of the connection shows.
 LATE_CLOSE = 0.2
@@ -125,12 +125,17 @@ BAD_RESPONSES = {
     "truncated": http_ok(b"Content-Length: 1000\r\n", file_bytes(400)),
     "reset": http_ok(b"Content-Length: 1000\r\n", file_bytes(400)),
     "nolength": http_ok(b"", file_bytes(3000)),
+    # No length, and a reset where the end would be: the body is cut short, not complete.
+    "nolengthreset": http_ok(b"", file_bytes(3000)),
     "negative": http_ok(b"Content-Length: -5\r\n", file_bytes(10)),
     "huge": http_ok(b"Content-Length: 2147483647\r\n", file_bytes(10)),
     # 2^32 + 10: a length that only fits in 32 bits by losing its top.
     "wrapping": http_ok(b"Content-Length: 4294967306\r\n", file_bytes(10)),
     "longer": http_ok(b"Content-Length: 10\r\n", file_bytes(50)),
     "lowercase": http_ok(b"content-length: 10\r\n", file_bytes(25)),
+    # The value right after the colon, or after a tab.
+    "tightlength": http_ok(b"Content-Length:10\r\n", file_bytes(25)),
+    "tablength": http_ok(b"Content-Length:\t10\r\n", file_bytes(25)),
     # No length and no body: complete at the end of the connection.
     "emptybody": http_ok(b"", b""),
     # No length; the end of the connection comes a moment after the last byte (see LATE_CLOSE).
@@ -142,6 +147,7 @@ BAD_RESPONSES = {
     "wrapstatus": b"HTTP/1.0 4294967496 OK\r\nContent-Length: 3\r\n\r\nabc",
     "servererror": b"HTTP/1.0 500 Internal Server Error\r\n\r\n",
 }
+RESET = {"reset", "nolengthreset"}
 
 
 class HttpHandler(http.server.SimpleHTTPRequestHandler):
@@ -155,10 +161,12 @@ class HttpHandler(http.server.SimpleHTTPRequestHandler):
             self.wfile.flush()
             if name == "lateclose":
                 time.sleep(LATE_CLOSE)
-            if name == "reset":
-                # Closing with a zero linger time sends a reset instead of an orderly end.
+            if name in RESET:
+                # Closing with a zero linger time sends a reset instead of an orderly end. The
+                # descriptor is closed here and now: the server would otherwise shut the sending
+                # side down first, and its orderly end would come before the reset.
                 self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-                self.connection.close()
+                os.close(self.connection.detach())
             self.close_connection = True
             return
         super().do_GET()

@@ -1,11 +1,13 @@
 // MIDI music through a recording seam in front of the sequencer: the command order of a looping
 // play, its notices and its halt; each failure of the start with its log line and what is left
-// behind; the notice filter; a play that fails or is cut short after it started; the background
-// music falling back to a stream sound.
+// behind; the notice filter, also for late notices of a closed device whose id is given again; a
+// play that fails or is cut short after it started; the background music falling back to a stream
+// sound.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file/file_access.h"
@@ -23,6 +25,10 @@ struct FakeSequencer {
     long openResult = 0, portResult = 0, playResult = 0;
     uint32_t port = kMidiMapperPort;
     bool refuseTemp = false;
+    // Notices posted to the main window and not yet delivered, as {flags, device}. Closing a device
+    // whose play is under way posts its abort notice, as the system does.
+    std::vector<std::pair<uint32_t, uint32_t>> queue;
+    bool playing = false;
 };
 FakeSequencer g_Seq;
 
@@ -47,12 +53,16 @@ MusicDriver FakeMusicDriver() {
     };
     d.Play = [](uint32_t id, int fromStart) -> long {
         g_Seq.calls.push_back((fromStart ? "replay " : "play ") + std::to_string(id));
+        g_Seq.playing = g_Seq.playResult == 0;
         return g_Seq.playResult;
     };
     d.Close = [](uint32_t id) -> long {
         g_Seq.calls.push_back("close " + std::to_string(id));
+        if (g_Seq.playing) g_Seq.queue.push_back({kMciNotifyAborted, id});
+        g_Seq.playing = false;
         return 0;
     };
+    d.DropNotices = [] { g_Seq.queue.clear(); };
     return d;
 }
 
@@ -145,6 +155,37 @@ TEST_F(MusicTest, APlayThatFailsOrIsCutShortEndsEvenWhenLooping) {
         EXPECT_EQ(IsMusicPlaying(m), 0);
         EXPECT_EQ(g_MusicState.MidiTempFileMade, 0);
     }
+}
+
+TEST_F(MusicTest, LateNoticesOfAClosedDeviceLeaveTheMusicOpenedUnderItsIdAlone) {
+    // The sequencer opens every music as device 7. Whatever notice of the first play still waits in
+    // the queue when it is closed (its end, its failure, or the abort of the close itself), and
+    // however late it is delivered, the music started next under the same id plays on.
+    const int first = Load();
+    const int second = LoadMusicImage("MThd-other", 10);
+    for (uint32_t flags : {kMciNotifySuccessful, kMciNotifyFailure, kMciNotifyAborted}) {
+        SCOPED_TRACE(flags);
+        for (bool halt : {true, false}) {
+            SCOPED_TRACE(halt ? "halted, then the next started" : "replaced by the next start");
+            ASSERT_EQ(StartMusic(first, SOUND_PLAY_LOOP), 0);
+            g_Seq.queue.push_back({flags, 7});  // posted before the close, not delivered yet
+            if (halt) ASSERT_EQ(HaltMusic(first), 0);
+            ASSERT_EQ(StartMusic(second, SOUND_PLAY_LOOP), 0);
+            g_Seq.calls.clear();
+            const auto late = g_Seq.queue;
+            g_Seq.queue.clear();
+            for (const auto& [f, id] : late) OnMciNotifyMessage(f, id);
+            EXPECT_EQ(g_Seq.calls, std::vector<std::string>{});
+            EXPECT_EQ(IsMusicPlaying(second), 1);
+            ASSERT_EQ(HaltMusic(second), 0);
+        }
+    }
+    // The notices of the music now playing still act on it.
+    ASSERT_EQ(StartMusic(second, SOUND_PLAY_BACK), 0);
+    g_Seq.calls.clear();
+    OnMciNotifyMessage(kMciNotifyFailure, 7);
+    EXPECT_EQ(g_Seq.calls, (std::vector<std::string>{"close 7"}));
+    EXPECT_EQ(IsMusicPlaying(second), 0);
 }
 
 TEST_F(MusicTest, FailedStartsLogCloseAndLeaveTheFileAsTheyShould) {

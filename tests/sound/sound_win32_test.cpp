@@ -1,8 +1,10 @@
 // The sound subsystem on the platform's own DirectSound and Audio Compression Manager (under Wine:
 // a null sound device and Wine's codecs): every generated file loads from a file, from memory and
 // from an archive with its length, the codec-converted samples match what the encoder was given,
-// and a sound plays with a moving position, stops and is deleted.
+// and a sound plays with a moving position, stops and is deleted; MIDI music halted and replaced at
+// once on the real sequencer, and the sequencer's waiting notices dropped from the queue.
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <gtest/gtest.h>
 
@@ -12,11 +14,14 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/main_window.h"
 #include "base/memory.h"
 #include "base/platform.h"
 #include "file/file_access.h"
 #include "file/stream.h"
 #include "qva_writer.h"
+#include "sound/music.h"
+#include "sound/sound_driver.h"
 #include "sound/sound_handle.h"
 #include "sound/stream_sound.h"
 #include "sound_test_files.h"
@@ -143,6 +148,51 @@ TEST_F(SoundWin32Test, PlaysWithAMovingPositionStopsAndIsDeleted) {
     EXPECT_EQ(StartSound(h, 1, 1), -1);
 }
 
+// A Standard MIDI File of one track with one note.
+const uint8_t kOneNoteMidi[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
+                                0, 0x90, 60, 100, 96, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+
+TEST_F(SoundWin32Test, MusicHaltedAndAnotherStartedAtOnceOnTheRealSequencer) {
+    // Whether the sequencer plays here depends on the MIDI output the system has (none under Wine
+    // on this machine, where its calls fail): a start that fails leaves nothing playing, one that
+    // succeeds plays on through the notices of the play it replaced.
+    const int first = LoadMusicImage(kOneNoteMidi, sizeof kOneNoteMidi);
+    const int second = LoadMusicImage(kOneNoteMidi, sizeof kOneNoteMidi);
+    ASSERT_NE(first, -1);
+    ASSERT_NE(second, -1);
+    const int started = StartMusic(first, SOUND_PLAY_LOOP);
+    EXPECT_EQ(IsMusicPlaying(first), started == 0 ? 1 : 0);
+    EXPECT_EQ(HaltMusic(first), 0);
+    EXPECT_EQ(IsMusicPlaying(first), 0);
+    const int restarted = StartMusic(second, SOUND_PLAY_LOOP);
+    for (int i = 0; i < 20; ++i) {
+        g_SoundDriver.PumpMessages();
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        Sleep(10);
+    }
+    EXPECT_EQ(IsMusicPlaying(second), restarted == 0 ? 1 : 0);
+    EXPECT_EQ(DeleteMusic(first), 0);
+    EXPECT_EQ(DeleteMusic(second), 0);
+    EXPECT_EQ(g_MusicState.MciPlaying, 0);
+}
+
+TEST_F(SoundWin32Test, TheSequencersWaitingNoticesAreDroppedAndOtherMessagesStay) {
+    // Without a main window the notices come as the thread's own messages.
+    ASSERT_EQ(g_MainWindowCalls.MainWindow(), nullptr);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    const DWORD thread = GetCurrentThreadId();
+    ASSERT_TRUE(PostThreadMessageA(thread, MM_MCINOTIFY, MCI_NOTIFY_ABORTED, 7));
+    ASSERT_TRUE(PostThreadMessageA(thread, WM_APP, 1, 2));
+    ASSERT_TRUE(PostThreadMessageA(thread, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 7));
+    g_MusicDriver.DropNotices();
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE));
+    ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_APP));
+    EXPECT_EQ(message.wParam, 1u);
+}
 
 TEST_F(SoundWin32Test, StreamTopsUpARealRingWhileItsPositionMoves) {
     // Ten seconds, numbered samples, streamed from a copy in memory through a looping ring.
