@@ -27,11 +27,12 @@ int main(int argc, char** argv) {
             return value;
         };
         TextEditCheck check;
-        const int steps = seed <= 8 ? 60 : 400;
-        for (int step = 0; step < steps; ++step) {
+        // Short runs and long ones, all within the input length the fuzzer is run with (8192).
+        const size_t limit = seed <= 8 ? 1000 : 4000;
+        while (taken.size() < limit) {
             if (!check.Step(pick)) {
                 std::fprintf(stderr, "seed %u: %s\n", seed, check.Failure().c_str());
-                break;
+                return 1;
             }
         }
         const std::vector<uint8_t> file(taken.rbegin(), taken.rend());

@@ -1,7 +1,6 @@
 #include "text_model.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "input/charinput.h"
 #include "input/input.h"
@@ -117,10 +116,16 @@ void TextEditCheck::NewKeyInput(TextChoices& pick) {
     SetActiveKeyInput(handle_);
 }
 
-int TextEditCheck::RingBytes() const {
-    int bytes = 0;
-    for (const std::string& c : ring_) bytes += static_cast<int>(c.size());
-    return bytes;
+void TextEditCheck::RingPush(const std::string& c) {
+    ring_.push_back(c);
+    ringBytes_ += static_cast<int>(c.size());
+}
+
+std::string TextEditCheck::RingPop() {
+    std::string c = ring_.front();
+    ring_.pop_front();
+    ringBytes_ -= static_cast<int>(c.size());
+    return c;
 }
 
 int TextEditCheck::ByteOffset(int index) const {
@@ -132,14 +137,16 @@ int TextEditCheck::ByteOffset(int index) const {
 
 // A typed character arrives byte by byte; the checker types one only when it fits whole.
 void TextEditCheck::Type(const std::string& c) {
-    if (RingBytes() + static_cast<int>(c.size()) > kRingCapacity) {
-        if (c.size() == 1 && PushInputChar(static_cast<unsigned char>(c[0])) != -1) failure_ = "a push into the full ring was taken";
+    if (ringBytes_ + static_cast<int>(c.size()) > kRingCapacity) {
+        if (c.size() == 1 && PushInputChar(static_cast<unsigned char>(c[0])) != -1) {
+            failure_ = "a push into the full ring was taken";
+        }
         return;
     }
     for (unsigned char b : c) {
         if (PushInputChar(b) != 0) failure_ = "a push with room was refused";
     }
-    ring_.push_back(c);
+    RingPush(c);
 }
 
 void TextEditCheck::ImeResult(const std::vector<std::string>& chars) {
@@ -149,8 +156,8 @@ void TextEditCheck::ImeResult(const std::vector<std::string>& chars) {
     for (const std::string& c : chars) {
         bytes += static_cast<int>(c.size());
         if (bytes > kImeTextLimit) break;
-        if (RingBytes() + static_cast<int>(c.size()) > kRingCapacity) break;
-        ring_.push_back(c);
+        if (ringBytes_ + static_cast<int>(c.size()) > kRingCapacity) break;
+        RingPush(c);
     }
 }
 
@@ -161,15 +168,13 @@ void TextEditCheck::ReadOne(int consume) {
     if (n != static_cast<int>(want.size()) || std::string(out, static_cast<size_t>(n)) != want) {
         failure_ = "the ring delivered [" + Hex(std::string(out, static_cast<size_t>(n))) + "], expected [" + Hex(want) + "]";
     }
-    if (consume && !ring_.empty()) ring_.pop_front();
+    if (consume && !ring_.empty()) RingPop();
 }
 
 void TextEditCheck::Pump() {
     ProcessKeyInput();
     while (!model_.Done && !ring_.empty()) {
-        const std::string c = ring_.front();
-        ring_.pop_front();
-        ApplyToModel(c);
+        ApplyToModel(RingPop());
     }
 }
 
@@ -204,8 +209,8 @@ void TextEditCheck::CopyModelSelection() {
 void TextEditCheck::Paste() {
     if (!hasClipboard_) return;
     for (const std::string& c : SplitChars(clipboard_)) {
-        if (RingBytes() + static_cast<int>(c.size()) > kRingCapacity) break;
-        if (c != std::string(1, kPaste)) ring_.push_back(c);
+        if (ringBytes_ + static_cast<int>(c.size()) > kRingCapacity) break;
+        if (c != std::string(1, kPaste)) RingPush(c);
     }
 }
 
@@ -222,8 +227,9 @@ void TextEditCheck::InsertIntoModel(const std::string& c) {
     if (e.SingleByteOnly && c.size() == 2) return;
     if (static_cast<int>(c.size()) > e.MaxLength) return;
     // Room is made by dropping characters from the end; a cursor at the end goes back with them.
-    while (ByteOffset(static_cast<int>(e.Chars.size())) + static_cast<int>(c.size()) > e.MaxLength) {
+    for (int length = ByteOffset(static_cast<int>(e.Chars.size())); length + static_cast<int>(c.size()) > e.MaxLength;) {
         if (e.Cursor == static_cast<int>(e.Chars.size())) --e.Cursor;
+        length -= static_cast<int>(e.Chars.back().size());
         e.Chars.pop_back();
     }
     e.Chars.insert(e.Chars.begin() + e.Cursor, c);
@@ -299,7 +305,8 @@ bool TextEditCheck::Compare(const char* step) {
     const CharInputState& s = g_CharInputState;
     std::string ring;
     for (int i = s.ReadIndex; i != s.WriteIndex; i = (i + 1) % kCharRingSize) ring += static_cast<char>(s.Ring[i]);
-    const std::string wantRing = Joined(std::vector<std::string>(ring_.begin(), ring_.end()), 0, ring_.size());
+    std::string wantRing;
+    for (const std::string& c : ring_) wantRing += c;
     const KeyInputData* k = GetKeyInputRecord(handle_);
     const Editor& e = model_;
     const std::string wantText = Joined(e.Chars, 0, e.Chars.size());

@@ -52,7 +52,8 @@ private:
     void DeleteModelSelection();
     void CopyModelSelection();
     void Paste();
-    int RingBytes() const;
+    void RingPush(const std::string& c);
+    std::string RingPop();
     int ByteOffset(int index) const;
     bool Compare(const char* step);
 
@@ -60,6 +61,7 @@ private:
     HandleValue handle_ = -1;
     Editor model_;
     std::deque<std::string> ring_;
+    int ringBytes_ = 0;
     bool shift_ = false;
     std::string clipboard_;
     bool hasClipboard_ = false;
