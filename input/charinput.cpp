@@ -25,8 +25,15 @@ int ReadCompositionString(void* context, uint32_t index, char* buffer, int size)
     const long read = g_InputPlatform.ImeGetCompositionString(context, index, buffer, static_cast<uint32_t>(size - 1));
     if (read <= 0) return 0;
     const int length = read < size - 1 ? static_cast<int>(read) : size - 1;
-    buffer[length] = '\0';
-    return length;
+    // A string cut by the buffer ends before the character it would split.
+    int whole = 0;
+    while (whole < length) {
+        const int n = IsTextLeadByte(static_cast<uint8_t>(buffer[whole])) ? 2 : 1;
+        if (whole + n > length) break;
+        whole += n;
+    }
+    MemFill(buffer + whole, 0, static_cast<size_t>(length - whole));
+    return whole;
 }
 
 void OnComposition(intptr_t changes) {
@@ -39,7 +46,11 @@ void OnComposition(intptr_t changes) {
     if (flags & kGcsCompStr) ReadCompositionString(context, kGcsCompStr, s.Composition, kCompositionSize);
     if (flags & kGcsResultStr) {
         const int length = ReadCompositionString(context, kGcsResultStr, s.Composition, kCompositionSize);
-        for (int i = 0; i < length; ++i) PushInputChar(static_cast<uint8_t>(s.Composition[i]));
+        for (int i = 0; i < length;) {
+            const int n = IsTextLeadByte(static_cast<uint8_t>(s.Composition[i])) ? 2 : 1;
+            if (PushInputCharacter(s.Composition + i, n) != 0) break;
+            i += n;
+        }
         ReadCompositionString(context, kGcsCompStr, s.Composition, kCompositionSize);
     }
     if (flags & kGcsCursorPos) {
@@ -159,6 +170,12 @@ int PushInputChar(int byte) {
     if (IsInputCharBufferFull()) return -1;
     s.Ring[s.WriteIndex] = static_cast<uint8_t>(byte);
     s.WriteIndex = NextRingIndex(s.WriteIndex);
+    return 0;
+}
+
+int PushInputCharacter(const char* c, int n) {
+    if (CharBufferRoom() < n) return -1;
+    for (int i = 0; i < n; ++i) PushInputChar(static_cast<uint8_t>(c[i]));
     return 0;
 }
 

@@ -60,6 +60,9 @@ extern CharInputState g_CharInputState;
 
 int InitCharBuffer();
 int PushInputChar(int byte);
+// Pushes the n bytes (1 or 2) of one character whole; -1, and nothing pushed, when they do not all
+// fit: a lead byte alone in the ring would take the next key typed as its second byte.
+int PushInputCharacter(const char* c, int n);
 int IsInputCharBufferFull();
 // Free bytes in the ring.
 int CharBufferRoom();

@@ -36,6 +36,14 @@ bool IsShiftHeld() { return IsKeyHeldInPump(DIK_CODE_LSHIFT) || IsKeyHeldInPump(
 // Size of the character starting at byte i of the text: 2 for a whole double-byte character.
 int CharSizeAt(const KeyInputData& k, int i) { return IsLead(k.Buffer[i]) && i + 1 < k.Length ? 2 : 1; }
 
+// Start of the character that ends at byte end (above 0). Found by walking the text from its
+// start: a second byte may lie in the lead-byte range, so looking back cannot tell.
+int PreviousCharStart(const KeyInputData& k, int end) {
+    int start = 0;
+    for (int i = 0; i < end; i += CharSizeAt(k, i)) start = i;
+    return start;
+}
+
 void RemoveBytes(KeyInputData& k, int at, int count) {
     MemMove(k.Buffer + at, k.Buffer + at + count, static_cast<size_t>(k.Length - at - count));
     k.Length -= count;
@@ -73,10 +81,7 @@ void PasteClipboard() {
         for (int i = 0; i < size && text[i] != '\0';) {
             const int length = IsLead(text[i]) ? 2 : 1;
             if (length == 2 && text[i + 1] == '\0') break;  // a lead byte cut off from its character
-            if (CharBufferRoom() < length) break;
-            if (!(length == 1 && text[i] == kCodePaste)) {
-                for (int j = 0; j < length; ++j) PushInputChar(static_cast<uint8_t>(text[i + j]));
-            }
+            if (!(length == 1 && text[i] == kCodePaste) && PushInputCharacter(text + i, length) != 0) break;
             i += length;
         }
     }
@@ -110,8 +115,7 @@ void InsertChar(KeyInputData& k, const char* c, int n) {
     // still not be enough.
     if (n > k.MaxLength) return;
     while (k.Length + n > k.MaxLength) {
-        int last = 0;
-        for (int i = 0; i < k.Length; i += CharSizeAt(k, i)) last = i;
+        const int last = PreviousCharStart(k, k.Length);
         const int size = k.Length - last;
         if (k.Cursor == k.Length) k.Cursor -= size;
         RemoveBytes(k, last, size);
@@ -133,10 +137,9 @@ void ApplyChar(KeyInputData& k, const char* c, int n) {
         if (HasSelection(k)) {
             DeleteKeyInputSelection(&k);
         } else if (k.Cursor > 0) {
-            // Two places back exists only from cursor 2 on.
-            const int size = k.Cursor >= 2 && IsLead(k.Buffer[k.Cursor - 2]) ? 2 : 1;
-            k.Cursor -= size;
-            RemoveBytes(k, k.Cursor, size);
+            const int start = PreviousCharStart(k, k.Cursor);
+            RemoveBytes(k, start, k.Cursor - start);
+            k.Cursor = start;
         }
         break;
     case kCodeTab:
@@ -179,10 +182,7 @@ void ApplyChar(KeyInputData& k, const char* c, int n) {
         if (k.Cursor < k.Length) MoveCursor(k, k.Cursor + CharSizeAt(k, k.Cursor), IsShiftHeld());
         break;
     case kCodeLeft:
-        if (k.Cursor > 0) {
-            const int step = k.Cursor > 1 && IsLead(k.Buffer[k.Cursor - 2]) ? 2 : 1;
-            MoveCursor(k, k.Cursor - step, IsShiftHeld());
-        }
+        if (k.Cursor > 0) MoveCursor(k, PreviousCharStart(k, k.Cursor), IsShiftHeld());
         break;
     default:
         InsertChar(k, c, n);

@@ -109,6 +109,28 @@ TEST_F(TextInput, CompositionMessages) {
     EXPECT_EQ(fake.DefaultLParams[0], 0);  // no IME window
 }
 
+TEST_F(TextInput, ImeResultReachesTheRingInWholeCharacters) {
+    const std::string kyo = "\x8b\x9e";
+    // One byte of room: the double-byte character of the result does not go in at all, so the
+    // next key typed stays a key of its own.
+    Push(std::string(1023, 'x'));
+    fake.ResultString = kyo + "a";
+    ImeWindowProc(nullptr, kWmImeComposition, 0, kGcsResultStr);
+    EXPECT_EQ(CharBufferRoom(), 1);
+    EXPECT_EQ(Drain(), std::string(1023, 'x'));
+    Push("b");
+    EXPECT_EQ(Drain(), "b");
+
+    // A result longer than its 1023-byte buffer is cut before a character it would split.
+    fake.ResultString = std::string(1022, 'y') + kyo + "z";
+    ImeWindowProc(nullptr, kWmImeComposition, 0, kGcsResultStr);
+    Push("b");
+    EXPECT_EQ(Drain(), std::string(1022, 'y') + "b");
+    fake.CompositionString = std::string(1022, 'c') + kyo;
+    ImeWindowProc(nullptr, kWmImeComposition, 0, kGcsCompStr);
+    EXPECT_EQ(std::string(g_CharInputState.Composition), std::string(1022, 'c'));
+}
+
 TEST_F(TextInput, CandidateListAndOpenStatus) {
     fake.CandidateList = "candidates";
     EXPECT_EQ(ImeWindowProc(nullptr, kWmImeNotify, kImnOpenCandidate, 0), 0);

@@ -119,6 +119,25 @@ TEST_F(KeyInputEditor, BackspaceDeleteAndCursorStepOverDoubleByteCharacters) {
     EXPECT_EQ(k.Cursor, 1);
 }
 
+TEST_F(KeyInputEditor, StepsBackOverACharacterWhoseSecondByteIsALeadByte) {
+    const std::string kyo = "\x8b\x9e";  // its second byte lies in the lead-byte range
+    KeyInputData& k = Make(20);
+    Type(kyo + "a" + kBack);
+    EXPECT_EQ(std::string(k.Buffer), kyo);
+    Type("a" + std::string(1, kLeft));
+    EXPECT_EQ(k.Cursor, 2);
+    Type("b");
+    EXPECT_EQ(std::string(k.Buffer), kyo + "ba");
+    Type(std::string(1, kEnd));
+    Shift(true);
+    Type(std::string(2, kLeft));
+    Shift(false);
+    EXPECT_EQ(k.SelectEnd, 2);
+    Type(std::string(1, kCut));
+    EXPECT_EQ(fake.Clipboard, "ba");
+    EXPECT_EQ(std::string(k.Buffer), kyo);
+}
+
 TEST_F(KeyInputEditor, CursorNeverStepsPastALeadByteAtTheEnd) {
     KeyInputData& k = Make(5);
     MemCopy(k.Buffer, "a\x82", 3);
