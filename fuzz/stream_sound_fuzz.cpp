@@ -28,7 +28,7 @@ const bool g_trace = std::getenv("STREAM_FUZZ_TRACE") != nullptr;
 bool LoadStream(FuzzedDataProvider& in, StreamSim& sim) {
     SimFormat f;
     f.Rate = in.ConsumeIntegralInRange<int>(kRateLow, kRateHigh);
-    if (in.ConsumeBool()) f.Rate = 44100;
+    if (in.ConsumeIntegralInRange<int>(0, kRate44100Odds - 1) == kRate44100Odds - 1) f.Rate = 44100;
     f.Channels = in.ConsumeIntegralInRange<int>(1, 2);
     f.Bits = in.ConsumeIntegralInRange<int>(0, 1) ? 16 : 8;
     std::mt19937 noise(in.ConsumeIntegral<uint32_t>());

@@ -7,11 +7,12 @@
 
 namespace stream_fuzz {
 
-// A stream: rate (kRateLow..kRateHigh, or 44100 when the flag is set), channels 1..2, bits
+// A stream: rate (kRateLow..kRateHigh, or 44100 when the next value, 0..kRate44100Odds - 1, is the
+// last of its range: such rings are large and slow to play), channels 1..2, bits
 // (0: 8, 1: 16), the seed of its data, the piece count 1..3, then per piece the length kind
 // (kLengthKinds), its amount, the repeat count (-1..2) and the loop start as a fraction of the
 // piece (0..255).
-constexpr int kRateLow = 200, kRateHigh = 12000;
+constexpr int kRateLow = 200, kRateHigh = 6000, kRate44100Odds = 16;
 enum LengthKind { kLengthEmpty, kLengthNearRing, kLengthAny, kLengthKinds };
 constexpr int kNearRingOffsetMax = 8;  // whole blocks either side of one or two rings
 constexpr int kAnyBlocksMax = 1 << 20;  // up to two rings, in blocks

@@ -30,7 +30,7 @@ public:
     };
     void Stream(int rate, bool rate44100, int channels, int bits, const std::vector<Piece>& pieces) {
         Put(rate, kRateLow, kRateHigh);
-        Put(rate44100 ? 1 : 0, 0, 255);
+        Put(rate44100 ? kRate44100Odds - 1 : 0, 0, kRate44100Odds - 1);
         Put(channels, 1, 2);
         Put(bits == 16 ? 1 : 0, 0, 1);
         Put(static_cast<int64_t>(read_.size()) * 7919, 0, UINT32_MAX);
@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     {
-        Script s;  // 8000 Hz mono 16-bit, two rings less one block, a cursor of 1000 bytes a pass
-        s.Stream(8000, false, 1, 16, {{kLengthNearRing, 2, -1, 0, 0}});
+        Script s;  // 6000 Hz mono 16-bit, two rings less one block, a cursor of 1000 bytes a pass
+        s.Stream(6000, false, 1, 16, {{kLengthNearRing, 2, -1, 0, 0}});
         s.WaitingStart(1, 1000, 1, 500);
         s.Save(dir + "/ring-end.bin");
     }
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     }
     {
         Script s;
-        s.Stream(8000, false, 1, 16, {{kLengthAny, 40000, 0, 0, 0}});
+        s.Stream(6000, false, 1, 16, {{kLengthAny, 30000, 0, 0, 0}});
         s.Start(1, 1);
         s.Passes(1, 2, 1000, 20);
         s.Halt();

@@ -300,8 +300,9 @@ int StartStreamSound(int handle, int playType, int fromTop) {
         ResetStream(sound);
     }
     // An ended stream has no data left to resume from: it plays again from the start. One halted
-    // while it drains still has the rest of its data in the ring and resumes like any other.
-    if (sound->CurPiece >= sound->PieceCount && sound->Draining == 0) {
+    // while it drains still has the rest of its data in the ring, unless another stream has filled
+    // the ring since, and resumes like any other.
+    if (sound->CurPiece >= sound->PieceCount && (sound->Draining == 0 || !HoldsOwnData(handle, sound))) {
         sound->EndReached = 0;
         ResetStream(sound);
     }
