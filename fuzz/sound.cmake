@@ -16,3 +16,13 @@ add_executable(sound_fuzz_seeds sound_fuzz_seeds.cpp ../tests/sound/sound_test_f
 target_include_directories(sound_fuzz_seeds PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../tests/sound)
 target_link_libraries(sound_fuzz_seeds PRIVATE qv)
 qv_warnings(sound_fuzz_seeds)
+
+# Stream sounds on the fake device with a simulated play cursor (tests/sound/stream_sim.h): data
+# lengths and ring sizes, starts, halts, reloads and pump passes, checked byte by byte and for the
+# stop after a one-shot stream's end. The stream and handle sources are compiled in for coverage.
+# Seeds: stream_sound_fuzz_seeds <corpus dir>
+qv_fuzzer(fuzz_stream_sound stream_sound_fuzz.cpp ../sound/stream_sound.cpp ../sound/sound_handle.cpp
+          ../tests/sound/stream_sim.cpp ../tests/sound/sound_fakes.cpp ../tests/sound/sound_test_files.cpp)
+target_include_directories(fuzz_stream_sound PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../tests/sound)
+add_executable(stream_sound_fuzz_seeds stream_sound_fuzz_seeds.cpp)
+qv_warnings(stream_sound_fuzz_seeds)

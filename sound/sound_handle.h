@@ -53,7 +53,7 @@ struct SoundData {
     uint8_t EndReached;      // the last piece ran out since the last reset
     int RestartBase;         // data position the latest restart continues from
     uint32_t EndRingPos;     // ring offset just after the last data byte
-    uint32_t EndCursor;      // play cursor when the end of the data was written
+    uint32_t EndCursor;      // play cursor when the end was written, then as it was last seen short of it
     uint32_t RestartRingPos;
     int RingFiller;  // owner only: the stream whose data the ring holds; -1 none
     HandleListNode StreamNode;  // in the StreamSoundList while Kind is 1

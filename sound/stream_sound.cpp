@@ -293,12 +293,16 @@ int StartStreamSound(int handle, int playType, int fromTop) {
         sound->EndReached = 0;
         ResetStream(sound);
     }
-    if (fromTop == 1) {
+    // Without a reset the ring still holds what was written, the end of the data too where it was
+    // reached, so the flag stays for a later start in the other loop class.
+    if (fromTop == 1 && sound->PlayedBytes != 0) {
         sound->EndReached = 0;
-        if (sound->PlayedBytes != 0) ResetStream(sound);
+        ResetStream(sound);
     }
-    // An ended stream has no data left to resume from: it plays again from the start.
-    if (sound->CurPiece >= sound->PieceCount) {
+    // An ended stream has no data left to resume from: it plays again from the start. One halted
+    // while it drains still has the rest of its data in the ring, unless another stream has filled
+    // the ring since, and resumes like any other.
+    if (sound->CurPiece >= sound->PieceCount && (sound->Draining == 0 || !HoldsOwnData(handle, sound))) {
         sound->EndReached = 0;
         ResetStream(sound);
     }
@@ -486,12 +490,18 @@ static void AdvanceWritePos(SoundData* sound, uint32_t bytes) {
     sound->Boundary = b < 0 ? b + sound->RingSize : b;
 }
 
-// Stops a draining stream once the play cursor has gone past the end of its data.
-static bool CursorPassedEnd(const SoundData* sound, uint32_t p) {
-    const uint32_t e = sound->EndRingPos, ec = sound->EndCursor;
-    // Data that ended where the cursor stood: any move of the cursor passes it.
-    if (e == ec) return p != e;
-    return (ec < e && e < p) || (e < p && p < ec);
+// Whether the play cursor has gone past the end of the data: it has moved further from the end
+// cursor than the end lies, whatever the steps it moved in (a cursor that moves in blocks may never
+// show the one offset between the end and the ring's end). Short of that, the end cursor follows
+// the cursor, so that what is left to cover shrinks with every pass. Data that ended where the
+// cursor stood is passed by any move.
+static bool CursorPassedEnd(SoundData* sound, uint32_t p) {
+    const uint32_t ringSize = static_cast<uint32_t>(sound->RingSize);
+    if (p == sound->EndCursor) return false;
+    if (ForwardDistance(sound->EndCursor, p, ringSize) > ForwardDistance(sound->EndCursor, sound->EndRingPos, ringSize))
+        return true;
+    sound->EndCursor = p;
+    return false;
 }
 
 // A pass over every piece without one byte of PCM: more ends of pieces in a row than the pieces

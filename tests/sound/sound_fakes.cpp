@@ -134,6 +134,7 @@ static SoundDriver MakeFakeSoundDriver() {
     d.FinishCaptureFile = [](void*, const void*, int) { return 0; };
     d.PumpMessages = []() {
         ++g_FakeSound.pumps;
+        if (g_FakeSound.onPump) g_FakeSound.onPump();
         return g_FakeSound.pumpResult;
     };
     d.Sleep = [](int) {};

@@ -4,6 +4,7 @@
 // blocks) and accepts MPEG audio, converting nothing.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ struct FakeSound {
     int pumpResult = 0;
     int playPolls = -1;  // a playing buffer stops after this many status polls (-1 never)
     int pumps = 0;
+    std::function<void()> onPump;  // runs on every pump pass (a cursor that moves while StartSound waits)
     std::vector<FakeSoundBuffer*> live;
 };
 extern FakeSound g_FakeSound;

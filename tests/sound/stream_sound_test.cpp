@@ -247,6 +247,20 @@ TEST_F(StreamSoundTest, SharedRingGoesToTheLatestStarterAndIsFilledAgainForTheFi
     EXPECT_EQ(DeleteSound(owner), 0);
 }
 
+TEST_F(StreamSoundTest, AStreamThatLostItsRingWhileDrainingPlaysAgainFromItsStart) {
+    const Bytes a = Numbered(2), b = Numbered(8, 30000);
+    const int owner = Load(Wave(a));  // its end lies in the first fill
+    const int sharer = Load(Wave(b), owner);
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+    MoveCursor(owner, 8000);
+    ASSERT_EQ(GetSoundData(owner)->Draining, 1);
+    ASSERT_EQ(StartSound(sharer, SOUND_PLAY_BACK, 1), 0);
+    MoveCursor(sharer, 4000);
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
+    EXPECT_EQ(IsStreamSoundPlaying(owner), 1);
+    EXPECT_EQ(RingBytes(owner, 0, 2 * kAvg), a);
+}
+
 TEST_F(StreamSoundTest, ARingOwnerDeletedBeforeItsSharersWaitsForTheLastOfThem) {
     const Bytes a = Numbered(8), b = Numbered(8, 30000), c = Numbered(8, 60000);
     const int owner = Load(Wave(a));
