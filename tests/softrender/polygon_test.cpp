@@ -828,8 +828,8 @@ TEST(PolygonKernel, RandomTrianglesMatchExactCoverage) {
     auto real = [&](double lo, double hi) { return static_cast<float>(std::uniform_real_distribution<double>(lo, hi)(rng)); };
     auto coordinate = [&](int size) {
         if (rng() % 2) return real(-8, size + 8);
-        const float far = static_cast<float>(std::pow(10.0, std::uniform_real_distribution<double>(1.5, 38.47)(rng)));
-        return rng() % 2 ? far : -far;
+        const float away = static_cast<float>(std::pow(10.0, std::uniform_real_distribution<double>(1.5, 38.47)(rng)));
+        return rng() % 2 ? away : -away;
     };
     int failures = 0;
     for (int n = 0; n < 600 && failures < 4; n++) {
