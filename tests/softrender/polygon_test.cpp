@@ -813,7 +813,9 @@ TEST(PolygonKernel, KnownCasesMatchExactCoverage) {
         const CoverageCheck r = CheckExactCoverage(k.v, kW, kH, all, k.zClip, &pictures);
         EXPECT_EQ(r.wrong, 0) << pictures;
         EXPECT_EQ(r.doubled, 0) << pictures;
-        if (k.drawn >= 0) EXPECT_EQ(r.drawn, k.drawn) << pictures;
+        if (k.drawn >= 0) {
+            EXPECT_EQ(r.drawn, k.drawn) << pictures;
+        }
     }
 }
 
