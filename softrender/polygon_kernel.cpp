@@ -6,10 +6,12 @@
 //
 // Fixed point: rhw and u, v times rhw in 6.26, depth in 8.24, colours in 18.14, all interpolated with
 // 32-bit wrapping additions; side positions in 14.18, carried in 64 bits so that vertices far off the
-// image cannot wrap them (a side too far out or too steep for 4096 steps to fit is placed afresh at
-// every row instead of stepped). Origin values (a quantity at screen position 0, 0) are wrapped into
-// 32 bits rather than clamped: the additions wrap back to the exact values at the pixels, which lie
-// between the vertices' values.
+// image cannot wrap them. Each row places its two sides afresh, in double, from the end of each edge
+// nearer the row: a vertex far out then shifts nothing, and an edge that two triangles share (the
+// pieces of a cut one, or neighbours in a vertex list) falls on the same position in both, so that
+// its pixels go to exactly one of them. Origin values (a quantity at screen position 0, 0) are
+// wrapped into 32 bits rather than clamped: the additions wrap back to the exact values at the
+// pixels, which lie between the vertices' values.
 #include "softrender/polygon_kernel.h"
 
 #include <atomic>
@@ -23,9 +25,6 @@
 namespace {
 
 constexpr int kSpanTableRows = 4096;
-// A cut vertex of the far plane lands on depth 1 only up to rounding, so a piece can need cutting
-// again and again; pieces of pieces are drawn without a further cut.
-constexpr int kDepthClipLevels = 2;
 
 struct PolygonSpan {
     int32_t X;
@@ -71,8 +70,7 @@ uint32_t WrapFixed(double value, double scale) {
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v)));
 }
 
-// Side positions and steps are held within 2^50 in 14.18 (2^32 pixels, far beyond any image): a
-// position plus 4095 steps that size still fits 64 bits.
+// Side positions are held within 2^50 in 14.18 (2^32 pixels, far beyond any image).
 constexpr int64_t kSideLimit = int64_t{1} << 50;
 
 // A position in 14.18, truncated toward zero; clamped to the side limit (NaN to its far left).
@@ -90,126 +88,130 @@ bool IsFiniteVertex(const ImageVertex& v) {
 
 // ---- depth clipping -------------------------------------------------------------------------
 
-// Between screen and homogeneous form, both ways: in homogeneous form the rhw field holds w and
-// x, y, z are multiplied by w, so either way the field takes its reciprocal and x, y, z are
-// multiplied by the new value.
-ImageVertex SwapProjection(const ImageVertex& v) {
-    ImageVertex h = v;
-    h.rhw = 1.0f / v.rhw;
-    h.x = v.x * h.rhw;
-    h.y = v.y * h.rhw;
-    h.z = v.z * h.rhw;
-    return h;
-}
+// A vertex of the cut in homogeneous form (x, y and z multiplied by w), in double. Origin: the index
+// of the vertex it copies, or kMadeFar / kMadeNear for one made on depth 1 or depth 0.
+enum { kMadeFar = -1, kMadeNear = -2 };
+struct ClipVertex {
+    double X, Y, Z, W, U, V;
+    uint32_t Diffuse;
+    int Origin;
+};
+
+// Distance inside the plane, in homogeneous terms (negative outside): w - z' for depth 1, z' for
+// depth 0. z' = z w compares with w as z with 1, so a vertex is outside exactly when its depth is.
+double PlaneDistance(const ClipVertex& h, bool farPlane) { return farPlane ? h.W - h.Z : h.Z; }
 
 // The point at t from a to b; the colour bytes move by an 8-bit step of t, floored.
-ImageVertex Intersection(const ImageVertex& a, const ImageVertex& b, float t) {
-    ImageVertex n;
-    n.x = a.x + (b.x - a.x) * t;
-    n.y = a.y + (b.y - a.y) * t;
-    n.z = a.z + (b.z - a.z) * t;
-    n.rhw = a.rhw + (b.rhw - a.rhw) * t;
-    n.u = a.u + (b.u - a.u) * t;
-    n.v = a.v + (b.v - a.v) * t;
-    const int32_t t8 = FloatToInt(t * 255.0f);
+ClipVertex Intersection(const ClipVertex& a, const ClipVertex& b, double t, bool farPlane) {
+    ClipVertex n;
+    n.X = a.X + (b.X - a.X) * t;
+    n.Y = a.Y + (b.Y - a.Y) * t;
+    n.W = a.W + (b.W - a.W) * t;
+    n.Z = farPlane ? n.W : 0.0;  // on the plane exactly, whatever the rounding
+    n.U = a.U + (b.U - a.U) * t;
+    n.V = a.V + (b.V - a.V) * t;
+    const int32_t t8 = DoubleToInt(t * 255.0);
     n.Diffuse = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const int32_t ca = static_cast<int32_t>((a.Diffuse >> shift) & 0xFF);
         const int32_t cb = static_cast<int32_t>((b.Diffuse >> shift) & 0xFF);
         n.Diffuse |= static_cast<uint32_t>(((cb - ca) * t8 + ca * 256) >> 8 & 0xFF) << shift;
     }
+    n.Origin = farPlane ? kMadeFar : kMadeNear;
     return n;
 }
 
-// One pass of the cut of a closed polygon of n homogeneous vertices: against depth 1 (far) or 0.
-// Returns the number of vertices written to out (at most n + 1).
-int ClipPolygon(const ImageVertex* in, int n, bool farPlane, ImageVertex* out) {
-    auto outside = [&](const ImageVertex& h) { return farPlane ? h.z > h.rhw : h.z < 0.0f; };
+// One pass of the cut of a closed polygon of n vertices: against depth 1 (far) or 0. t comes from
+// the homogeneous distances, so the new vertex lies on the plane in screen space too, however w
+// differs between the ends. Its ends are taken in the same order whichever way the edge runs (for
+// depth 1 from the inside end, for depth 0 from the outside end), so two triangles cutting their
+// shared edge make the same vertex. Returns the number of vertices written to out (at most n + 1).
+int ClipPolygon(const ClipVertex* in, int n, bool farPlane, ClipVertex* out) {
     int m = 0;
     for (int i = 0; i < n; i++) {
-        const ImageVertex& p = in[i];
-        const ImageVertex& q = in[i + 1 < n ? i + 1 : 0];
-        const bool po = outside(p), qo = outside(q);
+        const ClipVertex& p = in[i];
+        const ClipVertex& q = in[i + 1 < n ? i + 1 : 0];
+        const bool po = PlaneDistance(p, farPlane) < 0.0, qo = PlaneDistance(q, farPlane) < 0.0;
         if (!po) out[m++] = p;
         if (po == qo) continue;
-        if (farPlane) {
-            // a the inside end, b the outside end; t from the depths divided back by w
-            const ImageVertex& a = po ? q : p;
-            const ImageVertex& b = po ? p : q;
-            const float za = a.z / a.rhw, zb = b.z / b.rhw;
-            out[m++] = Intersection(a, b, (1.0f - za) / (zb - za));
-        } else {
-            // a the outside end, b the inside end
-            const ImageVertex& a = po ? p : q;
-            const ImageVertex& b = po ? q : p;
-            ImageVertex cut = Intersection(a, b, -a.z / (b.z - a.z));
-            cut.z = 0.0f;
-            out[m++] = cut;
-        }
+        const ClipVertex& a = po == !farPlane ? p : q;
+        const ClipVertex& b = po == !farPlane ? q : p;
+        const double da = PlaneDistance(a, farPlane), db = PlaneDistance(b, farPlane);
+        out[m++] = Intersection(a, b, da / (da - db), farPlane);
     }
     return m;
 }
 
 void DrawPolygon(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const ImageVertex* vertices, int trans,
-                 const MEMIMG* blendGraph, int zWrite, int pieceZWrite, int vertexColour, int zClip, int clipLevel);
+                 const MEMIMG* blendGraph, int zWrite, int pieceZWrite, int vertexColour, int zClip);
 
 // Draws the part of the triangle between depths 0 and 1 as a fan of pieces; false when no vertex
-// lies outside that range (the triangle is to be drawn whole).
+// lies outside that range (the triangle is to be drawn whole). A triangle reaching past both ends
+// of the range keeps the part between them; only one wholly beyond one end draws nothing.
 bool DrawDepthClipped(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const ImageVertex* vertices, int trans,
-                      const MEMIMG* blendGraph, int pieceZWrite, int vertexColour, int clipLevel) {
-    int outsideCount = 0;
-    for (int i = 0; i < 3; i++)
-        if (vertices[i].z < 0.0f || vertices[i].z > 1.0f) outsideCount++;
-    if (outsideCount == 0) return false;
-    if (outsideCount == 3) return true;
+                      const MEMIMG* blendGraph, int pieceZWrite, int vertexColour) {
+    int below = 0, above = 0;
+    for (int i = 0; i < 3; i++) {
+        if (vertices[i].z < 0.0f) below++;
+        if (vertices[i].z > 1.0f) above++;
+    }
+    if (below + above == 0) return false;
+    if (below == 3 || above == 3) return true;
 
-    ImageVertex first[7], second[7];
-    for (int i = 0; i < 3; i++) first[i] = SwapProjection(vertices[i]);
+    // A triangle cut by both planes keeps at most 5 vertices; each pass adds at most one.
+    ClipVertex first[7], second[7];
+    for (int i = 0; i < 3; i++) {
+        const ImageVertex& v = vertices[i];
+        const double w = 1.0 / static_cast<double>(v.rhw);
+        first[i] = {v.x * w, v.y * w, v.z * w, w, v.u, v.v, v.Diffuse, i};
+    }
     const int afterFar = ClipPolygon(first, 3, true, second);
     const int count = ClipPolygon(second, afterFar, false, first);
-    for (int i = 0; i < count; i++) first[i] = SwapProjection(first[i]);
+
+    // Back to screen form. The triangle's own vertices are taken as given, so that pieces meet
+    // the neighbours of the triangle on the same points; the new ones get depth 1 or 0 exactly,
+    // so that no piece reaches outside the range and none needs cutting again.
+    ImageVertex screen[7];
+    for (int i = 0; i < count; i++) {
+        const ClipVertex& h = first[i];
+        if (h.Origin >= 0) {
+            screen[i] = vertices[h.Origin];
+            continue;
+        }
+        const double rhw = 1.0 / h.W;
+        screen[i] = {static_cast<float>(h.X * rhw), static_cast<float>(h.Y * rhw), h.Origin == kMadeFar ? 1.0f : 0.0f,
+                     static_cast<float>(rhw), h.Diffuse, static_cast<float>(h.U), static_cast<float>(h.V)};
+    }
 
     // The pieces keep the caller's vertex-colour flag: with vertex colours forced on, a triangle
     // that crosses depth 0 or 1 would be tinted by its diffuse colours, and so look different from
-    // the same triangle drawn uncut. They write depths as the caller asked for pieces, and pass
-    // that on as their own piece flag, so that the sliver of a second far cut is written like the
-    // rest of the triangle instead of leaving a hole in the Z buffer.
-    const int pieceClip = clipLevel + 1 < kDepthClipLevels ? 1 : 0;
+    // the same triangle drawn uncut. They write depths as the caller asked for pieces.
     for (int i = 2; i < count; i++) {
         // (P0, P1, P2), then (Pi, P0, Pi-1)
-        const ImageVertex piece[3] = {first[i == 2 ? 0 : i], first[i == 2 ? 1 : 0], first[i == 2 ? 2 : i - 1]};
-        DrawPolygon(dst, zImage, texture, piece, trans, blendGraph, pieceZWrite, pieceZWrite, vertexColour, pieceClip,
-                    clipLevel + 1);
+        const ImageVertex piece[3] = {screen[i == 2 ? 0 : i], screen[i == 2 ? 1 : 0], screen[i == 2 ? 2 : i - 1]};
+        DrawPolygon(dst, zImage, texture, piece, trans, blendGraph, pieceZWrite, pieceZWrite, vertexColour, 0);
     }
     return true;
 }
 
 // ---- set-up ---------------------------------------------------------------------------------
 
-// A straight part of a triangle side: start point and change of x per unit of y. A slope past the
-// float range (a vertex near its end a fraction of a row from the next, or two far out on either
-// side) is infinite in single precision, which would stand the side at infinity in every row below
-// its start; FarSlope holds it in double for placing such a side.
-struct SideSegment {
-    float X0, Y0, Slope;
-    double FarSlope;
+// An edge of the triangle from its upper end to its lower end, with its change of x per unit of y in
+// double (a single-precision slope, multiplied by the distance to a vertex far out, moved the edge
+// by many pixels).
+struct TriangleEdge {
+    double X0, Y0, X1, Y1, Slope;
 };
 
-struct TriangleSide {
-    SideSegment Segment[2];
-    int Count;
-    int64_t SecondFrom;  // 14.18 row centre from which the second segment holds
-};
-
-SideSegment Segment(float x0, float y0, float x1, float y1) {
-    return {x0, y0, (x1 - x0) / (y1 - y0), (static_cast<double>(x1) - x0) / (static_cast<double>(y1) - y0)};
+TriangleEdge Edge(const ImageVertex& upper, const ImageVertex& lower) {
+    return {upper.x, upper.y, lower.x, lower.y,
+            (static_cast<double>(lower.x) - upper.x) / (static_cast<double>(lower.y) - upper.y)};
 }
 
-// x of the segment at row centre row + 0.5 in 14.18, through a single-precision position.
-int64_t SegmentX(const SideSegment& s, int64_t row) {
-    const double slope = std::isinf(s.Slope) ? s.FarSlope : s.Slope;
-    const float x = static_cast<float>(s.X0 + (static_cast<double>(row) + 0.5 - s.Y0) * slope);
-    return Fix18(x);
+// x of the edge at height y in 14.18, placed from the end nearer y: the slope's rounding then counts
+// only over that distance, and the same edge gives the same x in every triangle that has it.
+int64_t EdgeX(const TriangleEdge& e, double y) {
+    return Fix18(y - e.Y0 <= e.Y1 - y ? e.X0 + (y - e.Y0) * e.Slope : e.X1 + (y - e.Y1) * e.Slope);
 }
 
 // The value of every quantity at a vertex, unscaled.
@@ -222,6 +224,24 @@ void VertexQuantities(const ImageVertex& v, double q[kQuantities]) {
     q[kGreen] = (v.Diffuse >> 8) & 0xFF;
     q[kBlue] = v.Diffuse & 0xFF;
     q[kAlpha] = v.Diffuse >> 24;
+}
+
+// The cross product of b - a and c - a (twice the signed area), taken at the corner opposite the
+// longest side: the same value from any corner, but there the rounding of the differences matters
+// least. Taken at a corner next to a vertex far out, it can lose every digit, and a triangle was
+// dropped as flat or its sides swapped.
+double Cross(const ImageVertex& a, const ImageVertex& b, const ImageVertex& c) {
+    auto cross = [](const ImageVertex& o, const ImageVertex& p, const ImageVertex& q) {
+        return (static_cast<double>(p.x) - o.x) * (static_cast<double>(q.y) - o.y) -
+               (static_cast<double>(p.y) - o.y) * (static_cast<double>(q.x) - o.x);
+    };
+    auto length2 = [](const ImageVertex& p, const ImageVertex& q) {
+        const double dx = static_cast<double>(p.x) - q.x, dy = static_cast<double>(p.y) - q.y;
+        return dx * dx + dy * dy;
+    };
+    const double opposite[3] = {length2(b, c), length2(c, a), length2(a, b)};
+    if (opposite[0] >= opposite[1] && opposite[0] >= opposite[2]) return cross(a, b, c);
+    return opposite[1] >= opposite[2] ? cross(b, c, a) : cross(c, a, b);
 }
 
 // Insertion sort of the three indices by key: equal keys keep their order, so the vertex the
@@ -251,7 +271,7 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, PolygonSetup* ps) {
 
     const double ex1 = static_cast<double>(P2.x) - P1.x, ey1 = static_cast<double>(P2.y) - P1.y;
     const double ex2 = static_cast<double>(P3.x) - P1.x, ey2 = static_cast<double>(P3.y) - P1.y;
-    const double det = ex1 * ey2 - ex2 * ey1;
+    const double det = Cross(P1, P2, P3);
     if (det == 0.0) return false;
     const double inv = 1.0 / det;
     double q1[kQuantities], q2[kQuantities], q3[kQuantities];
@@ -282,73 +302,19 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, PolygonSetup* ps) {
     }
 
     // The two sides: the one through the middle vertex bends there, the other runs from top to
-    // bottom. When two vertices share a row (by their integer parts) the middle vertex's side is
-    // told by where it lies from the long edge, not by the pair's x: a thin triangle can have its
-    // middle vertex right of the top and yet left of the long edge. Its row keeps its own edge too,
-    // rather than the lower edge run on past the vertex, which drew spans far outside the triangle.
-    TriangleSide left{}, right{};
-    left.Count = right.Count = 1;
-    const bool sharedRow = std::trunc(T.y) == std::trunc(M.y) || std::trunc(M.y) == std::trunc(Bo.y);
-    bool middleLeft;
-    if (sharedRow) {
-        middleLeft = (static_cast<double>(M.x) - T.x) * (static_cast<double>(Bo.y) - T.y) <
-                     (static_cast<double>(Bo.x) - T.x) * (static_cast<double>(M.y) - T.y);
-    } else {
-        const float sTB = (Bo.x - T.x) / (Bo.y - T.y);
-        const float sTM = (M.x - T.x) / (M.y - T.y);
-        middleLeft = sTB > sTM;
-    }
-    TriangleSide& bent = middleLeft ? left : right;
-    TriangleSide& straight = middleLeft ? right : left;
-    straight.Segment[0] = Segment(T.x, T.y, Bo.x, Bo.y);
-    bent.Segment[0] = Segment(T.x, T.y, M.x, M.y);
-    // The lower part of a right side starts one pixel right of the middle vertex, in a triangle
-    // over three rows.
-    const float mx = middleLeft || sharedRow ? M.x : M.x + 1.0f;
-    bent.Segment[1] = Segment(mx, M.y, Bo.x, Bo.y);
-    bent.Count = 2;
-    bent.SecondFrom = Fix18(M.y);
-
-    struct SideWalk {
-        const TriangleSide* Side;
-        int At;
-        // Stepped from the segment's first row, or, when the position or the step reaches the
-        // side limit (a vertex billions of pixels out, as projection gives for w near 0), placed
-        // afresh at every row: stepping would run past 64 bits, and stepping from a clamped
-        // position would bring the side back into view rows too early. Such a side is in view on
-        // one row at most.
-        bool Far;
-        int64_t X, Step;
-        void Enter(int at, int64_t row) {
-            At = at;
-            X = SegmentX(Side->Segment[at], row);
-            Step = Fix18(Side->Segment[at].Slope);
-            Far = X <= -kSideLimit || X >= kSideLimit || Step <= -kSideLimit || Step >= kSideLimit;
-        }
-        void MoveTo(int64_t row) {
-            if (Far) X = SegmentX(Side->Segment[At], row);
-            else X += Step;
-        }
-        bool BelowBend(int64_t row) const { return Side->Count > 1 && row * 262144 + 131072 >= Side->SecondFrom; }
-        // A first row at or below the bend starts on the lower segment: the upper one may have no
-        // row at all (its ends level, its slope infinite).
-        void Start(int64_t row) { Enter(BelowBend(row) ? 1 : 0, row); }
-        void AtRow(int64_t row) {
-            if (At == 0 && BelowBend(row)) Enter(1, row);
-        }
-    };
-    SideWalk l{&left, 0, false, 0, 0}, r{&right, 0, false, 0, 0};
-    l.Start(first);
-    r.Start(first);
+    // bottom. The middle vertex's side is told by where it lies from the long edge (a thin triangle
+    // can have its middle vertex right of the top and yet left of the long edge). Each side holds
+    // the pixels whose centres c lie in xl < c <= xr, so an edge two triangles share gives its
+    // pixels to exactly one of them.
+    const bool middleLeft = Cross(T, Bo, M) > 0.0;
+    const TriangleEdge longEdge = Edge(T, Bo), upperEdge = Edge(T, M), lowerEdge = Edge(M, Bo);
     for (int k = 0; k < rows; k++) {
-        const int64_t row = first + k;
-        if (k > 0) l.MoveTo(row), r.MoveTo(row);
-        l.AtRow(row);
-        r.AtRow(row);
-        // pixels whose centres c lie in xl < c <= xr: floors, so that a side left of column 0's
-        // centre leaves that column out
-        int64_t x = (l.X + 131072) >> 18;
-        int64_t length = ((r.X - 131072) >> 18) - x + 1;
+        const double yc = static_cast<double>(first + k) + 0.5;
+        const TriangleEdge& bent = yc < M.y ? upperEdge : lowerEdge;
+        const int64_t xl = EdgeX(middleLeft ? bent : longEdge, yc), xr = EdgeX(middleLeft ? longEdge : bent, yc);
+        // floors, so that a side left of column 0's centre leaves that column out
+        int64_t x = (xl + 131072) >> 18;
+        int64_t length = ((xr - 131072) >> 18) - x + 1;
         if (x < clip.left) length -= clip.left - x, x = clip.left;
         if (x + length > clip.right) length = clip.right - x;
         if (length <= 0) length = 0;
@@ -504,10 +470,10 @@ void DrawTriangle(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const Imag
 }
 
 void DrawPolygon(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const ImageVertex* vertices, int trans,
-                 const MEMIMG* blendGraph, int zWrite, int pieceZWrite, int vertexColour, int zClip, int clipLevel) {
+                 const MEMIMG* blendGraph, int zWrite, int pieceZWrite, int vertexColour, int zClip) {
     for (int i = 0; i < 3; i++)
         if (!IsFiniteVertex(vertices[i]) || !(vertices[i].rhw > 0.0f)) return;
-    if (zClip == 1 && DrawDepthClipped(dst, zImage, texture, vertices, trans, blendGraph, pieceZWrite, vertexColour, clipLevel))
+    if (zClip == 1 && DrawDepthClipped(dst, zImage, texture, vertices, trans, blendGraph, pieceZWrite, vertexColour))
         return;
     if (zImage && (zImage->Width != dst->Width || zImage->Height != dst->Height)) return;
     if (texture) {
@@ -526,5 +492,5 @@ void DrawPolygon(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const Image
 
 void RasterPolygonMemImg(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const ImageVertex* vertices, int trans,
                          const MEMIMG* blendGraph, int zWrite, int pieceZWrite, int vertexColour, int zClip) {
-    DrawPolygon(dst, zImage, texture, vertices, trans, blendGraph, zWrite, pieceZWrite, vertexColour, zClip, 0);
+    DrawPolygon(dst, zImage, texture, vertices, trans, blendGraph, zWrite, pieceZWrite, vertexColour, zClip);
 }

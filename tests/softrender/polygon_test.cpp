@@ -4,6 +4,7 @@
 // kernel over random triangles and options; the literal examples of the rules; the mended faults;
 // a Z-buffered scene drawn in two orders.
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -51,6 +52,26 @@ int64_t To18(float value) {
     return v < static_cast<double>(kSideLimit) ? static_cast<int64_t>(v) : kSideLimit;
 }
 
+int64_t To18d(double value) {
+    const double v = value * 262144.0;
+    if (!(v > -static_cast<double>(kSideLimit))) return -kSideLimit;
+    return v < static_cast<double>(kSideLimit) ? static_cast<int64_t>(v) : kSideLimit;
+}
+
+// Twice the signed area, (b - a) x (c - a), worked out at the corner opposite the longest side.
+double RefCross(const ImageVertex& a, const ImageVertex& b, const ImageVertex& c) {
+    const ImageVertex* v[3] = {&a, &b, &c};
+    double longest = -1;
+    int at = 0;
+    for (int k = 0; k < 3; k++) {
+        const ImageVertex &p = *v[(k + 1) % 3], &q = *v[(k + 2) % 3];
+        const double l = (double{p.x} - q.x) * (double{p.x} - q.x) + (double{p.y} - q.y) * (double{p.y} - q.y);
+        if (l > longest) longest = l, at = k;
+    }
+    const ImageVertex &o = *v[at], &p = *v[(at + 1) % 3], &q = *v[(at + 2) % 3];
+    return (double{p.x} - o.x) * (double{q.y} - o.y) - (double{p.y} - o.y) * (double{q.x} - o.x);
+}
+
 // The column of a 14.18 position, rounded down.
 int64_t FloorPixel(int64_t v) { return v >= 0 ? v / 262144 : -((-v + 262143) / 262144); }
 
@@ -88,7 +109,7 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
     const ImageVertex &P1 = v[ox[0]], &P2 = v[ox[1]], &P3 = v[ox[2]];
     const ImageVertex &T = v[oy[0]], &M = v[oy[1]], &B = v[oy[2]];
     const double ex1 = double{P2.x} - P1.x, ey1 = double{P2.y} - P1.y, ex2 = double{P3.x} - P1.x, ey2 = double{P3.y} - P1.y;
-    const double det = ex1 * ey2 - ex2 * ey1;
+    const double det = RefCross(P1, P2, P3);
     if (det == 0) return;
     auto quantities = [](const ImageVertex& w, double q[8]) {
         q[0] = w.rhw, q[1] = static_cast<float>(w.u * w.rhw), q[2] = static_cast<float>(w.v * w.rhw), q[3] = w.z;
@@ -108,48 +129,23 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
     first = std::max(first, top);
     const int64_t limit = std::min(To18(B.y), bottom * 262144);
 
-    // The sides as lists of (start x, start y, slope); a bent side switches at the middle vertex.
-    // A slope past the float range is taken in double for placing the side.
-    struct Seg {
-        float x0, y0, s;
-        double wide;
+    // The side through the middle vertex bends there: the side of the long edge the middle vertex
+    // lies on. Each edge is placed at every row from its end nearer the row, with a double slope.
+    const bool middleLeft = RefCross(T, B, M) > 0;
+    auto edgeX = [](const ImageVertex& a, const ImageVertex& b, double y) {
+        const double slope = (double{b.x} - a.x) / (double{b.y} - a.y);
+        return To18d(y - a.y <= b.y - y ? a.x + (y - a.y) * slope : b.x + (y - b.y) * slope);
     };
-    auto seg = [](float x0, float y0, float x1, float y1) {
-        return Seg{x0, y0, (x1 - x0) / (y1 - y0), (double{x1} - x0) / (double{y1} - y0)};
-    };
-    // The side through the middle vertex bends there. With two vertices in one row (by their
-    // integer parts) it is the side the middle vertex lies on from the long edge, and its lower part
-    // starts at the vertex; otherwise the slopes tell, and a right side's lower part starts a pixel
-    // right of it.
-    const bool shared = std::trunc(T.y) == std::trunc(M.y) || std::trunc(M.y) == std::trunc(B.y);
-    const bool middleLeft = shared ? (double{M.x} - T.x) * (double{B.y} - T.y) < (double{B.x} - T.x) * (double{M.y} - T.y)
-                                   : (B.x - T.x) / (B.y - T.y) > (M.x - T.x) / (M.y - T.y);
-    const std::vector<Seg> bent = {seg(T.x, T.y, M.x, M.y), seg(middleLeft || shared ? M.x : M.x + 1, M.y, B.x, B.y)};
-    const std::vector<Seg> straight = {seg(T.x, T.y, B.x, B.y)};
-    const std::vector<Seg>& ls = middleLeft ? bent : straight;
-    const std::vector<Seg>& rs = middleLeft ? straight : bent;
-    // From the row where a segment is entered, x moves by its truncated slope per row; a side
-    // whose position there or whose step reaches the limit is placed at every row as there.
-    const int64_t bend = To18(M.y);
-    auto sideX = [&](const std::vector<Seg>& side, int64_t row) {
-        int64_t from = first;
-        size_t at = 0;
-        if (side.size() == 2 && row * 262144 + 131072 >= bend) {
-            at = 1;
-            while (from * 262144 + 131072 < bend) from++;
-        }
-        const Seg& s = side[at];
-        const double slope = std::isinf(s.s) ? s.wide : s.s;
-        auto placed = [&](int64_t r) { return To18(static_cast<float>(s.x0 + (static_cast<double>(r) + 0.5 - s.y0) * slope)); };
-        const int64_t start = placed(from), step = To18(s.s);
-        if (std::max(std::abs(start), std::abs(step)) >= kSideLimit) return placed(row);
-        return start + (row - from) * step;
+    auto sideX = [&](bool leftSide, int64_t row) {
+        const double y = static_cast<double>(row) + 0.5;
+        if (leftSide != middleLeft) return edgeX(T, B, y);
+        return y < M.y ? edgeX(T, M, y) : edgeX(M, B, y);
     };
 
     for (int64_t row = first; row * 262144 + 131072 < limit && row - first < 4096; row++) {
         // the pixels whose centres c lie in xl < c <= xr
-        int64_t x = FloorPixel(sideX(ls, row) + 131072);
-        int64_t last = FloorPixel(sideX(rs, row) - 131072);
+        int64_t x = FloorPixel(sideX(true, row) + 131072);
+        int64_t last = FloorPixel(sideX(false, row) - 131072);
         x = std::max(x, left), last = std::min(last, right - 1);
         // every quantity straight from its equation at this row and column
         auto at = [&](int k, int64_t col) {
@@ -185,64 +181,73 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
     }
 }
 
-// The cut against the far plane (z' > w outside) or the near plane (z' < 0 outside), in
-// homogeneous vertices whose rhw field holds w.
-std::vector<ImageVertex> RefCut(const std::vector<ImageVertex>& in, bool farPlane) {
-    std::vector<ImageVertex> out;
-    auto outside = [&](const ImageVertex& h) { return farPlane ? h.z > h.rhw : h.z < 0; };
+// The cut to depths 0..1 in homogeneous vertices, in double: t from the distances to the plane
+// (w - z' for depth 1, z' for depth 0), from the inside end for depth 1 and from the outside end for
+// depth 0; a new vertex lies on its plane exactly and is marked as made (-1 on depth 1, -2 on 0).
+struct RefHomogeneous {
+    double x, y, z, w, u, v;
+    uint32_t diffuse;
+    int origin;
+};
+
+std::vector<RefHomogeneous> RefCut(const std::vector<RefHomogeneous>& in, bool farPlane) {
+    std::vector<RefHomogeneous> out;
+    auto distance = [&](const RefHomogeneous& h) { return farPlane ? h.w - h.z : h.z; };
     for (size_t i = 0; i < in.size(); i++) {
-        const ImageVertex& p = in[i];
-        const ImageVertex& q = in[(i + 1) % in.size()];
-        if (!outside(p)) out.push_back(p);
-        if (outside(p) == outside(q)) continue;
-        const ImageVertex& a = farPlane ? (outside(p) ? q : p) : (outside(p) ? p : q);
-        const ImageVertex& b = farPlane ? (outside(p) ? p : q) : (outside(p) ? q : p);
-        float t;
-        if (farPlane) {
-            const float za = a.z / a.rhw, zb = b.z / b.rhw;
-            t = (1.0f - za) / (zb - za);
-        } else {
-            t = -a.z / (b.z - a.z);
-        }
-        ImageVertex n;
-        n.x = a.x + (b.x - a.x) * t, n.y = a.y + (b.y - a.y) * t, n.z = farPlane ? a.z + (b.z - a.z) * t : 0.0f;
-        n.rhw = a.rhw + (b.rhw - a.rhw) * t, n.u = a.u + (b.u - a.u) * t, n.v = a.v + (b.v - a.v) * t;
-        const int t8 = static_cast<int>(t * 255.0f);
-        n.Diffuse = 0;
+        const RefHomogeneous& p = in[i];
+        const RefHomogeneous& q = in[(i + 1) % in.size()];
+        const bool po = distance(p) < 0, qo = distance(q) < 0;
+        if (!po) out.push_back(p);
+        if (po == qo) continue;
+        const RefHomogeneous& a = farPlane == !po ? p : q;
+        const RefHomogeneous& b = farPlane == !po ? q : p;
+        const double t = distance(a) / (distance(a) - distance(b));
+        RefHomogeneous n;
+        n.x = a.x + (b.x - a.x) * t, n.y = a.y + (b.y - a.y) * t, n.w = a.w + (b.w - a.w) * t;
+        n.z = farPlane ? n.w : 0.0, n.u = a.u + (b.u - a.u) * t, n.v = a.v + (b.v - a.v) * t;
+        const int t8 = static_cast<int>(t * 255.0);
+        n.diffuse = 0;
         for (int k = 0; k < 4; k++) {
-            const int ca = (a.Diffuse >> (8 * k)) & 0xFF, cb = (b.Diffuse >> (8 * k)) & 0xFF;
-            n.Diffuse |= static_cast<uint32_t>(((cb - ca) * t8 + ca * 256) >> 8) << (8 * k);
+            const int ca = (a.diffuse >> (8 * k)) & 0xFF, cb = (b.diffuse >> (8 * k)) & 0xFF;
+            n.diffuse |= static_cast<uint32_t>(((cb - ca) * t8 + ca * 256) >> 8 & 0xFF) << (8 * k);
         }
+        n.origin = farPlane ? -1 : -2;
         out.push_back(n);
     }
     return out;
 }
 
-void RefPolygon(const RefScene& sc, const ImageVertex* v, int zWrite, int pieceZWrite, int shaded, int zClip, int level) {
+void RefPolygon(const RefScene& sc, const ImageVertex* v, int zWrite, int pieceZWrite, int shaded, int zClip) {
     for (int i = 0; i < 3; i++)
         for (float f : {v[i].x, v[i].y, v[i].z, v[i].rhw, v[i].u, v[i].v})
             if (!std::isfinite(f)) return;
     for (int i = 0; i < 3; i++)
         if (v[i].rhw <= 0) return;
-    int outside = 0;
-    for (int i = 0; i < 3; i++) outside += v[i].z < 0 || v[i].z > 1;
-    if (zClip != 1 || outside == 0) return RefTriangle(sc, v, zWrite, shaded);
-    if (outside == 3) return;
-    std::vector<ImageVertex> poly;
+    int below = 0, above = 0;
+    for (int i = 0; i < 3; i++) below += v[i].z < 0, above += v[i].z > 1;
+    if (zClip != 1 || below + above == 0) return RefTriangle(sc, v, zWrite, shaded);
+    if (below == 3 || above == 3) return;
+    std::vector<RefHomogeneous> poly;
     for (int i = 0; i < 3; i++) {
-        ImageVertex h = v[i];
-        h.rhw = 1.0f / v[i].rhw;
-        h.x *= h.rhw, h.y *= h.rhw, h.z *= h.rhw;
-        poly.push_back(h);
+        const double w = 1.0 / v[i].rhw;
+        poly.push_back({v[i].x * w, v[i].y * w, v[i].z * w, w, v[i].u, v[i].v, v[i].Diffuse, i});
     }
     poly = RefCut(RefCut(poly, true), false);
-    for (ImageVertex& h : poly) {
-        h.rhw = 1.0f / h.rhw;
-        h.x *= h.rhw, h.y *= h.rhw, h.z *= h.rhw;
+    // the triangle's own vertices as given, the new ones projected back at depth 1 or 0
+    std::vector<ImageVertex> screen;
+    for (const RefHomogeneous& h : poly) {
+        if (h.origin >= 0) {
+            screen.push_back(v[h.origin]);
+            continue;
+        }
+        const double rhw = 1.0 / h.w;
+        screen.push_back({static_cast<float>(h.x * rhw), static_cast<float>(h.y * rhw), h.origin == -1 ? 1.0f : 0.0f,
+                          static_cast<float>(rhw), h.diffuse, static_cast<float>(h.u), static_cast<float>(h.v)});
     }
-    for (size_t i = 2; i < poly.size(); i++) {
-        const ImageVertex piece[3] = {i == 2 ? poly[0] : poly[i], i == 2 ? poly[1] : poly[0], i == 2 ? poly[2] : poly[i - 1]};
-        RefPolygon(sc, piece, pieceZWrite, pieceZWrite, shaded, level + 1 < 2 ? 1 : 0, level + 1);
+    for (size_t i = 2; i < screen.size(); i++) {
+        const ImageVertex piece[3] = {i == 2 ? screen[0] : screen[i], i == 2 ? screen[1] : screen[0],
+                                      i == 2 ? screen[2] : screen[i - 1]};
+        RefPolygon(sc, piece, pieceZWrite, pieceZWrite, shaded, 0);
     }
 }
 
@@ -369,7 +374,7 @@ bool RunPolygon(const PolyCase& c, std::mt19937& rng) {
     rb.Kernel = kRefPolygon;
     const RefSource rs = {kind, trans, key, palette, graphOn};
     const RefScene scene = {&wantDst, zbuf ? &wantZ : nullptr, &src, graphOn ? &graph : nullptr, rb, rs, palette};
-    RefPolygon(scene, v, zWrite, pieceZWrite, c.shaded, zClip, 0);
+    RefPolygon(scene, v, zWrite, pieceZWrite, c.shaded, zClip);
 
     RasterPolygonMemImg(dst.get(), zbuf ? z.get() : nullptr, c.kind < 0 ? nullptr : src.get(), v, trans,
                         graphOn ? graph.get() : nullptr, zWrite, pieceZWrite, c.shaded, zClip);
@@ -498,18 +503,16 @@ TEST(PolygonKernel, TrianglesBelowRow8192StartAtTheirTopVertex) {
     const ImageVertex v[3] = {Vertex(0, 9000), Vertex(0, 13000), Vertex(8, 13000)};
     const std::vector<std::string> rows = DrawnRows(v, 8, 13100);
     for (int y = 0; y < 13100; y++) {
-        // pixels 0 up to the right side; the stepped side may drift across one centre
+        // pixels 0 up to the right side
         const int want = y < 9000 || y >= 13000 ? 0 : static_cast<int>(std::floor((y + 0.5 - 9000) / 500 + 0.5));
-        ASSERT_LE(std::abs(DrawnCount(rows[y]) - want), y < 9000 || y >= 13000 ? 0 : 1) << "row " << y;
+        ASSERT_EQ(DrawnCount(rows[y]), want) << "row " << y;
     }
     EXPECT_EQ(DrawnCount(rows[12999]), 8);
 }
 
 // The coverage rule worked out exactly, apart from the kernel's walk: row j is drawn when its centre
 // lies strictly between the top and bottom vertices, and a pixel of it when its centre c lies in
-// xl < c <= xr, where the row centre crosses the triangle's left and right edges. One rule of the
-// kernel widens that: when no two vertices share a row (by their integer parts) and the middle
-// vertex M lies on the right, the right edge below M runs from a pixel right of M. A triangle less
+// xl < c <= xr, where the row centre crosses the triangle's left and right edges. A triangle less
 // than 1.1 pixels wide or high covers nothing. '#' drawn, '.' not, '?' for a centre within a
 // thousandth of a pixel of an edge or of M's height, where the kernel's fixed point may fall either
 // way.
@@ -525,11 +528,8 @@ char ExactCoverage(const ImageVertex* v, double cx, double cy) {
     if (cy < ty || cy > by) return '.';
     // x of the line through (x0, y0) and (x1, y1) at height y
     auto lineX = [](double x0, double y0, double x1, double y1, double y) { return x0 + (y - y0) * (x1 - x0) / (y1 - y0); };
-    const bool middleRight = mx > lineX(tx, ty, bx, by, my);
-    const bool threeRows = std::trunc(ty) != std::trunc(my) && std::trunc(my) != std::trunc(by);
     const double along = lineX(tx, ty, bx, by, cy);
-    const double from = mx + (middleRight && threeRows ? 1.0 : 0.0);
-    const double bent = cy < my ? lineX(tx, ty, mx, my, cy) : lineX(from, my, bx, by, cy);
+    const double bent = cy < my ? lineX(tx, ty, mx, my, cy) : lineX(mx, my, bx, by, cy);
     const double xl = std::min(along, bent), xr = std::max(along, bent);
     if (std::fabs(cx - xl) < kNear || std::fabs(cx - xr) < kNear) return '?';
     return xl < cx && cx <= xr ? '#' : '.';
@@ -612,6 +612,247 @@ TEST(PolygonKernel, RandomTrianglesCoverWhatTheirEdgesEnclose) {
     }
 }
 
+// ---- exact coverage, with and without the cut to depths 0..1 ------------------------------------
+//
+// An edge-function rasteriser worked apart from the kernel, in extended precision. The triangle is
+// cut to depths 0..1 in homogeneous coordinates (when asked and when it reaches outside), the
+// result split into the fan of pieces (P0, P1, P2), (Pi, P0, Pi-1), and each piece covers the pixel
+// centres strictly inside it, unless it is less than 1.1 pixels wide or high. Each pixel of the draw
+// area gets the number of pieces that cover it, or -1 where that cannot be told: a centre close to
+// an outer edge (the polygon's own, or one shared with a dropped piece), or inside a piece whose
+// dropping is itself in doubt. Close means within a thousandth of a pixel, or within what double
+// precision resolves at the centre's distance from the edge's nearer end.
+
+using Real = long double;
+
+struct RealPoint {
+    Real x, y;
+};
+
+// The distance of p from the line through a and b, positive on the side of `side`'s sign, and the
+// margin within which its sign is not trusted.
+struct EdgeDistance {
+    Real d, margin;
+};
+
+EdgeDistance DistanceFromLine(RealPoint a, RealPoint b, RealPoint p) {
+    const Real ex = b.x - a.x, ey = b.y - a.y;
+    auto far2 = [&](RealPoint e) { return (p.x - e.x) * (p.x - e.x) + (p.y - e.y) * (p.y - e.y); };
+    const RealPoint e = far2(a) <= far2(b) ? a : b;  // anchored at the nearer end
+    const Real px = p.x - e.x, py = p.y - e.y;
+    const Real t1 = ex * py, t2 = ey * px, len = std::hypot(ex, ey);
+    constexpr Real eps = std::numeric_limits<Real>::epsilon();
+    return {(t1 - t2) / len, 1e-3L + 16 * eps * (std::fabs(t1) + std::fabs(t2)) / len + 0x1p-46L * std::hypot(px, py)};
+}
+
+// Per pixel (row-major over w x h): pieces covering it, -1 unknown. poly is convex, in fan order.
+std::vector<int> FanCoverage(const std::vector<RealPoint>& poly, int w, int h, const RECT& area) {
+    std::vector<int> count(static_cast<size_t>(w) * h, 0);
+    const int m = static_cast<int>(poly.size());
+    if (m < 3) return count;
+    // the pieces by polygon index, and whether each is drawn (1), dropped (0) or in doubt (-1)
+    std::vector<std::array<int, 3>> pieces;
+    for (int i = 2; i < m; i++) pieces.push_back(i == 2 ? std::array<int, 3>{0, 1, 2} : std::array<int, 3>{i, 0, i - 1});
+    std::vector<int> state;
+    for (const auto& pc : pieces) {
+        Real lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+        for (int k : pc) {
+            lo[0] = std::min(lo[0], poly[k].x), hi[0] = std::max(hi[0], poly[k].x);
+            lo[1] = std::min(lo[1], poly[k].y), hi[1] = std::max(hi[1], poly[k].y);
+        }
+        Real thin = INFINITY;  // the smallest height over an edge, less the margin it is known to
+        for (int k = 0; k < 3; k++) {
+            const EdgeDistance e = DistanceFromLine(poly[pc[k]], poly[pc[(k + 1) % 3]], poly[pc[(k + 2) % 3]]);
+            thin = std::min(thin, std::fabs(e.d) - e.margin);
+        }
+        const Real extent = std::min(hi[0] - lo[0], hi[1] - lo[1]);
+        if (std::fabs(extent - 1.1L) < 1e-3L || thin < 1e-2L) state.push_back(-1);
+        else state.push_back(extent < 1.1L ? 0 : 1);
+    }
+    // An edge between polygon indices i < j is outer unless it is a diagonal of two drawn pieces.
+    auto outer = [&](int i, int j) {
+        if (j - i == 1 || (i == 0 && j == m - 1)) return true;
+        // diagonal (0, j) lies between piece j - 2 and piece j - 1
+        return state[static_cast<size_t>(j - 2)] != 1 || state[static_cast<size_t>(j - 1)] != 1;
+    };
+    for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, h); y++)
+        for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, w); x++) {
+            const RealPoint p = {x + 0.5L, y + 0.5L};
+            int& c = count[static_cast<size_t>(y) * w + x];
+            for (size_t n = 0; n < pieces.size() && c >= 0; n++) {
+                if (state[n] == 0) continue;
+                bool inside = true, doubt = false;
+                for (int k = 0; k < 3; k++) {
+                    // the same sum for an edge in both its pieces, its sign told by the third vertex
+                    const int i = std::min(pieces[n][k], pieces[n][(k + 1) % 3]), j = std::max(pieces[n][k], pieces[n][(k + 1) % 3]);
+                    const Real side = DistanceFromLine(poly[i], poly[j], poly[pieces[n][(k + 2) % 3]]).d;
+                    EdgeDistance e = DistanceFromLine(poly[i], poly[j], p);
+                    if (side < 0) e.d = -e.d;
+                    // a centre on a diagonal goes to the piece on its positive side
+                    if (outer(i, j) && std::fabs(e.d) < e.margin) doubt = true;
+                    else if (e.d < 0 || (e.d == 0 && side < 0)) inside = false;
+                }
+                if (!inside) continue;
+                if (doubt || state[n] < 0) c = -1;
+                else c++;
+            }
+        }
+    return count;
+}
+
+// The polygon a triangle keeps of the depths 0..1, back in screen coordinates, in the order of the
+// cut against depth 1 and then against depth 0.
+std::vector<RealPoint> DepthRangePolygon(const ImageVertex* v) {
+    struct H {
+        Real x, y, z, w;
+    };
+    std::vector<H> poly;
+    for (int i = 0; i < 3; i++) {
+        const Real w = 1 / static_cast<Real>(v[i].rhw);
+        poly.push_back({v[i].x * w, v[i].y * w, v[i].z * w, w});
+    }
+    for (int farPlane = 1; farPlane >= 0; farPlane--) {
+        auto distance = [&](const H& p) { return farPlane ? p.w - p.z : p.z; };  // negative outside
+        std::vector<H> out;
+        for (size_t i = 0; i < poly.size(); i++) {
+            const H& p = poly[i];
+            const H& q = poly[(i + 1) % poly.size()];
+            if (distance(p) >= 0) out.push_back(p);
+            if ((distance(p) < 0) == (distance(q) < 0)) continue;
+            const Real t = distance(p) / (distance(p) - distance(q));
+            H n = {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, 0, p.w + (q.w - p.w) * t};
+            n.z = farPlane ? n.w : 0;
+            out.push_back(n);
+        }
+        poly = out;
+    }
+    std::vector<RealPoint> screen;
+    for (const H& p : poly) screen.push_back({p.x / p.w, p.y / p.w});
+    return screen;
+}
+
+// What the triangle should cover, per pixel as FanCoverage gives it.
+std::vector<int> ExactPolygonCoverage(const ImageVertex* v, int w, int h, const RECT& area, int zClip) {
+    int below = 0, above = 0;
+    for (int i = 0; i < 3; i++) below += v[i].z < 0, above += v[i].z > 1;
+    if (zClip == 1 && (below == 3 || above == 3)) return std::vector<int>(static_cast<size_t>(w) * h, 0);
+    if (zClip == 1 && below + above > 0) return FanCoverage(DepthRangePolygon(v), w, h, area);
+    return FanCoverage({{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[2].x, v[2].y}}, w, h, area);
+}
+
+// The times each pixel is drawn: the triangle untextured, added with brightness 1 onto black, so
+// that every draw adds 1 to the pixel's blue byte.
+std::vector<int> DrawCounts(const ImageVertex* v, int w, int h, const RECT& area, int zClip) {
+    ScopedMemImg dst(w, h, 1);
+    FillMemImg(dst.get(), nullptr, 0);
+    SetKernelState(area, 2, 255, 0x010101);
+    RasterPolygonMemImg(dst.get(), nullptr, nullptr, v, 0, nullptr, 0, 0, 0, zClip);
+    std::vector<int> count;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) count.push_back(static_cast<int>(dst.Get(x, y) & 0xFF));
+    return count;
+}
+
+// Pixels drawn otherwise than the exact coverage says, and pixels drawn twice; on either, both
+// pictures ('#' once, '2' more often, '?' unknown) in *pictures.
+struct CoverageCheck {
+    int wrong, doubled, drawn;
+};
+CoverageCheck CheckExactCoverage(const ImageVertex* v, int w, int h, const RECT& area, int zClip, std::string* pictures) {
+    const std::vector<int> want = ExactPolygonCoverage(v, w, h, area, zClip), got = DrawCounts(v, w, h, area, zClip);
+    CoverageCheck r = {0, 0, 0};
+    std::string wantPicture, gotPicture;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const int c = want[static_cast<size_t>(y) * w + x], g = got[static_cast<size_t>(y) * w + x];
+            r.wrong += c >= 0 && c != g;
+            r.doubled += g > 1;
+            r.drawn += g;
+            wantPicture += c < 0 ? '?' : c == 0 ? '.' : c == 1 ? '#' : '2';
+            gotPicture += g == 0 ? '.' : g == 1 ? '#' : '2';
+        }
+        wantPicture += '\n', gotPicture += '\n';
+    }
+    if (r.wrong || r.doubled) {
+        std::string head = "zClip " + std::to_string(zClip) + " area " + std::to_string(area.left) + "," +
+                           std::to_string(area.top) + "," + std::to_string(area.right) + "," + std::to_string(area.bottom);
+        for (int i = 0; i < 3; i++) {
+            char buf[120];
+            std::snprintf(buf, sizeof buf, " (%a, %a, z %a, rhw %a)", double{v[i].x}, double{v[i].y}, double{v[i].z},
+                          double{v[i].rhw});
+            head += buf;
+        }
+        *pictures = head + "\nwant\n" + wantPicture + "got\n" + gotPicture;
+    }
+    return r;
+}
+
+// The cases of the faults mended: a triangle with vertices on both sides of the depth range drew
+// nothing (of its 660 pixel centres, 330 lie in the range with z (-0.5, 1.5, 1.5), counted in
+// rationals; with z (-0.5, -0.5, 1.5) some centres lie on the cut lines); the cut against depth 1
+// was placed by the divided depths, so pieces were drawn up to depth 1.217 and some pixels twice, or
+// stopped at depth 0.761, where w differs; a vertex far out placed its sides from itself with a
+// single-precision slope, 745 pixels off.
+TEST(PolygonKernel, KnownCasesMatchExactCoverage) {
+    EnsureSoftRenderTables();
+    constexpr int kW = 64, kH = 48;
+    const RECT all = {0, 0, kW, kH};
+    struct Known {
+        ImageVertex v[3];
+        int zClip;
+        int drawn;  // pixels drawn, -1 not stated
+    } known[] = {
+        {{Vertex(10, 5, -0.5f), Vertex(50, 10, 1.5f), Vertex(20, 40, 1.5f)}, 1, 330},
+        {{Vertex(10, 5, -0.5f), Vertex(50, 10, -0.5f), Vertex(20, 40, 1.5f)}, 1, -1},
+        {{Vertex(10, 5, 0.5f, 1), Vertex(50, 10, 1.5f, 0.3f), Vertex(20, 40, 0.5f, 2)}, 1, -1},
+        {{Vertex(10, 5, 0.5f, 1), Vertex(50, 10, 1.5f, 3), Vertex(20, 40, 0.5f, 0.5f)}, 1, -1},
+        {{Vertex(1e9f, -1e9f), Vertex(10, 20), Vertex(30, 40)}, 0, -1},
+    };
+    for (const Known& k : known) {
+        std::string pictures;
+        const CoverageCheck r = CheckExactCoverage(k.v, kW, kH, all, k.zClip, &pictures);
+        EXPECT_EQ(r.wrong, 0) << pictures;
+        EXPECT_EQ(r.doubled, 0) << pictures;
+        if (k.drawn >= 0) {
+            EXPECT_EQ(r.drawn, k.drawn) << pictures;
+        }
+    }
+}
+
+// Random triangles against the exact coverage, within a random draw area: with vertices anywhere in
+// the float range, each coordinate near the image or out to 3e38; and cut to depths 0..1, with w
+// differing between the vertices. No pixel may be drawn twice, not even where the coverage cannot
+// be told.
+TEST(PolygonKernel, RandomTrianglesMatchExactCoverage) {
+    EnsureSoftRenderTables();
+    constexpr int kW = 48, kH = 40;
+    std::mt19937 rng(2026);
+    auto real = [&](double lo, double hi) { return static_cast<float>(std::uniform_real_distribution<double>(lo, hi)(rng)); };
+    auto coordinate = [&](int size) {
+        if (rng() % 2) return real(-8, size + 8);
+        const float away = static_cast<float>(std::pow(10.0, std::uniform_real_distribution<double>(1.5, 38.47)(rng)));
+        return rng() % 2 ? away : -away;
+    };
+    int failures = 0;
+    for (int n = 0; n < 600 && failures < 4; n++) {
+        ImageVertex v[3];
+        const bool cut = n % 2;
+        for (ImageVertex& p : v) {
+            if (cut) p = Vertex(real(-8, kW + 8), real(-8, kH + 8), real(-1, 2), real(0.25, 4));
+            else p = Vertex(coordinate(kW), coordinate(kH));
+        }
+        const RECT area = rng() % 3 ? RECT{0, 0, kW, kH}
+                                    : RECT{static_cast<int>(rng() % 12), static_cast<int>(rng() % 10), kW - static_cast<int>(rng() % 12),
+                                           kH - static_cast<int>(rng() % 10)};
+        std::string pictures;
+        const CoverageCheck r = CheckExactCoverage(v, kW, kH, area, cut ? 1 : 0, &pictures);
+        if (r.wrong || r.doubled) {
+            failures++;
+            ADD_FAILURE() << r.wrong << " pixels wrong, " << r.doubled << " drawn twice: " << pictures;
+        }
+    }
+}
+
 // A 256 x 1 XRGB8888 texture whose texel x holds x: the column a constant u samples.
 uint32_t SampledColumn(float rhw, float u) {
     ScopedMemImg dst(8, 8, 1), tex(256, 1, 1);
@@ -686,9 +927,12 @@ TEST(PolygonKernel, DepthClipping) {
     // inside the range: as without clipping
     const ImageVertex inside[3] = {Vertex(2, 2, 0), Vertex(30, 5, 1), Vertex(8, 28, 0.3f)};
     EXPECT_EQ(DrawnRows(inside, 32, 32, 1), DrawnRows(inside, 32, 32, 0));
-    // one vertex below 0 and two above 1: nothing, though part of it lies in the range
+    // all three beyond one end of the range: nothing
+    for (float z : {-0.5f, 1.5f}) {
+        const ImageVertex beyond[3] = {Vertex(2, 2, z), Vertex(30, 5, z * 2), Vertex(8, 28, z)};
+        for (const std::string& r : DrawnRows(beyond, 32, 32, 1)) EXPECT_EQ(DrawnCount(r), 0) << z;
+    }
     const ImageVertex across[3] = {Vertex(2, 2, -0.5f), Vertex(30, 5, 1.5f), Vertex(8, 28, 1.5f)};
-    for (const std::string& r : DrawnRows(across, 32, 32, 1)) EXPECT_EQ(DrawnCount(r), 0);
     // flag 2 does not clip: the same triangle is drawn where its depth is below 1
     EXPECT_GT(DrawnCount(DrawnRows(across, 32, 32, 2)[6]), 0);
 
