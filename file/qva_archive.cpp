@@ -467,8 +467,19 @@ int SetQvaWholeImageMode(int mode) {
 int QvaOpenArchiveCount() { return g_QvaState.ArchiveCount; }
 
 int InitFileAccess() {
-    MemFill(&g_QvaState, 0, sizeof g_QvaState);
-    g_QvaState.CacheIndex = -1;
+    // A start-up after an earlier one finds the files that program left open: they keep their
+    // records and their archives (with the archives' worker threads), so their handles stay good.
+    // Archives nothing refers to are closed; the settings and the cache start over.
+    QvaSweepArchives();
+    QvaState& s = g_QvaState;
+    MemFill(s.Extension, 0, sizeof s.Extension);
+    s.ExtensionLength = 0;
+    s.KeyTextFlag = 0;
+    MemFill(s.KeyText, 0, sizeof s.KeyText);
+    s.ImageMode = 0;
+    s.CacheIndex = -1;
+    MemFill(s.CachePath, 0, sizeof s.CachePath);
+    s.CachePrefixLength = 0;
     return 0;
 }
 
