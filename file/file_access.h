@@ -82,8 +82,10 @@ int FileFindClose(FindHandle find);
 // 1. Returns 0. Kept for callers that read text files; none in this program.
 int SkipFileBlanks(FileHandle file, int* endFlag);
 
-// Archive state: zeroed at start-up before the table is installed; at shut-down (after the start
-// directory is restored) every archive no longer referenced is closed.
+// Archive state: at start-up, before the table is installed, the settings and the last-archive
+// cache start over and every archive no longer referenced is closed; files still open from an
+// earlier start-up keep their archives. At shut-down (after the start directory is restored) every
+// archive no longer referenced is closed.
 int InitFileAccess();
 int TermFileAccess();
 

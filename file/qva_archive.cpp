@@ -467,8 +467,19 @@ int SetQvaWholeImageMode(int mode) {
 int QvaOpenArchiveCount() { return g_QvaState.ArchiveCount; }
 
 int InitFileAccess() {
-    MemFill(&g_QvaState, 0, sizeof g_QvaState);
-    g_QvaState.CacheIndex = -1;
+    // A start-up after an earlier one finds the files that program left open: they keep their
+    // records and their archives (with the archives' worker threads), so their handles stay good.
+    // Archives nothing refers to are closed; the settings and the cache start over.
+    QvaSweepArchives();
+    QvaState& s = g_QvaState;
+    MemFill(s.Extension, 0, sizeof s.Extension);
+    s.ExtensionLength = 0;
+    s.KeyTextFlag = 0;
+    MemFill(s.KeyText, 0, sizeof s.KeyText);
+    s.ImageMode = 0;
+    s.CacheIndex = -1;
+    MemFill(s.CachePath, 0, sizeof s.CachePath);
+    s.CachePrefixLength = 0;
     return 0;
 }
 
@@ -490,6 +501,21 @@ static int LastSeparator(const char* s, bool withColon) {
         }
     }
     return last;
+}
+
+// Length of s without its trailing separators; the second byte of a double-byte character is never
+// taken for one (0x5C ends many of them).
+static size_t LengthWithoutTrailingSeparators(const char* s) {
+    size_t end = 0;
+    for (size_t i = 0; s[i] != '\0'; ++i) {
+        if (IsSjisLead(static_cast<unsigned char>(s[i])) && s[i + 1] != '\0') {
+            ++i;
+            end = i + 1;
+        } else if (!IsSeparator(s[i])) {
+            end = i + 1;
+        }
+    }
+    return end;
 }
 
 int MakeFullPath(const char* path, char* out) {
@@ -524,9 +550,7 @@ int MakeFullPath(const char* path, char* out) {
         p += 2;
         if (IsSeparator(*p)) ++p;
     } else {
-        size_t len = StrLength(current);
-        while (len > 0 && IsSeparator(current[len - 1])) --len;
-        if (!append(current, len)) return -1;
+        if (!append(current, LengthWithoutTrailingSeparators(current))) return -1;
     }
     char component[kQvaPathMax];
     size_t c = 0;

@@ -55,11 +55,17 @@ static void CompletePending(RawFile* f) {
     f->Pending = 0;
 }
 
-// Windows-style path to a host path: separators become "/", and each component that does not exist
-// as written is looked up without regard to case.
+// Windows-style path to a host path: separators (never the second byte of a double-byte character)
+// become "/", and each component that does not exist as written is looked up without regard to case.
 static std::string HostPath(const char* path) {
     std::string in(path);
-    std::replace(in.begin(), in.end(), '\\', '/');
+    for (size_t k = 0; k < in.size(); ++k) {
+        if (IsSjisLead(static_cast<unsigned char>(in[k])) && k + 1 < in.size()) {
+            ++k;  // a second byte 0x5C belongs to its character
+        } else if (in[k] == '\\') {
+            in[k] = '/';
+        }
+    }
     std::string out;
     size_t i = 0;
     if (!in.empty() && in[0] == '/') {

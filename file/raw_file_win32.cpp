@@ -161,6 +161,13 @@ FileHandle RawFileOpen(const char* path, int useCache, int, int async) {
     f->UseCache = useCache;
     f->Async = async;
     f->Threaded = (useCache || async) ? 1 : 0;
+    // The worker opens its own copy of the path: one that does not fit there is refused, or the
+    // worker could open another file than the one whose size is taken here.
+    if (f->Threaded && StrLength(path) >= sizeof f->Worker.Path) {
+        TrackedFree(f);
+        AddLogText("ファイルのオープンに失敗しました\n");
+        return 0;
+    }
     HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         TrackedFree(f);

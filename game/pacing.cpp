@@ -15,7 +15,8 @@ namespace {
 
 constexpr double kSlotMs = 16.666666666666668;
 constexpr int kWindowMs = 1000;
-// The program's first frame has no previous one to measure from; it counts as one paced frame.
+// The program's first frame, and the first after the clock jumped, have no previous one to measure
+// from; each counts as one paced frame.
 constexpr int kFirstFrameMs = 17;
 
 // The millisecond counter wraps at 32 bits; differences and sums are taken modulo 2^32.
@@ -31,16 +32,23 @@ void ResetFramePacing() {
 }
 
 int FrameWaitMs(int now) {
-    const FramePacing& p = g_FramePacing;
+    FramePacing& p = g_FramePacing;
     const int k = p.FramePosition;
     // The first frame of the program and of a play starts a window: there is no earlier window
     // start to count from (a reset leaves 0 there, which on a counter past 2^31 reads as the future).
-    if (k == 0 && (p.PreviousFrameTime == 0 || p.ResetPending == 1)) return 0;
+    if (k == 0 && (p.HasPreviousFrame == 0 || p.ResetPending == 1)) return 0;
     const int slot = k == 0 ? kWindowMs : static_cast<int>(k * kSlotMs);
     const int wait = Wrap(static_cast<int64_t>(p.WindowStart) + slot - now);
-    // A slot more than a second away lies before the window's start: the clock went back. Waiting
-    // for it could hold the game for days.
-    return wait > kWindowMs ? kWindowMs : wait;
+    if (wait > kWindowMs) {
+        // No slot lies more than a second ahead of its window's start: the clock went back, or
+        // on by more than 2^31 ms. Every slot of this window is meaningless now, so this frame
+        // goes on at once and starts a new one, and the time since the previous frame is not
+        // measured.
+        p.FramePosition = 0;
+        p.HasPreviousFrame = 0;
+        return 0;
+    }
+    return wait;
 }
 
 void EndFrameWait(int t) {
@@ -50,8 +58,9 @@ void EndFrameWait(int t) {
         p.WindowStart = t;
         p.ResetPending = 0;
     }
-    p.FrameTimes[k] = p.PreviousFrameTime == 0 ? kFirstFrameMs : Wrap(static_cast<int64_t>(t) - p.PreviousFrameTime);
+    p.FrameTimes[k] = p.HasPreviousFrame ? Wrap(static_cast<int64_t>(t) - p.PreviousFrameTime) : kFirstFrameMs;
     p.PreviousFrameTime = t;
+    p.HasPreviousFrame = 1;
     if (k == kPacingWindow - 1) {
         double sum = 0.0;
         for (int i = 0; i < kPacingWindow; ++i) sum += p.FrameTimes[i];

@@ -9,7 +9,8 @@ constexpr int kPacingWindow = 60;  // frames per measuring window, one second wh
 struct FramePacing {
     int FramePosition;      // position of the next frame in the window, 0 to 59
     int WindowStart;        // when the window's first frame ended its wait (ms)
-    int PreviousFrameTime;  // when the previous call ended its wait (ms); 0 before the first call
+    int PreviousFrameTime;  // when the previous call ended its wait (ms), once HasPreviousFrame
+    int HasPreviousFrame;   // 0 before the first call, and after the clock jumped
     int FrameTimes[kPacingWindow];
     double MeanFrameMs;  // of the last completed window; 0.0 when none completed since the reset
     int ResetPending;    // 1 from a reset until the next window starts: that frame does not wait
@@ -18,7 +19,8 @@ extern FramePacing g_FramePacing;
 
 void ResetFramePacing();
 // Milliseconds to sleep before the next frame, given the clock now; 0 or less means no wait, and
-// never more than a second.
+// never more than a second. A wait of more than a second means the clock jumped (a machine that
+// slept, a clock set back): that frame does not wait, and it starts a new window.
 int FrameWaitMs(int now);
 // Records the end of a frame's wait at time t: window start, frame time, and at the end of a
 // window the mean, which a play's frame loop (InGameFrame 1) adds into g_CurrentRecord's mean rate.

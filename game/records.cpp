@@ -195,11 +195,14 @@ int LoadHiScoreTable() {
     MakeDefaultHiScoreTable();
     // Only a file that is not there gets the defaults written: one that is there but cannot be read
     // now (held open by another program, no access) may hold the player's table.
+    // Either way the table shown is not the file's, and the HI-SCORE view says so.
     if (read == -2) {
         g_HiScoreFile.Unreadable = 1;
+        g_HiScoreFile.Unsaved = 1;
         return AddLogTextF("ハイスコアファイルを読み込めませんでした %s", kHiScorePath);
     }
     if (WriteHiScoreFile(kHiScorePath) != 0) {
+        g_HiScoreFile.Unsaved = 1;
         return AddLogTextF("ハイスコアファイルを書き込めませんでした %s", kHiScorePath);
     }
     return 0;

@@ -63,14 +63,15 @@ void DecodeHiScoreTable(const uint8_t* bytes, HiScoreEntry* table);
 // What "hiscore.his" holds beside the table in memory.
 struct HiScoreFile {
     int Unreadable;  // 1: the file was there at start but could not be read; it is never written over
-    int Unsaved;     // 1: the table in memory holds a result that the file does not
+    int Unsaved;     // 1: the table in memory is not what the file holds (a result not written, or
+                     // defaults that could not be written or that stand in for an unreadable file)
 };
 extern HiScoreFile g_HiScoreFile;
 
 // "hiscore.his": filled from the file as far as it goes; a missing file gets the default table,
 // written at once. A file that is there but cannot be read (locked, no access) is left alone and the
-// default table kept in memory. 0, or -1 (logged) when the file could not be read or the default
-// table not written; the table in memory is usable either way.
+// default table kept in memory. 0, or -1 (logged, and g_HiScoreFile.Unsaved set) when the file
+// could not be read or the default table not written; the table in memory is usable either way.
 int LoadHiScoreTable();
 // 0; -1 when the file does not exist; -2 when it is there but cannot be opened or read (the table
 // is then as it was).

@@ -1,11 +1,18 @@
 // ResolveFullPath: absolute, normalised paths against a base folder or the current directory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "file/file_access.h"
 #include "file/full_path.h"
+#include "file/qva_archive.h"
+#include "file/raw_file.h"
+#include "qva_writer.h"
 
 namespace {
 
@@ -72,5 +79,66 @@ TEST(ResolveFullPath, CurrentDirectoryIsTheDefaultBase) {
     const std::string s = out;
     EXPECT_EQ(s.substr(s.size() - 6), "\\f.txt");
 }
+
+#ifdef QV_HOST
+// A working folder whose name ends in a double-byte character with 0x5C as its second byte: the
+// byte belongs to the character, so relative paths keep it and archives in that folder are found.
+// (Host only: the names are made byte for byte, which a non-Japanese system code page would not do.)
+TEST(MakeFullPath, WorkingFolderEndingInATrailByte5C) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("qv-sjis-" + std::to_string(std::random_device{}()));
+    struct Restore {  // the working folder and the archives, also when an assertion ends the test
+        fs::path saved = fs::current_path();
+        fs::path root;
+        ~Restore() {
+            TermFileAccess();
+            fs::current_path(saved);
+            std::error_code ec;
+            fs::remove_all(root, ec);
+        }
+    } restore{fs::current_path(), root};
+    const char* names[] = {
+        "\x95\x5c",          // a table
+        "\x83\x5c",          // katakana so
+        "\x8f\x5c",          // ten
+        "\x94\x5c",          // ability
+        "ab\x95\x5c\x83\x5c",  // two in a row
+    };
+    std::vector<QvaWriterItem> items(1);
+    items[0].Path = "a.txt";
+    items[0].Data = {'o', 'k'};
+    const std::vector<uint8_t> archive = QvaBuildArchive(items);
+    InitFileAccess();
+    SelectFileAccessTable(nullptr);
+    for (const char* name : names) {
+        const fs::path folder = root / name;
+        fs::create_directories(folder);
+        FILE* f = std::fopen((folder / "DATA.QVA").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(archive.data(), 1, archive.size(), f);
+        std::fclose(f);
+        fs::current_path(folder);
+        // The expected form, made by hand: the folder upper-cased outside the double-byte characters.
+        std::string upper = folder.string();
+        for (size_t i = 0; i < upper.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(upper[i]);
+            if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+                ++i;
+            } else if (c >= 'a' && c <= 'z') {
+                upper[i] = static_cast<char>(c - 32);
+            }
+        }
+        char out[kQvaPathMax];
+        ASSERT_EQ(MakeFullPath("data\\a.txt", out), 0) << name;
+        EXPECT_EQ(std::string(out), upper + "\\DATA\\A.TXT") << name;
+        const FileHandle h = FileOpen("data\\a.txt", 0, 1, 0);
+        ASSERT_NE(h, 0) << name;
+        char got[4] = {};
+        EXPECT_EQ(FileRead(got, 1, sizeof got, h), 2);
+        EXPECT_STREQ(got, "ok");
+        FileClose(h);
+    }
+}
+#endif
 
 }  // namespace

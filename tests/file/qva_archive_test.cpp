@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/memory.h"
 #include "base/platform.h"
 #include "file/file_access.h"
 #include "file/qva_archive.h"
@@ -238,8 +239,10 @@ TEST_F(QvaArchiveTest, FindReportsStoredNamesAndDates) {
     EXPECT_EQ(info.LastWriteTime.Sec, 5);
 #endif
     FileFindClose(f);
-    EXPECT_EQ(FileFindFirst("dated\\sub\\emptydir", &info) != -1, true);
+    const FindHandle dir = FileFindFirst("dated\\sub\\emptydir", &info);
+    ASSERT_NE(dir, -1);
     EXPECT_EQ(info.DirFlag, 1);
+    FileFindClose(dir);
 }
 
 TEST_F(QvaArchiveTest, ArchiveShadowsTheFolderAndTheLeftmostArchiveWins) {
@@ -297,6 +300,44 @@ TEST_F(QvaArchiveTest, ArchivesAreSharedAndKeptUntilShutDown) {
     TermFileAccess();
     EXPECT_EQ(QvaArchiveRefCount(key.c_str()), -1);
     EXPECT_EQ(QvaOpenArchiveCount(), 0);
+}
+
+// A second start-up (InitFileAccess again) while files of the first are still open: they keep their
+// archives and read on correctly; once closed, shut-down leaves no archive and no block behind.
+// An archive nothing refers to any more is closed at that start-up.
+TEST_F(QvaArchiveTest, SecondStartUpKeepsTheArchivesOfOpenFiles) {
+    const int blocksBefore = g_TrackedMemory.count;
+    const std::string key = ArchiveKey("arch");
+    WriteBytes(root_ / "spare.QVA", QvaBuildArchive(items_));
+    const std::string spareKey = ArchiveKey("spare");
+    FileClose(FileOpen("spare\\a.txt", 0, 1, 0));
+    ASSERT_EQ(QvaArchiveRefCount(spareKey.c_str()), 0);
+    const FileHandle stored = FileOpen("arch\\Stored.bin", 0, 1, 0);  // read from the archive file on demand
+    const FileHandle packed = FileOpen("arch\\sub\\b.bin", 0, 1, 1);  // its block arrives asynchronously
+    ASSERT_NE(stored, 0);
+    ASSERT_NE(packed, 0);
+    char first[4] = {};
+    ASSERT_EQ(FileRead(first, 1, 3, stored), 3);
+
+    InitFileAccess();
+    SelectFileAccessTable(nullptr);
+    EXPECT_EQ(QvaArchiveRefCount(key.c_str()), 2);
+    EXPECT_EQ(QvaArchiveRefCount(spareKey.c_str()), -1);
+    EXPECT_EQ(QvaOpenArchiveCount(), 1);
+    char rest[16] = {};
+    EXPECT_EQ(FileRead(rest, 1, sizeof rest, stored), 7);
+    EXPECT_STREQ(rest, "3456789");
+    std::vector<uint8_t> noise(items_[3].Data.size());
+    EXPECT_EQ(FileRead(noise.data(), 1, noise.size(), packed), static_cast<int>(noise.size()));
+    while (!FileIdleCheck(packed)) RawFileYield(0);
+    EXPECT_TRUE(noise == items_[3].Data);
+    EXPECT_EQ(ReadAllThrough("arch\\a.txt", 64), items_[0].Data);  // and new opens share the archive
+    EXPECT_EQ(FileClose(stored), 0);
+    EXPECT_EQ(FileClose(packed), 0);
+    EXPECT_EQ(QvaArchiveRefCount(key.c_str()), 0);
+    TermFileAccess();
+    EXPECT_EQ(QvaOpenArchiveCount(), 0);
+    EXPECT_EQ(g_TrackedMemory.count, blocksBefore);
 }
 
 TEST_F(QvaArchiveTest, ReadsSeeksAndEndInsideAnArchive) {

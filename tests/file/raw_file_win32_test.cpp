@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/log.h"
+#include "base/platform.h"
 #include "file/raw_file.h"
 
 namespace {
@@ -130,6 +132,47 @@ TEST_F(RawFileWin32Test, TemporaryFilesAndPlainFinds) {
     EXPECT_EQ(names, (std::vector<std::string>{".", "..", "x.txt"}));
     DeleteFileA((dir + "\\x.txt").c_str());
     RemoveDirectoryA(dir.c_str());
+}
+
+std::string g_logText;
+void CaptureLog(const char* text) { g_logText += text; }
+
+// A path longer than the worker's copy of it (possible with the "\\?\" prefix) is refused with a
+// log line; cut short it would name another file, here a second file of the same folder whose name
+// is the first part of the long one. (The files are made with the wide calls: the narrow ones of
+// the system may not take such paths at all, and then only the log line tells the refusal apart.)
+TEST(RawFileWin32, PathTooLongForTheWorkerIsRefused) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string dir = "\\\\?\\" + std::string(temp) + "qv-long-" + std::to_string(GetCurrentProcessId());
+    const std::wstring wideDir(dir.begin(), dir.end());  // ASCII only
+    CreateDirectoryW(wideDir.c_str(), nullptr);
+    const std::string name(270 - dir.size() - 1, 'n');
+    const std::string longPath = dir + "\\" + name;
+    const std::string cutPath = longPath.substr(0, 259);
+    ASSERT_GT(longPath.size(), 259u);
+    ASSERT_LE(name.size(), 255u);
+    std::vector<std::wstring> made;
+    for (const auto& [path, text] : {std::pair{longPath, std::string("long")}, std::pair{cutPath, std::string("other file")}}) {
+        made.emplace_back(path.begin(), path.end());
+        const HANDLE h = CreateFileW(made.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+        DWORD written = 0;
+        WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(h);
+    }
+    g_Log.UserWindowFlag = 1;
+    for (const int async : {0, 1}) {
+        g_logText.clear();
+        SetDebugOutputSink(CaptureLog);
+        EXPECT_EQ(RawFileOpen(longPath.c_str(), 1 - async, 1, async), 0) << async;
+        // One line ("ファイルのオープンに失敗しました", as the debugger sees it: Shift-JIS, CR LF).
+        EXPECT_EQ(g_logText, "\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83I\x81[\x83v\x83\x93\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\r\n") << async;
+        SetDebugOutputSink(nullptr);
+    }
+    g_Log.UserWindowFlag = 0;
+    for (const std::wstring& path : made) DeleteFileW(path.c_str());
+    RemoveDirectoryW(wideDir.c_str());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-// Well away from 0, which the pacing takes for "no frame yet".
+// Where the simulated counter starts; any value will do.
 uint32_t g_DrivenMilliCount = 100000;
 
 }  // namespace

@@ -69,6 +69,7 @@ TEST_F(HiScoreFileTest, TableHeldOpenAtStartIsNeverReplaced) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(LoadHiScoreTable(), -1);
     EXPECT_EQ(g_HiScoreTable[1].Score, 1000);  // the default table, in memory only
+    EXPECT_EQ(g_HiScoreFile.Unsaved, 1);       // and the HI-SCORE view says it is not the saved one
     EXPECT_TRUE(LogContains("ハイスコアファイルを読み込めませんでした hiscore.his"));
     CloseHandle(held);  // the other program lets go during the game
 

@@ -50,6 +50,7 @@ protected:
 
 TEST_F(PacingTest, SlotsOfAWindowLieAtWholeSixtiethsOfASecond) {
     g_FramePacing.PreviousFrameTime = 1;
+    g_FramePacing.HasPreviousFrame = 1;
     g_FramePacing.WindowStart = 50000;
     const int slots[][2] = {{1, 16}, {2, 33}, {3, 50}, {4, 66}, {5, 83}, {6, 100}, {30, 500}, {59, 983}, {0, 1000}};
     for (const auto& s : slots) {
@@ -133,6 +134,7 @@ TEST_F(PacingTest, LateFrameIsNotMadeUpAndTheWindowKeepsItsSlots) {
 
 TEST_F(PacingTest, SlotsAcrossTheCounterWrap) {
     g_FramePacing.PreviousFrameTime = INT_MAX - 10;
+    g_FramePacing.HasPreviousFrame = 1;
     g_FramePacing.WindowStart = INT_MAX - 5;
     g_FramePacing.FramePosition = 59;
     EXPECT_EQ(FrameWaitMs(INT_MAX - 5), 983);
@@ -179,16 +181,77 @@ TEST_F(PacingTest, PlayStartsAtOnceWhereverTheCounterStands) {
     }
 }
 
+// A clock that jumps inside a window (a machine that slept with the game open past 2^31 ms, a
+// clock set back) leaves slots that lie more than a second ahead: the frame that sees it goes on at
+// once and starts a new window, from which the game keeps its 60 frames a second.
+TEST_F(PacingTest, ClockJumpStartsANewWindowWithoutWaiting) {
+    const struct {
+        int64_t jump;
+        bool restarts;
+    } cases[] = {
+        {(int64_t{1} << 31) + 1234, true},
+        {-5000, true},
+        {-600, false},  // frame 30's slot is then 615 ms away: within a second, so it is waited for
+    };
+    for (const auto& c : cases) {
+        g_FramePacing = FramePacing{};
+        SimulatedClock clock{100000};
+        for (int k = 0; k < 30; ++k) clock.Frame(2);  // the window starts at 100002
+        ASSERT_EQ(clock.now, 100002 + 483);
+        clock.now = static_cast<int>(static_cast<uint32_t>(clock.now) + static_cast<uint32_t>(c.jump));
+        const uint32_t before = static_cast<uint32_t>(clock.now);
+        clock.Frame(2);  // frame 30, the first to see the jump
+        const uint32_t t0 = static_cast<uint32_t>(clock.now);
+        for (int k = 0; k < 119; ++k) clock.Frame(2);
+        const uint32_t elapsed = static_cast<uint32_t>(clock.now) - t0;
+        if (c.restarts) {
+            EXPECT_EQ(t0, before + 2u) << c.jump;  // no wait
+            // The jump frame is slot 0 of a new window; 119 frames on is slot 59 of the next one.
+            EXPECT_EQ(elapsed, 1000u + 983u) << c.jump;
+            EXPECT_EQ(static_cast<uint32_t>(g_FramePacing.WindowStart), t0 + 1000u) << c.jump;
+        } else {
+            EXPECT_EQ(t0, 100002u + 500u) << c.jump;  // waited for the old window's slot 30
+            // 119 frames on from slot 30 is slot 29 of the window two seconds on.
+            EXPECT_EQ(elapsed, 2000u + 483u - 500u) << c.jump;
+        }
+        // The window after it measured its 60 frames as one second.
+        EXPECT_DOUBLE_EQ(g_FramePacing.MeanFrameMs, 1000.0 / 60.0) << c.jump;
+    }
+}
+
+// Whether a frame has passed is kept apart from the counter: a frame may end at 0.
+TEST_F(PacingTest, FrameEndingAtCounterZeroIsMeasuredAndPaced) {
+    // Frame 58 ends at 0 (slot 966); frame 59 runs 30 ms late and measures 30 ms.
+    SimulatedClock clock{-966};
+    clock.Frame(0);
+    for (int k = 1; k < 59; ++k) clock.Frame(2);
+    ASSERT_EQ(clock.now, 0);
+    clock.Frame(30);
+    EXPECT_EQ(g_FramePacing.FrameTimes[59], 30);
+    // Frame 59 ends at 0 (slot 983); the next window's frame 0 waits for its slot at 17.
+    g_FramePacing = FramePacing{};
+    clock.now = -983;
+    clock.Frame(0);
+    for (int k = 1; k < 60; ++k) clock.Frame(2);
+    ASSERT_EQ(clock.now, 0);
+    ASSERT_EQ(g_FramePacing.FramePosition, 0);
+    clock.Frame(5);
+    EXPECT_EQ(clock.now, 17);
+    EXPECT_EQ(g_FramePacing.WindowStart, 17);
+}
+
 // A window start that lies ahead of the clock (a clock set back) never holds a frame for longer
-// than a second.
+// than a second: the frame does not wait at all, and the next frame starts a window.
 TEST_F(PacingTest, NoWaitIsLongerThanASecond) {
-    g_FramePacing.PreviousFrameTime = 1;
     for (const int k : {0, 1, 30, 59}) {
-        g_FramePacing.FramePosition = k;
-        g_FramePacing.WindowStart = 90000;
-        EXPECT_EQ(FrameWaitMs(85000), 1000) << k;
-        g_FramePacing.WindowStart = INT_MIN + 5000;
-        EXPECT_EQ(FrameWaitMs(INT_MAX - 100), 1000) << k;
+        for (const int windowStart : {90000, INT_MIN + 5000}) {
+            g_FramePacing.PreviousFrameTime = 1;
+            g_FramePacing.HasPreviousFrame = 1;
+            g_FramePacing.FramePosition = k;
+            g_FramePacing.WindowStart = windowStart;
+            EXPECT_EQ(FrameWaitMs(windowStart == 90000 ? 85000 : INT_MAX - 100), 0) << k;
+            EXPECT_EQ(g_FramePacing.FramePosition, 0) << k;
+        }
     }
 }
 

@@ -278,6 +278,7 @@ TEST_F(RecordsTest, FailedTableWriteLeavesTheOldFileAndKeepsTheTableInMemory) {
 TEST_F(RecordsTest, DefaultTableIsKeptInMemoryWhenItCannotBeWritten) {
     fs::create_directory("hiscore.his.new");  // no table yet, and the new file cannot be created
     EXPECT_EQ(LoadHiScoreTable(), -1);
+    EXPECT_EQ(g_HiScoreFile.Unsaved, 1);  // the HI-SCORE view says the table is not saved
     EXPECT_FALSE(fs::exists("hiscore.his"));
     EXPECT_EQ(g_HiScoreTable[1].Score, 1000);
     EXPECT_EQ(g_HiScoreTable[5].Score, 200);
@@ -286,6 +287,7 @@ TEST_F(RecordsTest, DefaultTableIsKeptInMemoryWhenItCannotBeWritten) {
     fs::remove("hiscore.his.new");
     g_CurrentRecord.Score = 900;
     EXPECT_EQ(InsertHiScore(), 0);
+    EXPECT_EQ(g_HiScoreFile.Unsaved, 0);
     EXPECT_EQ(ReadAll("hiscore.his").size(), 336u);
 }
 
@@ -299,6 +301,7 @@ TEST_F(RecordsTest, TableThatCannotBeReadIsNeverWrittenOver) {
 #endif
     fs::create_symlink("hiscore.his", "hiscore.his");
     EXPECT_EQ(LoadHiScoreTable(), -1);
+    EXPECT_EQ(g_HiScoreFile.Unsaved, 1);  // the defaults are shown with the notice, not as the player's
     EXPECT_TRUE(Logged("ハイスコアファイルを読み込めませんでした hiscore.his")) << g_logged;
     EXPECT_EQ(g_HiScoreTable[1].Score, 1000);
     EXPECT_EQ(g_HiScoreTable[5].Score, 200);

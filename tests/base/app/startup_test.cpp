@@ -175,7 +175,7 @@ namespace {
 // Runs a helper program of this folder with the test's title on its command line, in a work folder
 // of its own with a fresh "Log.txt"; returns its exit code (99 when it had to be ended) and the path
 // of its log.
-DWORD RunHelper(const char* program, const char* folder, std::string* logPath) {
+DWORD RunHelper(const char* program, const char* folder, std::string* logPath, const char* mode = nullptr) {
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, sizeof exe);
     std::string dir(exe);
@@ -188,7 +188,7 @@ DWORD RunHelper(const char* program, const char* folder, std::string* logPath) {
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    std::string command = "\"" + helper + "\" " + TestTitle();
+    std::string command = "\"" + helper + "\" " + TestTitle() + (mode ? std::string(" ") + mode : std::string());
     if (!CreateProcessA(helper.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, work.c_str(), &si, &pi)) {
         ADD_FAILURE() << "cannot start " << helper;
         return 98;
@@ -226,6 +226,24 @@ TEST(Startup, FatalErrorExitLogsShutsDownAndEndsWithMinusOne) {
                                  "Alloc memory dump"}) {
         while (at < lines.size() && !MatchLine(expected, lines[at])) ++at;
         EXPECT_LT(at, lines.size()) << "no \"" << expected << "\" in its place in " << log;
+    }
+    EXPECT_EQ(FindWindowA(TestTitle(), nullptr), nullptr);
+}
+
+// A fatal failure during the shut-down (here while the window is being destroyed) ends the process
+// with -1 without starting the shut-down over: nothing of it runs a second time after the failure.
+TEST(Startup, FatalErrorExitDuringShutDownDoesNotStartItAgain) {
+    std::string log;
+    EXPECT_EQ(RunHelper("system_fatal_exit.exe", "fatal_exit_shutdown_run", &log, "shutdown"), static_cast<DWORD>(-1));
+    const std::vector<std::string> lines = ReadLogLines(log.c_str());
+    size_t at = 0;
+    while (at < lines.size() && !MatchLine("終了処理中の続行できない失敗のテスト", lines[at])) ++at;
+    ASSERT_LT(at, lines.size()) << log;
+    for (size_t i = at + 1; i < lines.size(); ++i) {
+        for (const char* again : {"DirectSound の終了処理は正常に終了しました", "ウインドウが破棄されようとしています", "ＣＯＭを終了... 完了",
+                                  "Alloc memory dump"}) {
+            EXPECT_FALSE(MatchLine(again, lines[i])) << "line " << i + 1 << " of " << log;
+        }
     }
     EXPECT_EQ(FindWindowA(TestTitle(), nullptr), nullptr);
 }
