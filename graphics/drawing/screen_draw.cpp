@@ -1,10 +1,15 @@
 // The screen draw bracket; see screen_draw.h. Every surface call goes through g_DisplayDriver.
 #include "graphics/drawing/screen_draw.h"
 
+#include <climits>
+
+#include "base/memory.h"
 #include "base/strutil.h"
+#include "graphics/d3d/texture_pieces.h"
 #include "graphics/device/display_driver.h"
 #include "graphics/device/draw_state.h"
 #include "graphics/drawing/mask.h"
+#include "graphics/graphs/graph_manager.h"
 #include "graphics/device/present.h"
 #include "graphics/device/screen.h"
 #include "graphics/graphs/surface2d.h"
@@ -70,6 +75,104 @@ void ReleaseViews() {
     ScreenDrawState& b = g_ScreenDraw;
     if (IsValidMemImg(&b.DestView)) ReleaseMemImg(&b.DestView);
     if (IsValidMemImg(&b.SourceView)) ReleaseMemImg(&b.SourceView);
+    if (IsValidMemImg(&b.DestBuffer)) ReleaseMemImg(&b.DestBuffer);
+    if (IsValidMemImg(&b.SourceBuffer)) ReleaseMemImg(&b.SourceBuffer);
+    if (b.DestBefore != nullptr) TrackedFree(b.DestBefore);
+    b.DestBefore = nullptr;
+    b.DestFormat = nullptr;
+}
+
+// The format of the target surface: a texture graph's own (which need not be the screen's, a graph's
+// depth is chosen apart from the screen's), else the screen's.
+const ColorData* TargetSurfaceColorData(const void* target) {
+    const ColorData* screen = GetScreenColorData();
+    const int handle = g_DrawState.DrawTarget;
+    if (IsMaskScreenActive() || handle == -4 || handle == -2) return screen;
+    const GraphData* g = GetGraphData(handle);
+    if (g == nullptr || !g->Flags.TextureFlag || g->PieceCount < 1) return screen;
+    const Surface3DData* piece = GetSurface3DData(g->Pieces[0]);
+    const SurfaceData* data = piece != nullptr ? GetSurfaceData(piece->SurfaceDataHandle) : nullptr;
+    if (data == nullptr || data->Surface != target) return screen;
+    const ColorData* own = GetSurfaceDataColorData(data);
+    return own != nullptr ? own : screen;
+}
+
+// Whether a rectangle fits into the work surfaces, which are as large as the screen.
+bool FitsWorkSurface(const RECT& r) {
+    return r.right - r.left <= g_ScreenState.ScreenWidth && r.bottom - r.top <= g_ScreenState.ScreenHeight;
+}
+
+// A heap image in the software format as large as r.
+int MakeBuffer(MEMIMG* buffer, const RECT& r) {
+    MemFill(buffer, 0, sizeof(*buffer));
+    return CreateMemImg(buffer, r.right - r.left, r.bottom - r.top, -1, 0, SoftwareMemImgFormat(), 0, 0, 0, nullptr);
+}
+
+// Converts rect of a surface in the screen format into buffer at (0, 0) (toBuffer), or buffer back
+// into rect, through the work surface piece by piece, each piece no larger than the work surface.
+int TransferThroughWork(void* work, void* surface, const RECT& rect, MEMIMG* buffer, bool toBuffer) {
+    const ScreenState& s = g_ScreenState;
+    if (work == nullptr || s.ScreenWidth <= 0 || s.ScreenHeight <= 0) return -1;
+    const ColorData* screen = GetScreenColorData();
+    const ColorData* software = SoftwareColorData();
+    const int pitch = MemImgPitch(buffer);
+    for (int top = rect.top; top < rect.bottom; top += s.ScreenHeight) {
+        for (int left = rect.left; left < rect.right; left += s.ScreenWidth) {
+            const RECT piece{left, top, rect.right - left < s.ScreenWidth ? rect.right : left + s.ScreenWidth,
+                             rect.bottom - top < s.ScreenHeight ? rect.bottom : top + s.ScreenHeight};
+            const RECT inWork{0, 0, piece.right - piece.left, piece.bottom - piece.top};
+            if (toBuffer && CopySurfaceRect(work, surface, 0, 0, &piece, -1) != 0) return -1;
+            void* pixels = nullptr;
+            int workPitch = 0;
+            if (Drv().LockRect(work, &inWork, 0, &pixels, &workPitch) != 0 || pixels == nullptr) return -1;
+            uint8_t* at = buffer->Pixels + static_cast<size_t>(top - rect.top) * pitch +
+                          static_cast<size_t>(left - rect.left) * software->PixelByte;
+            if (toBuffer) {
+                ConvertGraphImageBlt(at, pitch, software, pixels, workPitch, screen, nullptr, 0, nullptr, 0, 0, &inWork,
+                                     0, 0, 0, 0, 0, 0, 0, 0);
+            } else {
+                const RECT inBuffer{0, 0, inWork.right, inWork.bottom};
+                ConvertGraphImageBlt(pixels, workPitch, screen, at, pitch, software, nullptr, 0, nullptr, 0, 0,
+                                     &inBuffer, 0, 0, 0, 0, 0, 0, 0, 0);
+            }
+            Drv().UnlockRect(work, &inWork);
+            if (!toBuffer && CopySurfaceRect(surface, work, piece.left, piece.top, &inWork, -1) != 0) return -1;
+        }
+    }
+    return 0;
+}
+
+// Writes back the pixels of DestBuffer that the kernel changed into the locked target memory in the
+// target's own format; the others keep their exact old value (and alpha), which a conversion to the
+// software format and back would not keep.
+void WriteBackChangedPixels() {
+    const ScreenDrawState& b = g_ScreenDraw;
+    const ColorData* software = SoftwareColorData();
+    const int bytes = software->PixelByte, targetBytes = b.DestFormat->PixelByte;
+    const int width = b.DestBuffer.Width, height = b.DestBuffer.Height, pitch = MemImgPitch(&b.DestBuffer);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* now = b.DestBuffer.Pixels + static_cast<size_t>(y) * pitch;
+        const uint8_t* before = b.DestBefore + static_cast<size_t>(y) * pitch;
+        uint8_t* out = b.DestLockPixels + static_cast<size_t>(y) * b.DestLockPitch;
+        for (int x = 0; x < width; ++x) {
+            if (MemCompare(now + x * bytes, before + x * bytes, bytes) == 0) continue;
+            uint32_t value = 0;
+            if (bytes == 2) {
+                uint16_t v16 = 0;
+                MemCopy(&v16, now + x * bytes, 2);
+                value = v16;
+            } else {
+                MemCopy(&value, now + x * bytes, 4);
+            }
+            const uint32_t converted = ConvertColorCode(b.DestFormat, software, value);
+            if (targetBytes == 2) {
+                const uint16_t v16 = static_cast<uint16_t>(converted);
+                MemCopy(out + x * targetBytes, &v16, 2);
+            } else {
+                MemCopy(out + x * targetBytes, &converted, 4);
+            }
+        }
+    }
 }
 
 void RestoreDrawArea() {
@@ -92,6 +195,19 @@ int FailBracket() {
     return -1;
 }
 
+// DestView over DestBuffer, which holds ClipRect in the software format; the colours are given in
+// that format.
+int ViewDestBuffer(int width, int height, uint32_t* colour1, uint32_t* colour2) {
+    ScreenDrawState& b = g_ScreenDraw;
+    ConvertColours(SoftwareColorData(), colour1, colour2);
+    if (MakeLockedView(&b.DestView, b.DestBuffer.Pixels, MemImgPitch(&b.DestBuffer), b.ClipRect.left, b.ClipRect.top,
+                       width, height, 0) != 0) {
+        return -1;
+    }
+    b.DestImage = &b.DestView;
+    return 0;
+}
+
 int PrepareDestination(void* target, bool targetInVideo, bool blended, int solidOnly, uint32_t* colour1,
                        uint32_t* colour2) {
     ScreenDrawState& b = g_ScreenDraw;
@@ -112,6 +228,39 @@ int PrepareDestination(void* target, bool targetInVideo, bool blended, int solid
     b.DestViaWork = (targetInVideo && blended) || (b.DestConvert && (blended || solidOnly == 0)) ? 1 : 0;
     b.ClipRectInSurface = InTargetSurface(b.ClipRect);
     b.DestTargetSurface = target;
+    const ColorData* own = TargetSurfaceColorData(target);
+    if (!IsSameColorData(own, GetScreenColorData())) {
+        // A target in a format of its own: its locked pixels are converted into a buffer in the
+        // software format, which the kernel draws in and which sources and colours are given in.
+        b.DestViaWork = 0;
+        b.DestSurface = target;
+        b.DestRect = b.ClipRectInSurface;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (Drv().LockRect(target, &b.DestRect, 0, &pixels, &pitch) != 0 || pixels == nullptr) return -1;
+        b.DestLocked = 1;
+        b.DestLockPixels = static_cast<uint8_t*>(pixels);
+        b.DestLockPitch = pitch;
+        if (MakeBuffer(&b.DestBuffer, b.ClipRect) != 0) return -1;
+        const RECT area{0, 0, clipWidth, clipHeight};
+        const size_t size = static_cast<size_t>(MemImgPitch(&b.DestBuffer)) * clipHeight;
+        if (size > static_cast<size_t>(INT_MAX)) return -1;
+        b.DestBefore = static_cast<uint8_t*>(LibraryAlloc(static_cast<int>(size)));
+        if (b.DestBefore == nullptr) return -1;
+        b.DestFormat = own;
+        ConvertGraphImageBlt(b.DestBuffer.Pixels, MemImgPitch(&b.DestBuffer), SoftwareColorData(), pixels, pitch, own,
+                             nullptr, 0, nullptr, 0, 0, &area, 0, 0, 0, 0, 0, 0, 0, 0);
+        MemCopy(b.DestBefore, b.DestBuffer.Pixels, size);
+        return ViewDestBuffer(width, height, colour1, colour2);
+    }
+    if (b.DestViaWork && !FitsWorkSurface(b.ClipRect)) {
+        // Larger than the work surface: the rectangle goes through it piece by piece into a buffer.
+        if (MakeBuffer(&b.DestBuffer, b.ClipRect) != 0 ||
+            TransferThroughWork(s.WorkSurface1, target, b.ClipRectInSurface, &b.DestBuffer, true) != 0) {
+            return -1;
+        }
+        return ViewDestBuffer(width, height, colour1, colour2);
+    }
     if (b.DestViaWork) {
         if (s.WorkSurface1 == nullptr) return -1;
         if (CopySurfaceRect(s.WorkSurface1, target, 0, 0, &b.ClipRectInSurface, -1) != 0) return -1;
@@ -136,6 +285,20 @@ int PrepareDestination(void* target, bool targetInVideo, bool blended, int solid
     return 0;
 }
 
+// SourceView over the read source rectangle's pixels in the software format, addressed in the 2D
+// surface's own coordinates.
+int MakeSourceView(const Surface2D* source, const SurfaceData* data, const RECT* srcRect, void* pixels, int pitch) {
+    ScreenDrawState& b = g_ScreenDraw;
+    const uint32_t key = data->KeyColor;
+    const uint32_t trans = GetColorCode(SoftwareColorData(), (key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF, 255);
+    if (MakeLockedView(&b.SourceView, pixels, pitch, srcRect->left, srcRect->top, source->Width, source->Height,
+                       trans) != 0) {
+        return -1;
+    }
+    b.SourceImage = &b.SourceView;
+    return 0;
+}
+
 int PrepareSource(const Surface2D* source, SurfaceData* data, const RECT* srcRect) {
     ScreenDrawState& b = g_ScreenDraw;
     b.SourceLocked = 0;
@@ -153,6 +316,15 @@ int PrepareSource(const Surface2D* source, SurfaceData* data, const RECT* srcRec
     b.SourceViaWork = data->Flags.SystemMemFlag == 0 || b.DestConvert ? 1 : 0;
     const RECT r = Moved(*srcRect, source->SurfaceX, source->SurfaceY);
     const int width = r.right - r.left, height = r.bottom - r.top;
+    if (b.SourceViaWork && !FitsWorkSurface(r)) {
+        // Larger than the work surface: read through it piece by piece into a buffer.
+        if (MakeBuffer(&b.SourceBuffer, r) != 0 ||
+            TransferThroughWork(s.WorkSurface2, data->Surface, r, &b.SourceBuffer, true) != 0) {
+            return -1;
+        }
+        b.SourceViaWork = 0;
+        return MakeSourceView(source, data, srcRect, b.SourceBuffer.Pixels, MemImgPitch(&b.SourceBuffer));
+    }
     if (b.SourceViaWork) {
         if (s.WorkSurface2 == nullptr) return -1;
         if (CopySurfaceRect(s.WorkSurface2, data->Surface, 0, 0, &r, -1) != 0) return -1;
@@ -167,14 +339,7 @@ int PrepareSource(const Surface2D* source, SurfaceData* data, const RECT* srcRec
     if (Drv().LockRect(b.SourceSurface, &b.SourceRect, 0, &pixels, &pitch) != 0 || pixels == nullptr) return -1;
     b.SourceLocked = 1;
     if (b.DestConvert) ConvertInPlace(pixels, pitch, width, height, SoftwareColorData(), GetScreenColorData());
-    const uint32_t key = data->KeyColor;
-    const uint32_t trans = GetColorCode(SoftwareColorData(), (key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF, 255);
-    if (MakeLockedView(&b.SourceView, pixels, pitch, srcRect->left, srcRect->top, source->Width, source->Height,
-                       trans) != 0) {
-        return -1;
-    }
-    b.SourceImage = &b.SourceView;
-    return 0;
+    return MakeSourceView(source, data, srcRect, pixels, pitch);
 }
 
 }  // namespace
@@ -267,10 +432,15 @@ int EndScreenDraw() {
         ConvertInPlace(b.DestLockPixels, b.DestLockPitch, b.DestRect.right - b.DestRect.left,
                        b.DestRect.bottom - b.DestRect.top, GetScreenColorData(), SoftwareColorData());
     }
+    const bool buffered = IsValidMemImg(&b.DestBuffer) != 0;
+    if (buffered && b.DestFormat != nullptr && b.DestLocked) WriteBackChangedPixels();
+    if (buffered && b.DestFormat == nullptr) {
+        TransferThroughWork(g_ScreenState.WorkSurface1, b.DestTargetSurface, b.ClipRectInSurface, &b.DestBuffer, false);
+    }
     ReleaseViews();
     if (b.DestLocked) Drv().UnlockRect(b.DestSurface, &b.DestRect);
     if (b.SourceLocked) Drv().UnlockRect(b.SourceSurface, &b.SourceRect);
-    if (b.DestViaWork) {
+    if (b.DestViaWork && !buffered) {
         const RECT& c = b.ClipRectInSurface;
         const RECT work{0, 0, c.right - c.left, c.bottom - c.top};
         CopySurfaceRect(b.DestTargetSurface, g_ScreenState.WorkSurface1, c.left, c.top, &work, -1);

@@ -38,6 +38,14 @@ struct ScreenDrawState {
     // null when screen-format values are written as they are. colour1 and colour2 are converted to
     // it already; callers convert any other colours they hand the kernel.
     const ColorData* KernelColorData;
+    // Draws the work surfaces cannot carry run in heap images in the software format instead: a
+    // rectangle larger than the screen-sized work surfaces goes through them piece by piece, and a
+    // target surface in a format of its own (a texture of another depth) is converted straight
+    // from its locked memory.
+    MEMIMG DestBuffer;          // ClipRect of the target, valid while it is used
+    const ColorData* DestFormat;  // the target surface's own format, or null for the screen's
+    uint8_t* DestBefore;        // DestBuffer as it was before the kernel ran (DestFormat set)
+    MEMIMG SourceBuffer;        // the read source rectangle, valid while it is used
     int BltFastMode;       // the last BeginScreenDraw chose BltFast
     int Open;              // a bracket is open: BeginScreenDraw locked and EndScreenDraw has not closed
     // The draw area of the caller while the bracket narrows it to ClipRect.

@@ -93,6 +93,28 @@ FakeSurfaceMemory* FakeSurfacePixels(void* surface) {
 }
 int LiveFakeSurfaces() { return static_cast<int>(g_MemorySurfaces.size()); }
 
+void ExactBlock::assign(size_t size, uint8_t value) {
+    bytes_.reset(new uint8_t[size]);
+    size_ = size;
+    MemFill(bytes_.get(), value, size);
+}
+
+long FakeCopyPixels(void* dst, int x, int y, void* src, const RECT* srcRect) {
+    FakeSurfaceMemory* d = FakeSurfacePixels(dst);
+    FakeSurfaceMemory* s = FakeSurfacePixels(src);
+    if (d == nullptr || s == nullptr || srcRect == nullptr) return -1;
+    const RECT& r = *srcRect;
+    const int64_t width = static_cast<int64_t>(r.right) - r.left, height = static_cast<int64_t>(r.bottom) - r.top;
+    if (width <= 0 || height <= 0 || r.left < 0 || r.top < 0 || r.right > s->width || r.bottom > s->height) return -1;
+    if (x < 0 || y < 0 || x + width > d->width || y + height > d->height || d->bytes != s->bytes) return -1;
+    for (int row = 0; row < height; ++row) {
+        MemMove(d->pixels.data() + (static_cast<size_t>(y + row) * d->width + x) * d->bytes,
+                s->pixels.data() + (static_cast<size_t>(r.top + row) * s->width + r.left) * s->bytes,
+                static_cast<size_t>(width) * s->bytes);
+    }
+    return 0;
+}
+
 PixelFormatDesc RgbFormat(int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     PixelFormatDesc f{};
     f.Size = 32;
@@ -294,6 +316,11 @@ void InstallGraphicsFakes() {
     d.LockRect = [](void* s, const RECT* r, int, void** pixels, int* pitch) -> long {
         FakeSurfaceMemory* m = FakeSurfacePixels(s);
         if (m == nullptr) return -1;
+        // A rectangle that is empty or reaches outside the surface is refused, as DirectDraw does.
+        if (r != nullptr && (r->left < 0 || r->top < 0 || r->right > m->width || r->bottom > m->height ||
+                             r->left >= r->right || r->top >= r->bottom)) {
+            return -1;
+        }
         *pitch = m->width * m->bytes;
         const int x = r != nullptr ? r->left : 0, y = r != nullptr ? r->top : 0;
         *pixels = m->pixels.data() + static_cast<size_t>(y) * *pitch + static_cast<size_t>(x) * m->bytes;
@@ -334,6 +361,10 @@ void InstallGraphicsFakes() {
     d.BltFast = [](void* dst, int x, int y, void* src, const RECT* sr, int) -> long {
         Rec("BltFast %s(%s) > %s(%d,%d)", SurfaceName(src), RectText(sr).c_str(), SurfaceName(dst), x, y);
         g_Fake.now += 3;
+        // Between two surfaces with memory the pixels move; the screen's own surfaces have none.
+        if (FakeSurfacePixels(dst) != nullptr && FakeSurfacePixels(src) != nullptr) {
+            return FakeCopyPixels(dst, x, y, src, sr);
+        }
         return 0;
     };
     d.GdiBitBlt = [](void*, int, int, void*, const RECT*) -> long {

@@ -2,6 +2,7 @@
 // that the device decisions run without a display.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,16 +41,35 @@ struct FakeDisplay {
 };
 extern FakeDisplay g_Fake;
 
+// A heap block of exactly the bytes it was made with and no more, so that the address sanitizer
+// catches a write one byte past it.
+class ExactBlock {
+public:
+    void assign(size_t size, uint8_t value);
+    uint8_t* data() { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+
+private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t size_ = 0;
+};
+
 // Textures and the plain off-screen surfaces of graphs hold real pixels, so that what is written into
-// them can be read back.
+// them can be read back. Rows follow each other without a gap: the pitch is width * bytes, and the
+// block ends with the last pixel.
 struct FakeSurfaceMemory {
     int width = 0, height = 0, bytes = 0;
     int inVideoMemory = 0;
-    std::vector<uint8_t> pixels;
+    ExactBlock pixels;
 };
 // The memory behind a fake surface, or null for a surface without any.
 FakeSurfaceMemory* FakeSurfacePixels(void* surface);
 int LiveFakeSurfaces();
+// The pixel copy of BltFast between two fake surfaces: -1, copying nothing, when the source rectangle
+// is empty or reaches outside the source, or the copy would reach outside the destination, as
+// DirectDraw refuses such a rectangle. The colour key is not looked at.
+long FakeCopyPixels(void* dst, int x, int y, void* src, const RECT* srcRect);
 
 // Installs the fakes and clears every graphics state record.
 void InstallGraphicsFakes();

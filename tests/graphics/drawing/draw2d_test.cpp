@@ -16,11 +16,15 @@
 #include "base/strutil.h"
 #include "graph_fixture.h"
 #include "graphics/drawing/draw2d.h"
+#include "graphics/drawing/draw_front.h"
+#include "graphics/d3d/texture_pieces.h"
+#include "graphics/device/queries.h"
 #include "graphics/device/draw_state.h"
 #include "graphics/graphs/graph_manager.h"
 #include "graphics/device/screen.h"
 #include "graphics/drawing/screen_draw.h"
 #include "graphics/graphs/surface2d.h"
+#include "graphics/graphs/surface_data.h"
 #include "graphics_fakes.h"
 #include "softrender/blit_kernel.h"
 #include "softrender/circle_kernel.h"
@@ -96,14 +100,7 @@ long UnlockExactly(void* s, const RECT*) {
 long CopyPixels(void* dst, int x, int y, void* src, const RECT* sr, int flags) {
     g_Events.push_back("BltFast " + NameOf(src) + " " + Text(*sr) + " > " + NameOf(dst) + " " + std::to_string(x) +
                        "," + std::to_string(y) + ((flags & kBltFastSourceKey) ? " key" : ""));
-    FakeSurfaceMemory* d = FakeSurfacePixels(dst);
-    FakeSurfaceMemory* s = FakeSurfacePixels(src);
-    if (d == nullptr || s == nullptr) return -1;
-    for (int row = sr->top; row < sr->bottom; ++row) {
-        MemCopy(d->pixels.data() + ((y + row - sr->top) * d->width + x) * d->bytes,
-                s->pixels.data() + (row * s->width + sr->left) * s->bytes, (sr->right - sr->left) * s->bytes);
-    }
-    return 0;
+    return FakeCopyPixels(dst, x, y, src, sr);
 }
 
 uint16_t Pattern(int x, int y, int seed) {
@@ -760,6 +757,142 @@ TEST_F(Draw2DTest, ColoursReachASoftwareImageTargetInItsOwnFormat) {
         EXPECT_EQ(at(18, 1), t.WantRed);
         ASSERT_EQ(SetDrawTarget(-2), 0);
     }
+}
+
+// A texture graph the device cannot render into takes shapes through the 2D backend. Its depth is
+// chosen apart from the screen's, so the bracket draws in the texture's own format: every pixel
+// stays inside the texture, drawn pixels get the colour in that format, and pixels the kernel left
+// alone (the corners of a circle's rectangle) keep their old bytes.
+TEST_F(Draw2DTest, ShapesReachATextureTargetOfAnotherDepthInItsFormat) {
+    const struct {
+        const char* Name;
+        int ScreenDepth, TextureDepth;
+        uint32_t Red, Green, Blue, Alpha;  // the texture's format
+        int R, G, B;
+        // The screen colour narrowed or widened channel by channel, alpha opaque, spare bits set.
+        uint32_t Want;
+    } cases[] = {{"16-bit texture on a 32-bit screen", 32, 16, 0x7C00, 0x3E0, 0x1F, 0x8000, 255, 128, 64, 0xFE08},
+                 {"32-bit texture on a 16-bit screen", 16, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 255, 255, 255,
+                  0xFFF8FCF8u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartGraphs(0, c.ScreenDepth);
+        ASSERT_EQ(SetCreateGraphColorBitDepth(c.TextureDepth), 0);
+        const HandleValue handle = CreateBlankGraph(16, 16, 0);
+        ASSERT_NE(handle, -1);
+        graphs_.push_back(handle);
+        const Surface3DData* piece = GetSurface3DData(GetGraphData(handle)->Pieces[0]);
+        const FakeSurfaceMemory* m = FakeSurfacePixels(GetSurfaceData(piece->SurfaceDataHandle)->Surface);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->bytes, c.TextureDepth / 8);
+        const ColorData* format = GetSurfaceDataColorData(GetSurfaceData(piece->SurfaceDataHandle));
+        ASSERT_EQ(format->RM, c.Red);
+        ASSERT_EQ(format->GM, c.Green);
+        ASSERT_EQ(format->BM, c.Blue);
+        ASSERT_EQ(format->AM, c.Alpha);
+        ASSERT_EQ(SetDrawTarget(handle), 0);
+        const uint32_t colour = GetColorValue(c.R, c.G, c.B);
+        EXPECT_EQ(FillBox(2, 3, 10, 7, colour), 0);
+        EXPECT_EQ(DrawCircleShape(12, 11, 2, colour, 1), 0);
+        auto at = [&](int x, int y) {
+            uint32_t v = 0;
+            MemCopy(&v, m->pixels.data() + (y * m->width + x) * m->bytes, m->bytes);
+            return v;
+        };
+        const uint32_t untouched = m->bytes == 2 ? 0xCDCDu : 0xCDCDCDCDu;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const bool inBox = x >= 2 && x < 10 && y >= 3 && y < 7;
+                if (inBox) EXPECT_EQ(at(x, y), c.Want) << x << "," << y;
+                if (!inBox && (y < 8 || x < 9 || x > 15)) EXPECT_EQ(at(x, y), untouched) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(at(12, 11), c.Want);
+        EXPECT_EQ(at(10, 9), untouched);  // inside the circle's rectangle, outside the circle
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+        ASSERT_EQ(SetCreateGraphColorBitDepth(0), 0);
+        ReleaseGraph(handle, 0);
+        graphs_.clear();
+        GraphTest::TearDown();
+        GraphTest::SetUp();
+    }
+}
+
+// The work surfaces are as large as the screen. A picture wider or taller than the screen, read
+// whole by a turned or triangular draw, and a target graph larger than the screen still draw what
+// the software screen draws on an RGB555 screen: the rectangles go through the work surfaces in
+// pieces that fit. Values without the top bit go through RGB565 and back unchanged, so the kernels
+// on the raw values are the reference.
+TEST_F(Draw2DTest, PicturesAndTargetsLargerThanTheScreenDrawOnAConvertedScreen) {
+    StartScreen(false);
+    ScreenState& s = g_ScreenState;
+    s.ColorKind = 1;
+    SetColorDataFromMasks(&s.ScreenColorData, 16, 0x7C00, 0x3E0, 0x1F, 0);
+    auto clearTopBit = [](uint8_t* pixels, int pitch, int width, int height) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) pixels[y * pitch + x * 2 + 1] &= 0x7F;
+        }
+    };
+    GraphData* source = MakeSource(100, 70, 2);
+    clearTopBit(FakeSurfacePixels(GetSurfaceData(GetSurface2D(source->Pieces[0])->SurfaceDataHandle)->Surface)
+                    ->pixels.data(),
+                200, 100, 70);
+    Image reference(100, 70, 2);
+    clearTopBit(reference.m.Pixels, MemImgPitch(&reference.m), 100, 70);
+    const struct {
+        const char* Name;
+        std::function<int()> Draw;
+        std::function<void(MEMIMG*)> Kernel;
+    } pictures[] = {
+        {"rotated", [&] { return G_2D_DrawImageRotated(32.0f, 24.0f, 0.5, 0.4, source, 0, 0); },
+         [&](MEMIMG* d) { RotateBlitMemImg(d, &reference.m, 32, 24, 0.4f, 0.5f, 0, 0, nullptr); }},
+        {"quad", [&] { return G_2D_DrawImageQuad(2, 3, 60, 5, 4, 44, 58, 40, source, 0); },
+         [&](MEMIMG* d) {
+             const TriangleVertex a{2, 3, 0, 0}, b{60, 5, 100, 0}, e{4, 44, 0, 70}, f{58, 40, 100, 70};
+             const TriangleVertex t1[3] = {a, b, e}, t2[3] = {b, e, f};
+             RasterTriangleMemImg(d, &reference.m, t1, 0, nullptr, 0);
+             RasterTriangleMemImg(d, &reference.m, t2, 0, nullptr, 0);
+         }},
+        {"vertex list", [&] {
+             const ImageVertex v[3] = {{1, 1, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {62, 4, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                                       {20, 46, 0.5f, 1, 0xFFFFFFFFu, 0.3f, 1}};
+             return G_2D_DrawVertexList(v, 1, source, 0, 1, 0);
+         },
+         [&](MEMIMG* d) {
+             const ImageVertex v[3] = {{1, 1, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {62, 4, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                                       {20, 46, 0.5f, 1, 0xFFFFFFFFu, 0.3f, 1}};
+             RasterPolygonMemImg(d, nullptr, &reference.m, v, 0, nullptr, 0, 0, 0, 1);
+         }},
+    };
+    for (const auto& c : pictures) {
+        SCOPED_TRACE(c.Name);
+        FillPattern(BackPixels(), BackPitch(), kW, kH, 1);
+        clearTopBit(BackPixels(), BackPitch(), kW, kH);
+        std::unique_ptr<Image> expected = CopyOfBack();
+        EXPECT_EQ(c.Draw(), 0);
+        c.Kernel(&expected->m);
+        EXPECT_EQ(DifferenceFrom(expected->m), "");
+        EXPECT_TRUE(g_Locks.empty());
+    }
+
+    // A target graph of 100 x 70 in video memory: lines are drawn in the converted work surface.
+    GraphData* target = MakeSource(100, 70, 4, "target");
+    FakeSurfaceMemory* t = FakeSurfacePixels(GetSurfaceData(GetSurface2D(target->Pieces[0])->SurfaceDataHandle)->Surface);
+    clearTopBit(t->pixels.data(), 200, 100, 70);
+    Image targetReference(100, 70, 4);
+    clearTopBit(targetReference.m.Pixels, MemImgPitch(&targetReference.m), 100, 70);
+    ASSERT_EQ(SetDrawTarget(target->Handle), 0);
+    const LineSegment lines[2] = {{0, 0, 99, 69, 0x1234, 255}, {99, 2, 3, 66, 0x4321, 255}};
+    EXPECT_EQ(G_2D_DrawLines(lines, 2), 0);
+    DrawLinesMemImg(&targetReference.m, lines, 2);
+    EXPECT_TRUE(g_Locks.empty());
+    for (int y = 0; y < 70; ++y) {
+        ASSERT_EQ(MemCompare(t->pixels.data() + y * 200, targetReference.m.Pixels + y * MemImgPitch(&targetReference.m),
+                             200),
+                  0)
+            << "row " << y;
+    }
+    ASSERT_EQ(SetDrawTarget(-2), 0);
 }
 
 // A derived graph as the target on the software screen: drawing lands at its position inside the
