@@ -238,7 +238,7 @@ bool FindSurround(Surround* out) {
         out->Height = d->Image.Height;
     } else {
         const FakeSurfaceMemory* m = d->Surface != nullptr ? FakeSurfacePixels(d->Surface) : nullptr;
-        if (m == nullptr || m->pixels.empty()) return false;
+        if (m == nullptr || m->pixels.size() == 0) return false;
         out->Base = m->pixels.data();
         out->Pitch = m->width * m->bytes;
         out->Bytes = m->bytes;
@@ -491,7 +491,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.ScreenWidth = 320;
     s.ScreenHeight = 240;
     if (s.ScreenDepth == 32) g_Fake.displayFormat = RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0);
-    if (road == kRoadDirect3D) OfferFakeDirect3D();
+    if (road == kRoadDirect3D) OfferFakeHalDevice();
     s.SoftwareRenderRequested = road == kRoadSurfaces ? 1 : 0;
     if (road == kRoadSoftware) s.GdiOutputMode = 1;
     try {

@@ -125,14 +125,8 @@ int SelectDrawTarget(int target) {
     return 0;
 }
 
-}  // namespace
-
-int SetDrawTarget(int target) {
-    DrawState& d = g_DrawState;
-    if (!g_GraphManager.Started) return -1;
-    if (d.GraphicsOff) return 0;
-    if (!g_GraphicsSystemLink.IsActive()) g_GraphicsSystemLink.WaitWhileInactive();
-    const int old = d.DrawTarget;
+int SwitchDrawTarget(int target) {
+    const int old = g_DrawState.DrawTarget;
     // The mask copy stands in for the target while masked drawing is on; it is off while the
     // target changes.
     const int masked = IsMaskScreenEnabled();
@@ -146,6 +140,22 @@ int SetDrawTarget(int target) {
     }
     EnableMaskScreen(masked);
     return result;
+}
+
+}  // namespace
+
+int SetDrawTarget(int target) {
+    DrawState& d = g_DrawState;
+    if (!g_GraphManager.Started) return -1;
+    if (d.GraphicsOff) return 0;
+    if (!g_GraphicsSystemLink.IsActive()) g_GraphicsSystemLink.WaitWhileInactive();
+    return SwitchDrawTarget(target);
+}
+
+int LeaveDrawTargetGraph(int graph) {
+    // Without waiting for the window: graphs also go while the program ends or changes the mode.
+    if (g_DrawState.DrawTarget != graph) return 0;
+    return SwitchDrawTarget(-2);
 }
 
 int SetDrawClipArea(int left, int top, int right, int bottom) {

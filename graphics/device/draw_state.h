@@ -13,6 +13,9 @@
 
 int ResetDrawState();
 int SetDrawTarget(int target);
+// Selects the back screen when graph is the draw target, before the graph goes: the backends must
+// not keep drawing into its surfaces or image.
+int LeaveDrawTargetGraph(int graph);
 int SetDrawClipArea(int left, int top, int right, int bottom);
 int SetBlendMode(int mode, int parameter);
 int SetBlendGraph(int graph, int borderParam, int borderRange);

@@ -67,17 +67,16 @@ bool PrepareMaskedRect(int left, int top, int right, int bottom, MaskedRect* out
     out->Area = rect;
     out->Source = rect;
     out->Software = software;
+    // A derived graph target lies at its position inside the shared image or surface.
     const ScreenState& s = g_ScreenState;
-    if (!software && !HasTargetImage()) {
-        int dx = s.TargetOffsetX, dy = s.TargetOffsetY;
-        if (g_DrawState.DrawTarget == -4) {
-            RECT client{};
-            GetScreenClientRect(&client);
-            dx += client.left;
-            dy += client.top;
-        }
-        out->Source = RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+    int dx = s.TargetOffsetX, dy = s.TargetOffsetY;
+    if (!software && !HasTargetImage() && g_DrawState.DrawTarget == -4) {
+        RECT client{};
+        GetScreenClientRect(&client);
+        dx += client.left;
+        dy += client.top;
     }
+    out->Source = RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
     return true;
 }
 

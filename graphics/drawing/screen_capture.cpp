@@ -251,12 +251,11 @@ int G_2D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphData* graph) {
     if (!GraphicsReady()) return -1;
     ScreenState& s = g_ScreenState;
     if (s.FlushBeforeSurfaceDraw) EndCurrentScene3D();
-    const int w = x2 - x1, h = y2 - y1;
     const DrawState& ds = g_DrawState;
-    if (w < 1 || h < 1 || w != graph->Width || h != graph->Height || x1 < 0 || y1 < 0 || x2 > ds.TargetWidth ||
-        y2 > ds.TargetHeight) {
-        return -1;
-    }
+    // The corners first: with them inside the target the sizes below fit an int.
+    if (x1 < 0 || y1 < 0 || x2 > ds.TargetWidth || y2 > ds.TargetHeight || x2 <= x1 || y2 <= y1) return -1;
+    const int w = x2 - x1, h = y2 - y1;
+    if (w != graph->Width || h != graph->Height) return -1;
     const Surface2D* piece = GetSurface2D(graph->Pieces[0]);
     SurfaceData* d = piece != nullptr ? GetSurfaceData(piece->SurfaceDataHandle) : nullptr;
     if (d == nullptr) return -1;

@@ -35,8 +35,10 @@ RECT Ordered(const RECT& r) {
 }
 
 // The rectangle moved from target coordinates into the target surface's: the front screen's window
-// offset and the target's position inside its surface.
+// offset and the target's position inside its surface. The mask's copy, which stands in for the
+// target while the mask is active, is addressed in the target's own coordinates.
 RECT InTargetSurface(const RECT& r) {
+    if (IsMaskScreenActive()) return r;
     const RECT& front = g_DrawState.FrontOffset;
     return Moved(r, front.left + g_ScreenState.TargetOffsetX, front.top + g_ScreenState.TargetOffsetY);
 }

@@ -202,6 +202,7 @@ int ReleaseGraph(HandleValue handle, int logFlag) {
     GraphData* g = GetGraphData(handle);
     if (g == nullptr) return -1;
     GraphManagerState& m = g_GraphManager;
+    LeaveDrawTargetGraph(handle);
     ReleaseMovie(g->Movie);
     if (g->Flags.TextureFlag) {
         G_D3D_DeleteGraphPieces(g);

@@ -47,7 +47,7 @@ void GraphTest::StartGraphs(int software, int depth) {
         s.GdiOutputMode = 1;
         s.SoftwareScreen = 1;
     } else {
-        OfferFakeDirect3D();
+        OfferFakeHalDevice();
         ASSERT_EQ(InitializeDirect3D(), 0);
     }
     BuildMemImgTables();

@@ -127,7 +127,7 @@ PixelFormatDesc RgbFormat(int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t
     return f;
 }
 
-void OfferFakeDirect3D() {
+void OfferFakeHalDevice() {
     Device3DInfo hal{};
     hal.IsHal = 1;
     hal.RenderBitDepths = kDdbd16 | kDdbd32;

@@ -101,6 +101,6 @@ struct FakeD3D {
 extern FakeD3D g_FakeD3D;
 int CountD3DCalls(const std::string& prefix);
 PixelFormatDesc RgbFormat(int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a);
-// A hardware device with texture limits 1..256 and the texture formats RGB565, ARGB4444, ARGB1555,
-// ARGB8888 and XRGB8888.
-void OfferFakeDirect3D();
+// The fake Direct3D offers one hardware device (texture limits 1..256) and the texture formats of a
+// 16- and a 32-bit screen.
+void OfferFakeHalDevice();

@@ -2,6 +2,7 @@
 // first, rectangles every way refuses, the way through the work surface, and derived draw targets.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,20 +63,33 @@ TEST_F(CaptureTest, TheWayThatWorkedIsTriedFirstNextTime) {
     EXPECT_EQ(CountCalls("BltFast other(8,8,72,40) > other(0,0)"), 1);
 }
 
+// Both kinds of graph: the texture graph's ways and the surface graph's 2D capture. Corners at the
+// ends of the int range are refused without a size worked out of them overflowing (the
+// undefined-behaviour sanitizer would stop the test).
 TEST_F(CaptureTest, RectanglesOutsideTheSourceOrTheGraphAreRefusedSilently) {
     Start();
+    const HandleValue surfaceGraph = CreateBlankGraph(64, 32, 1);
+    ASSERT_EQ(GetGraphData(surfaceGraph)->Flags.TextureFlag, 0);
     const RECT refused[] = {{10, 10, 10, 20}, {10, 20, 20, 20}, {-1, 0, 10, 10}, {641, 0, 650, 10}, {0, 481, 10, 490},
-                            {0, 0, 65, 10}, {0, 0, 10, 33}};
+                            {0, 0, 65, 10}, {0, 0, 10, 33},
+                            {INT_MIN, 0, 16, 16}, {0, INT_MIN, 16, 16}, {-5, 0, INT_MAX, 16}, {0, -5, 16, INT_MAX},
+                            {5, 0, INT_MIN, 16}, {0, 5, 16, INT_MIN}, {INT_MAX, 0, INT_MIN, 16},
+                            {INT_MIN, INT_MIN, INT_MAX, INT_MAX}};
     int& memory = GetGraphData(graph_)->Flags.AlphaTestFlag ? g_Direct3DState.CaptureMethodAlt
                                                             : g_Direct3DState.CaptureMethod;
-    for (const RECT& r : refused) {
-        memory = 1;
-        g_Fake.calls.clear();
-        Log().clear();
-        EXPECT_EQ(GetDrawScreenGraph(r.left, r.top, r.right, r.bottom, graph_, 1), -1);
-        EXPECT_EQ(CountCalls("BltFast"), 0);
-        EXPECT_EQ(Log(), "");
-        EXPECT_EQ(memory, -1);
+    for (const HandleValue graph : {graph_, surfaceGraph}) {
+        for (const RECT& r : refused) {
+            SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+                         std::to_string(r.bottom));
+            memory = 1;
+            g_Fake.calls.clear();
+            Log().clear();
+            EXPECT_EQ(GetDrawScreenGraph(r.left, r.top, r.right, r.bottom, graph, 1), -1);
+            EXPECT_EQ(CountCalls("BltFast"), 0);
+            EXPECT_EQ(CountCalls("Blt "), 0);
+            EXPECT_EQ(Log(), "");
+            EXPECT_EQ(memory, graph == graph_ ? -1 : 1);
+        }
     }
 }
 

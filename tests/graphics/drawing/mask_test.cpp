@@ -1,5 +1,6 @@
 // The mask screen on the software screen of the fake display: the mask's life with the graph manager
-// and the device restore, and masked drawing read back from the screen image pixel by pixel.
+// and the device restore, and masked drawing read back from the screen image pixel by pixel; masked
+// drawing into a derived graph held as a software image, on the software screen and in DirectDraw.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -120,6 +121,52 @@ TEST_F(MaskTest, BracketSavesTheTargetAndKeepsToTheDrawArea) {
     EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 45, 45), kOld);
     MaskedFill(RECT{630, 470, 700, 500}, RECT{630, 470, 640, 480});
     EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 639, 479), kDrawn);
+}
+
+long (*g_PlainCreateSurface)(void*, int, int, int, void**) = nullptr;
+
+// A graph derived at (32, 32) of a 64 x 64 software image as the draw target, a mask that lets
+// everything through, and a box at the target's (0, 0): it lands at the parent's (32, 32), and
+// the parent's own (0, 0) keeps its pixels.
+void ExpectMaskedBoxAtTheDerivedPosition() {
+    const HandleValue parent = CreateBlankGraph(64, 64, 1);
+    ASSERT_NE(parent, -1);
+    MEMIMG* image = &GetSurfaceData(GetSurface2D(GetGraphData(parent)->Pieces[0])->SurfaceDataHandle)->Image;
+    ASSERT_TRUE(IsValidMemImg(image));
+    FillMemImg(image, nullptr, kOld);
+    const HandleValue derived = DeriveGraph(32, 32, 16, 16, parent);
+    ASSERT_EQ(SetDrawTarget(derived), 0);
+    MaskScreenState& m = g_MaskScreenState;
+    m.MaskCreated = 1;
+    ASSERT_EQ(AllocMaskScreen(1), 0);
+    MemFill(m.MaskBuffer, 255, static_cast<size_t>(m.MaskPitch) * 480);
+    ASSERT_EQ(EnableMaskScreen(1), 0);
+    ASSERT_EQ(FillBox(0, 0, 4, 4, kDrawn), 0);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const bool drawn = x >= 32 && x < 36 && y >= 32 && y < 36;
+            ASSERT_EQ(PixelAt(image, x, y), drawn ? kDrawn : kOld) << x << "," << y;
+        }
+    }
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+}
+
+TEST_F(MaskTest, MaskedDrawingIntoADerivedImageGraphLandsAtItsPosition) {
+    StartGraphs(1);
+    ExpectMaskedBoxAtTheDerivedPosition();
+}
+
+// In DirectDraw mode the mask's copy is a surface (given pixels here) and the graph a software image
+// in system memory: the copy is addressed in the target's own coordinates, the image at the offset.
+TEST_F(MaskTest, MaskedDrawingIntoADerivedImageGraphLandsAtItsPositionInDirectDrawMode) {
+    StartGraphs(0);
+    g_PlainCreateSurface = g_DisplayDriver.CreateSurface;
+    g_DisplayDriver.CreateSurface = [](void* o, int kind, int w, int h, void** s) -> long {
+        return g_PlainCreateSurface(o, kind == SURFACE_PLAIN_3D ? SURFACE_PLAIN_SYSTEM : kind, w, h, s);
+    };
+    SetCreateGraphSystemMem(1);
+    ExpectMaskedBoxAtTheDerivedPosition();
+    SetCreateGraphSystemMem(0);
 }
 
 TEST_F(MaskTest, SwitchingWithoutAMaskChangesNothing) {
