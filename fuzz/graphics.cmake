@@ -4,6 +4,7 @@ qv_fuzzer(fuzz_screen_palette screen_palette_fuzz.cpp)
 # graphs made, derived and released, draw targets, the draw front ends, masks, capture, device
 # losses with failing restores, mode changes). The seed tool writes short sessions:
 #   graphics_calls_fuzz_seeds <corpus dir>
+# Inputs it found faults with are kept in graphics_calls_found/ (run one: fuzz_graphics_calls FILE).
 # The graphics and software-rendering sources are compiled into the harness so that libFuzzer sees
 # their coverage (their Windows files left out, and the row loops built per instruction set, which
 # need their own options).

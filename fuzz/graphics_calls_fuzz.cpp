@@ -203,6 +203,9 @@ void LoseDevice(FuzzedDataProvider& in) {
 }
 
 void ChangeMode(FuzzedDataProvider& in) {
+    // A mode change restarts the graph manager and the fonts, by far the dearest call: one code in
+    // four makes one.
+    if (in.ConsumeIntegralInRange(0, 3) != 0) return;
     static const int kSizes[][2] = {{320, 240}, {160, 120}, {400, 300}, {640, 480}, {-1, -1}};
     const auto& size = kSizes[in.ConsumeIntegralInRange(0, 4)];
     const int depth = in.PickValueInArray({16, 32, -1, 16, 32, 8});

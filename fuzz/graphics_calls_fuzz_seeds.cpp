@@ -77,7 +77,7 @@ Script Session(int road, bool window, bool depth32, int variant) {
     if (variant & 4) {
         s.Op(kOpLoseDevice).Bool(true).Bool(true).Bool(false).Bool(false).Bool(false).Int(variant, 0, 60).Int(0, 0, 2);
     } else {
-        s.Op(kOpChangeMode).Int(2, 0, 4).Int(1, 0, 5).Int(0, 0, 40).Int(0, 0, 1).Int(1, 0, 5).Bool(true);
+        s.Op(kOpChangeMode).Int(0, 0, 3).Int(2, 0, 4).Int(1, 0, 5).Int(0, 0, 40).Int(0, 0, 1).Int(1, 0, 5).Bool(true);
     }
     s.Op(kOpDraw).Graph(0, 3).Bool(false).Int(kDrawImage, 0, kDrawKinds - 1).Near(10).Near(10);
     return s;
