@@ -390,8 +390,10 @@ int BeginScreenDraw(const Surface2D* source, int allowBltFast, const RECT* srcRe
     const bool targetInVideo =
         masked ? target != nullptr && IsMaskSurfaceInVideo() != 0 : d.TargetInVideoMemory != 0;
 
+    // A plain copy keeps the source's format: only for a target in the screen's.
     if (allowBltFast == 1 && data != nullptr && !blended && !bright && data->MemImgFlag == 0 && target != nullptr &&
-        srcRect != nullptr && (targetInVideo ? data->Flags.SystemMemFlag == 0 : data->Flags.SystemMemFlag == 1)) {
+        srcRect != nullptr && (targetInVideo ? data->Flags.SystemMemFlag == 0 : data->Flags.SystemMemFlag == 1) &&
+        IsSameColorData(TargetSurfaceColorData(target), GetScreenColorData())) {
         b.BltFastMode = 1;
         b.SourceSurface = data->Surface;
         b.SourceRect = Moved(*srcRect, source->SurfaceX, source->SurfaceY);

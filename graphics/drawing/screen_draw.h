@@ -1,8 +1,10 @@
 // The screen draw bracket: for one 2D draw call in DirectDraw mode it either picks a plain BltFast or
 // locks the clipped destination rectangle (and the source rectangle), through system-memory work
-// surfaces where the target lies in video memory or the screen format needs converting, and wraps
-// the locked memory in MEMIMG views addressed in the draw target's own coordinates. While a bracket
-// is open the draw area is narrowed to the locked rectangle, so no kernel can write outside it.
+// surfaces where the target lies in video memory or the screen format needs converting (in pieces
+// when a rectangle is larger than they are), or through a buffer for a target surface in a format
+// of its own, and wraps the locked memory in MEMIMG views addressed in the draw target's own
+// coordinates. While a bracket is open the draw area is narrowed to the locked rectangle, so no
+// kernel can write outside it.
 // State: g_ScreenDraw (one bracket at a time). Called by DrawSurface2D and the 2D drawing backend.
 #pragma once
 

@@ -759,10 +759,10 @@ TEST_F(Draw2DTest, ColoursReachASoftwareImageTargetInItsOwnFormat) {
     }
 }
 
-// A texture graph the device cannot render into takes shapes through the 2D backend. Its depth is
-// chosen apart from the screen's, so the bracket draws in the texture's own format: every pixel
-// stays inside the texture, drawn pixels get the colour in that format, and pixels the kernel left
-// alone (the corners of a circle's rectangle) keep their old bytes.
+// A texture graph the device cannot render into takes shapes (and composed text) through the 2D
+// backend. Its depth is chosen apart from the screen's, so the bracket draws in the texture's own
+// format: every pixel stays inside the texture, drawn pixels get the colour in that format, and
+// pixels the kernel left alone (the corners of a circle's rectangle) keep their old bytes.
 TEST_F(Draw2DTest, ShapesReachATextureTargetOfAnotherDepthInItsFormat) {
     const struct {
         const char* Name;
@@ -777,6 +777,9 @@ TEST_F(Draw2DTest, ShapesReachATextureTargetOfAnotherDepthInItsFormat) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         StartGraphs(0, c.ScreenDepth);
+        ScreenState& s = g_ScreenState;
+        g_DisplayDriver.CreateSurface(nullptr, SURFACE_PLAIN_SYSTEM, s.ScreenWidth, s.ScreenHeight, &s.WorkSurface1);
+        g_DisplayDriver.CreateSurface(nullptr, SURFACE_PLAIN_SYSTEM, s.ScreenWidth, s.ScreenHeight, &s.WorkSurface2);
         ASSERT_EQ(SetCreateGraphColorBitDepth(c.TextureDepth), 0);
         const HandleValue handle = CreateBlankGraph(16, 16, 0);
         ASSERT_NE(handle, -1);
@@ -794,6 +797,15 @@ TEST_F(Draw2DTest, ShapesReachATextureTargetOfAnotherDepthInItsFormat) {
         const uint32_t colour = GetColorValue(c.R, c.G, c.B);
         EXPECT_EQ(FillBox(2, 3, 10, 7, colour), 0);
         EXPECT_EQ(DrawCircleShape(12, 11, 2, colour, 1), 0);
+        // A picture in the screen's format (as text composed in a font's draw surface arrives) is
+        // converted, not copied as it is.
+        const HandleValue picture = CreateBlankGraph(4, 4, 1);
+        graphs_.push_back(picture);
+        FakeSurfaceMemory* p = FakeSurfacePixels(
+            GetSurfaceData(GetSurface2D(GetGraphData(picture)->Pieces[0])->SurfaceDataHandle)->Surface);
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < 16; ++i) MemCopy(p->pixels.data() + i * p->bytes, &colour, p->bytes);
+        EXPECT_EQ(G_2D_DrawImage(12, 0, GetGraphData(picture), 0), 0);
         auto at = [&](int x, int y) {
             uint32_t v = 0;
             MemCopy(&v, m->pixels.data() + (y * m->width + x) * m->bytes, m->bytes);
@@ -802,7 +814,7 @@ TEST_F(Draw2DTest, ShapesReachATextureTargetOfAnotherDepthInItsFormat) {
         const uint32_t untouched = m->bytes == 2 ? 0xCDCDu : 0xCDCDCDCDu;
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 16; ++x) {
-                const bool inBox = x >= 2 && x < 10 && y >= 3 && y < 7;
+                const bool inBox = (x >= 2 && x < 10 && y >= 3 && y < 7) || (x >= 12 && y < 4);
                 if (inBox) EXPECT_EQ(at(x, y), c.Want) << x << "," << y;
                 if (!inBox && (y < 8 || x < 9 || x > 15)) EXPECT_EQ(at(x, y), untouched) << x << "," << y;
             }
@@ -811,7 +823,7 @@ TEST_F(Draw2DTest, ShapesReachATextureTargetOfAnotherDepthInItsFormat) {
         EXPECT_EQ(at(10, 9), untouched);  // inside the circle's rectangle, outside the circle
         ASSERT_EQ(SetDrawTarget(-2), 0);
         ASSERT_EQ(SetCreateGraphColorBitDepth(0), 0);
-        ReleaseGraph(handle, 0);
+        for (HandleValue g : graphs_) ReleaseGraph(g, 0);
         graphs_.clear();
         GraphTest::TearDown();
         GraphTest::SetUp();
