@@ -1,12 +1,12 @@
 // RasterCircleMemImg: the midpoint outline and the filled spans, one loop per format and blend mode
 // from the value rules of blend_pixel.h. Coordinates are carried in 64 bits, so no radius or centre
-// overflows; circles whose bounding box misses the clip area are rejected before any step.
+// overflows; circles whose bounding box misses the clip area are rejected at once, and the points
+// and spans come row by row from circle_steps.h, so a huge radius costs no more than a small one.
 #include "softrender/circle_kernel.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "base/memory.h"
+#include "softrender/circle_steps.h"
 #include "softrender/kernel_frame.h"
 
 namespace {
@@ -27,39 +27,22 @@ inline void PlotPoint(const CircleFrame& cf, int64_t col, int64_t row, const Val
 
 template <class F, int Mode>
 void DrawOutline(const CircleFrame& cf, int64_t x, int64_t y, int64_t radius, const ValueContext& vc) {
-    int64_t a = radius, b = 0, e = 3 - 2 * radius;
-    PlotPoint<F, Mode>(cf, x + a, y, vc);
-    PlotPoint<F, Mode>(cf, x - a, y, vc);
-    PlotPoint<F, Mode>(cf, x, y + a, vc);
-    PlotPoint<F, Mode>(cf, x, y - a, vc);
-    for (;;) {
-        if (e < 0) {
-            e += 4 * b + 6;
-        } else {
-            e += 4 * (b - a) + 10;
-            a--;
-        }
-        b++;
-        if (a < b) break;
-        PlotPoint<F, Mode>(cf, x + a, y + b, vc);
-        PlotPoint<F, Mode>(cf, x - a, y + b, vc);
-        PlotPoint<F, Mode>(cf, x + a, y - b, vc);
-        PlotPoint<F, Mode>(cf, x - a, y - b, vc);
-        PlotPoint<F, Mode>(cf, x + b, y + a, vc);
-        PlotPoint<F, Mode>(cf, x - b, y + a, vc);
-        PlotPoint<F, Mode>(cf, x + b, y - a, vc);
-        PlotPoint<F, Mode>(cf, x - b, y - a, vc);
+    if (radius < 0) {
+        // the first step's four points; the steps end at once
+        PlotPoint<F, Mode>(cf, x + radius, y, vc);
+        PlotPoint<F, Mode>(cf, x - radius, y, vc);
+        PlotPoint<F, Mode>(cf, x, y + radius, vc);
+        PlotPoint<F, Mode>(cf, x, y - radius, vc);
+        return;
     }
+    ForEachCircleOutlinePoint(x, y, radius, cf.L, cf.T, cf.R, cf.B,
+                              [&](int64_t col, int64_t row) { PlotPoint<F, Mode>(cf, col, row, vc); });
 }
 
 template <class F, int Mode>
-inline void DrawSpan(const CircleFrame& cf, uint8_t* drawnRows, int64_t row, int64_t from, int64_t to,
-                     const ValueContext& vc) {
+inline void DrawSpan(const CircleFrame& cf, int64_t row, int64_t from, int64_t to, const ValueContext& vc) {
     using Pixel = typename F::Pixel;
     if (row < cf.T || row > cf.B || to < cf.L || from > cf.R || from > to) return;
-    uint8_t& drawn = drawnRows[row - cf.T];
-    if (drawn) return;
-    drawn = 1;
     from = std::max(from, cf.L);
     to = std::min(to, cf.R);
     Pixel* d = reinterpret_cast<Pixel*>(cf.Pixels + row * cf.Pitch);
@@ -71,25 +54,16 @@ inline void DrawSpan(const CircleFrame& cf, uint8_t* drawnRows, int64_t row, int
 }
 
 template <class F, int Mode>
-void DrawFilled(const CircleFrame& cf, uint8_t* drawnRows, int64_t x, int64_t y, int64_t radius,
-                const ValueContext& vc) {
-    int64_t a = radius, b = 0, e = 3 - 2 * radius;
-    DrawSpan<F, Mode>(cf, drawnRows, y, x - a, x + a, vc);
-    for (;;) {
-        if (e >= 0) {
-            // Rows y +- a are drawn only as a is about to shrink: then they reach the outline's
-            // outermost points on that row.
-            DrawSpan<F, Mode>(cf, drawnRows, y + a, x - b, x + b, vc);
-            DrawSpan<F, Mode>(cf, drawnRows, y - a, x - b, x + b, vc);
-            a--;
-            e -= 4 * a;
-        }
-        b++;
-        e += 4 * b + 2;
-        if (a < b) break;
-        DrawSpan<F, Mode>(cf, drawnRows, y + b, x - a, x + a, vc);
-        DrawSpan<F, Mode>(cf, drawnRows, y - b, x - a, x + a, vc);
+void DrawFilled(const CircleFrame& cf, int64_t x, int64_t y, int64_t radius, const ValueContext& vc) {
+    if (radius < 0) {
+        // the centre row's span is reversed; the first step still marks the rows y +- radius
+        DrawSpan<F, Mode>(cf, y + radius, x, x, vc);
+        DrawSpan<F, Mode>(cf, y - radius, x, x, vc);
+        return;
     }
+    // Each row is drawn once, so the blending modes blend no row twice.
+    ForEachCircleRow(y, radius, cf.T, cf.B,
+                     [&](int64_t row, int64_t half) { DrawSpan<F, Mode>(cf, row, x - half, x + half, vc); });
 }
 
 }  // namespace
@@ -109,17 +83,6 @@ void RasterCircleMemImg(MEMIMG* dest, int x, int y, int radius, uint32_t value, 
             DrawOutline<F, M>(cf, x, y, radius, vc);
             return;
         }
-        // The drawn-row table of a screen-sized area fits on the stack; only taller areas allocate.
-        const int rows = static_cast<int>(cf.B - cf.T + 1);
-        uint8_t local[2048];
-        uint8_t* drawnRows = local;
-        if (rows <= static_cast<int>(sizeof(local))) {
-            std::memset(local, 0, rows);
-        } else {
-            drawnRows = static_cast<uint8_t*>(LibraryCalloc(rows));
-            if (!drawnRows) return;
-        }
-        DrawFilled<F, M>(cf, drawnRows, x, y, radius, vc);
-        if (drawnRows != local) TrackedFree(drawnRows);
+        DrawFilled<F, M>(cf, x, y, radius, vc);
     });
 }

@@ -1,6 +1,6 @@
 // The circle kernel: a midpoint circle outline or filled circle of one pixel value drawn into a
-// MEMIMG under the draw state's blend mode, parameter, brightness and draw area. Stateless (the
-// filled circle's drawn-row table lives for one call). Called by the 2D-surface backend.
+// MEMIMG under the draw state's blend mode, parameter, brightness and draw area. Stateless. Called
+// by the 2D-surface backend.
 #pragma once
 
 #include <cstdint>

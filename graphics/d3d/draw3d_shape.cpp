@@ -2,7 +2,6 @@
 #include "graphics/d3d/draw3d_shape.h"
 
 #include "base/log.h"
-#include "base/memory.h"
 #include "graphics/d3d/device3d.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/texture_pieces.h"
@@ -15,6 +14,7 @@
 #include "graphics/device/screen.h"
 #include "graphics/graphs/surface2d.h"
 #include "graphics/graphs/surface_data.h"
+#include "softrender/circle_steps.h"
 #include "softrender/clip_rect.h"
 
 namespace {
@@ -126,8 +126,9 @@ int G_D3D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
     if (g_Direct3DState.DrawTargetUnusable3D) return G_2D_DrawCircle(x, y, radius, colour, fill);
     if (GetUsableDevice3D(Slot()) == nullptr) return -1;
     BeginShape(true);
-    // Coordinates are carried in 64 bits: a far centre or a huge radius must not overflow, and a
-    // circle whose bounding box misses the clip bounds is left before its first step.
+    // Coordinates are carried in 64 bits: a far centre or a huge radius must not overflow. A circle
+    // whose bounding box misses the clip bounds is left at once; the others are drawn row by row
+    // (circle_steps.h), so their cost follows the clip bounds, not the radius.
     const RECT& a = g_DrawState.DrawArea;
     const RECT& o = g_DrawState.FrontOffset;
     const int64_t left = static_cast<int64_t>(a.left) + o.left, top = static_cast<int64_t>(a.top) + o.top;
@@ -142,7 +143,6 @@ int G_D3D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
         return EndShape();
     }
     const uint32_t diffuse = ShapeDiffuse(colour);
-    int64_t px = radius, py = 0, d = 3 - 2 * static_cast<int64_t>(radius);
     if (!fill) {
         ShapeVertex points[40];
         int count = 0;
@@ -154,60 +154,34 @@ int G_D3D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
                 count = 0;
             }
         };
-        plot(cx - radius, cy);
-        plot(cx + radius, cy);
-        plot(cx, cy + radius);
-        plot(cx, cy - radius);
-        // The points on the axes are plotted above; each later step adds the eight points of the
-        // octants where it lands while it stays within the first octant.
-        for (;;) {
-            if (d >= 0) {
-                --px;
-                d -= 4 * px;
-            }
-            ++py;
-            d += 4 * py + 2;
-            if (py > px) break;
-            plot(cx + px, cy + py);
-            plot(cx - px, cy + py);
-            plot(cx + px, cy - py);
-            plot(cx - px, cy - py);
-            plot(cx + py, cy + px);
-            plot(cx - py, cy + px);
-            plot(cx + py, cy - px);
-            plot(cx - py, cy - px);
+        if (radius >= 0) {
+            ForEachCircleOutlinePoint(cx, cy, radius, left, top, right, bottom, plot);
+        } else {
+            // the first step's four points; the steps end at once
+            plot(cx - radius, cy);
+            plot(cx + radius, cy);
+            plot(cx, cy + radius);
+            plot(cx, cy - radius);
         }
         DrawShapes(PT_POINTLIST, points, count);
         return EndShape();
     }
-    // One byte per line of the clip bounds keeps a line from being drawn twice (which would blend it
-    // twice).
-    auto* drawn = static_cast<uint8_t*>(LibraryCalloc(static_cast<int>(bottom - top + 1)));
-    if (drawn == nullptr) FatalErrorExit("メモリの確保に失敗しました in G_D3D_DrawCircle");
     auto span = [&](int64_t line, int64_t half) {
-        if (line < top || line > bottom || drawn[line - top] != 0) return;
+        if (line < top || line > bottom) return;
         if (cx + half < left || cx - half > right) return;
         const int64_t l = cx - half < left ? left : cx - half;
         const int64_t r = cx + half > right - 1 ? right - 1 : cx + half;
-        drawn[line - top] = 1;
         const ShapeVertex segment[2] = {MakeShapeVertex(static_cast<float>(l), static_cast<float>(line), diffuse),
                                         MakeShapeVertex(static_cast<float>(r + 1), static_cast<float>(line), diffuse)};
         DrawShapes(PT_LINELIST, segment, 2);
     };
-    span(cy, radius);
-    while (py <= px) {
-        span(cy + py, px);
-        span(cy - py, px);
-        if (d >= 0) {
-            span(cy + px, py);
-            span(cy - px, py);
-            --px;
-            d -= 4 * px;
-        }
-        ++py;
-        d += 4 * py + 2;
+    // One span per line, so no line is drawn (and blended) twice; a negative radius takes only the
+    // centre line, reversed.
+    if (radius >= 0) {
+        ForEachCircleRow(cy, radius, top, bottom, span);
+    } else {
+        span(cy, radius);
     }
-    TrackedFree(drawn);
     return EndShape();
 }
 

@@ -30,20 +30,6 @@ void GraphTest::SetUp() {
     blocksAtStart_ = g_TrackedMemory.count;
 }
 
-void OfferFakeHalDevice() {
-    Device3DInfo hal{};
-    hal.IsHal = 1;
-    hal.RenderBitDepths = kDdbd16 | kDdbd32;
-    hal.MinTextureWidth = hal.MinTextureHeight = 1;
-    hal.MaxTextureWidth = hal.MaxTextureHeight = 256;
-    hal.MaxTextureBlendStages = 8;
-    g_FakeD3D.devices = {hal};
-    g_FakeD3D.textureFormats = {RgbFormat(16, 0xF800, 0x7E0, 0x1F, 0), RgbFormat(16, 0xF00, 0xF0, 0xF, 0xF000),
-                                RgbFormat(16, 0x7C00, 0x3E0, 0x1F, 0x8000),
-                                RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u),
-                                RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0)};
-}
-
 void GraphTest::StartGraphs(int software, int depth) {
     ScreenState& s = g_ScreenState;
     s.DirectDrawObject = &g_FakeObject;

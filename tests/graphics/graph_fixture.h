@@ -9,10 +9,6 @@
 
 #include "base/memory.h"
 
-// The fake Direct3D offers one hardware device (texture limits 1..256) and the texture formats of a
-// 16- and a 32-bit screen.
-void OfferFakeHalDevice();
-
 class GraphTest : public ::testing::Test {
 protected:
     // software 0: Direct3D with texture limits 1..256; 1: software rendering with GDI output.

@@ -101,3 +101,6 @@ struct FakeD3D {
 extern FakeD3D g_FakeD3D;
 int CountD3DCalls(const std::string& prefix);
 PixelFormatDesc RgbFormat(int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a);
+// The fake Direct3D offers one hardware device (texture limits 1..256) and the texture formats of a
+// 16- and a 32-bit screen.
+void OfferFakeHalDevice();

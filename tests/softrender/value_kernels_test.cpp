@@ -2,6 +2,7 @@
 // rule, their geometry anchors, and the refusals (palette or alpha destinations, empty areas, huge
 // coordinates).
 #include <climits>
+#include <cmath>
 #include <random>
 #include <set>
 #include <utility>
@@ -228,8 +229,119 @@ TEST(CircleKernel, GeometryAnchors) {
             }
 }
 
+// The stepwise midpoint method as written out, counting how often it draws each pixel: every outline
+// point as often as it is listed, every filled span once per row through a drawn-row table.
+std::vector<int> SteppedCircleCounts(int w, int h, RECT area, int64_t x, int64_t y, int64_t r, int fill) {
+    std::vector<int> counts(w * h);
+    const int64_t l = area.left, t = area.top, rt = area.right - 1, b0 = area.bottom - 1;
+    auto point = [&](int64_t c, int64_t row) {
+        if (c >= l && c <= rt && row >= t && row <= b0) counts[row * w + c]++;
+    };
+    std::vector<char> drawn(h);
+    auto span = [&](int64_t row, int64_t from, int64_t to) {
+        if (row < t || row > b0 || to < l || from > rt || from > to || drawn[row]) return;
+        drawn[row] = 1;
+        for (int64_t c = std::max(from, l); c <= std::min(to, rt); c++) counts[row * w + c]++;
+    };
+    int64_t a = r, b = 0, e = 3 - 2 * r;
+    if (!fill) {
+        point(x + a, y);
+        point(x - a, y);
+        point(x, y + a);
+        point(x, y - a);
+        for (;;) {
+            if (e < 0) {
+                e += 4 * b + 6;
+            } else {
+                e += 4 * (b - a) + 10;
+                a--;
+            }
+            b++;
+            if (a < b) break;
+            for (int64_t sa : {a, -a})
+                for (int64_t sb : {b, -b}) {
+                    point(x + sa, y + sb);
+                    point(x + sb, y + sa);
+                }
+        }
+        return counts;
+    }
+    span(y, x - a, x + a);
+    for (;;) {
+        if (e >= 0) {
+            span(y + a, x - b, x + b);
+            span(y - a, x - b, x + b);
+            a--;
+            e -= 4 * a;
+        }
+        b++;
+        e += 4 * b + 2;
+        if (a < b) break;
+        span(y + b, x - a, x + a);
+        span(y - b, x - a, x + a);
+    }
+    return counts;
+}
+
+TEST(CircleKernel, DrawsWhatTheStepwiseMethodDraws) {
+    struct Case {
+        int x, y, r;
+        RECT area;
+    };
+    std::vector<Case> cases;
+    const RECT whole = {0, 0, 40, 30}, inner = {3, 2, 31, 25}, thin = {5, 12, 37, 13};
+    for (int r = -3; r < 60; r++) {
+        cases.push_back({20, 15, r, whole});
+        cases.push_back({7, 24, r, inner});
+        cases.push_back({-r / 2, 13, r, thin});
+    }
+    // medium radii whose ring crosses the image at every angle, the centre far outside it
+    std::mt19937 rng(21);
+    for (int i = 0; i < 160; i++) {
+        const int r = 60 + static_cast<int>(rng() % 300000);
+        const double angle = (rng() % 3600) * 3.14159265358979 / 1800;
+        const int jitter = static_cast<int>(rng() % 9) - 4;
+        const int x = 20 - static_cast<int>(r * std::cos(angle)) + jitter, y = 15 - static_cast<int>(r * std::sin(angle));
+        const RECT area = {static_cast<int>(rng() % 8), static_cast<int>(rng() % 6), 40 - static_cast<int>(rng() % 8),
+                           30 - static_cast<int>(rng() % 6)};
+        cases.push_back({x, y, r, area});
+    }
+    int drawing = 0;
+    for (const Case& c : cases) {
+        for (int fill = 0; fill < 2; fill++) {
+            const auto want = SteppedCircleCounts(40, 30, c.area, c.x, c.y, c.r, fill);
+            ASSERT_EQ(CircleCounts(c.x, c.y, c.r, fill, c.area), want)
+                << "centre " << c.x << ", " << c.y << " radius " << c.r << " fill " << fill;
+            for (int v : want) drawing += v;
+        }
+    }
+    EXPECT_GT(drawing, 0);
+}
+
+// Circles of the largest radius: the ring that crosses the image, the ring around it, the fill that
+// covers it. Before, each of these walked some two thousand million steps.
+TEST(CircleKernel, LargestRadiusDrawsItsRowsOnly) {
+    const auto whole = [](const std::vector<int>& c, int from, int to, int count) {
+        for (int y = 0; y < 30; y++)
+            for (int x = 0; x < 40; x++) {
+                const int want = y >= from && y <= to ? count : 0;
+                if (c[y * 40 + x] != want) return false;
+            }
+        return true;
+    };
+    // centre on the image: no outline point comes nearer than the radius minus one
+    EXPECT_TRUE(whole(CircleCounts(20, 15, INT_MAX, 0), 0, 29, 0));
+    EXPECT_TRUE(whole(CircleCounts(20, 15, INT_MAX, 1), 0, 29, 1));
+    EXPECT_TRUE(whole(CircleCounts(-1000000000, 15, INT_MAX, 0), 0, 29, 0));
+    EXPECT_TRUE(whole(CircleCounts(-1000000000, 15, INT_MAX, 1), 0, 29, 1));
+    // the top of the ring on row 0: the first step keeps a = radius for 46340 steps either side of x
+    // (e grows by 4 b + 6 from 3 - 2 radius), farther than the image reaches
+    EXPECT_TRUE(whole(CircleCounts(20, INT_MAX, INT_MAX, 0), 0, 0, 1));
+    EXPECT_TRUE(whole(CircleCounts(20, INT_MAX, INT_MAX, 1), 0, 29, 1));
+}
+
 TEST(CircleKernel, TallAreasFillEveryRowOnce) {
-    // taller than the drawn-row table kept on the stack
+    // rows far below the top of a tall area
     ScopedMemImg img(8, 3000, 1);
     FillMemImg(img.get(), nullptr, 0);
     SetKernelState({0, 0, 8, 3000}, 2, 255, 0xFFFFFF);

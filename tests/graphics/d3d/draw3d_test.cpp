@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -428,6 +429,104 @@ TEST_F(Draw3DTest, CirclesDrawSpansAndPointsInsideTheClipBounds) {
     ClearRecord();
     EXPECT_EQ(DrawCircleShape(40, 40, -1, white, 0), 0);
     EXPECT_EQ(CountD3DCalls("DRAW"), 0);
+}
+
+// What the stepwise midpoint method hands the device for a circle on the back screen inside the
+// draw area (l, t)-(r, b): the outline's points as (x, y, x, y), or the filled lines as (left, y,
+// right end, y), sorted.
+std::vector<std::vector<float>> SteppedCircleDraws(int64_t x, int64_t y, int64_t radius, int fill, RECT area) {
+    const int64_t left = area.left, top = area.top, right = area.right - 1, bottom = area.bottom - 1;
+    std::vector<std::vector<float>> out;
+    auto f = [](int64_t v) { return static_cast<float>(v); };
+    auto plot = [&](int64_t qx, int64_t qy) {
+        if (qx >= left && qx <= right && qy >= top && qy <= bottom) out.push_back({f(qx), f(qy), f(qx), f(qy)});
+    };
+    std::vector<char> drawn(static_cast<size_t>(bottom + 1));
+    auto span = [&](int64_t line, int64_t half) {
+        if (line < top || line > bottom || drawn[line] || x + half < left || x - half > right) return;
+        drawn[line] = 1;
+        out.push_back({f(std::max(x - half, left)), f(line), f(std::min(x + half, right - 1) + 1), f(line)});
+    };
+    int64_t px = radius, py = 0, d = 3 - 2 * radius;
+    if (!fill) {
+        plot(x - radius, y);
+        plot(x + radius, y);
+        plot(x, y + radius);
+        plot(x, y - radius);
+    } else {
+        span(y, radius);
+    }
+    while (py <= px) {
+        if (fill) {
+            span(y + py, px);
+            span(y - py, px);
+            if (d >= 0) {
+                span(y + px, py);
+                span(y - px, py);
+            }
+        } else if (py > 0) {
+            for (int64_t sx : {px, -px})
+                for (int64_t sy : {py, -py}) {
+                    plot(x + sx, y + sy);
+                    plot(x + sy, y + sx);
+                }
+        }
+        if (d >= 0) {
+            --px;
+            d -= 4 * px;
+        }
+        ++py;
+        d += 4 * py + 2;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(Draw3DTest, CirclesDrawWhatTheStepwiseMethodDraws) {
+    const uint32_t white = GetColorValue(255, 255, 255);
+    const RECT area = {10, 20, 90, 70};
+    SetDrawClipArea(area.left, area.top, area.right, area.bottom);
+    struct Case {
+        int x, y, r;
+    };
+    std::vector<Case> cases;
+    for (int r = 0; r < 45; ++r) cases.push_back({50, 45, r});
+    cases.push_back({95, 45, 7});  // cut at the right edge
+    // medium radii whose ring crosses the area, the centre far outside it
+    std::mt19937 rng(5);
+    for (int i = 0; i < 60; ++i) {
+        const int r = 50 + static_cast<int>(rng() % 200000);
+        const double angle = (rng() % 3600) * 3.14159265358979 / 1800;
+        cases.push_back({50 - static_cast<int>(r * std::cos(angle)), 45 - static_cast<int>(r * std::sin(angle)), r});
+    }
+    // the largest radius: no outline point on the area, every line of it filled
+    cases.push_back({50, 45, INT_MAX});
+    cases.push_back({50, INT_MAX, INT_MAX});
+    for (const Case& c : cases) {
+        for (int fill = 0; fill < 2; ++fill) {
+            ClearRecord();
+            ASSERT_EQ(DrawCircleShape(c.x, c.y, c.r, white, fill), 0);
+            std::vector<std::vector<float>> got;
+            for (const FakeDraw& d : g_FakeD3D.draws) {
+                ASSERT_EQ(d.type, fill ? PT_LINELIST : PT_POINTLIST);
+                const auto v = VerticesOf<ShapeVertex>(d);
+                if (fill) {
+                    ASSERT_EQ(v.size(), 2u);
+                    got.push_back({v[0].x, v[0].y, v[1].x, v[1].y});
+                } else {
+                    for (const ShapeVertex& p : v) got.push_back({p.x, p.y, p.x, p.y});
+                }
+            }
+            std::sort(got.begin(), got.end());
+            if (c.r == INT_MAX) {
+                // each of the area's 50 lines once; the outline's nearest points are a radius away
+                EXPECT_EQ(got.size(), fill ? 50u : 0u) << c.y;
+                continue;
+            }
+            ASSERT_EQ(got, SteppedCircleDraws(c.x, c.y, c.r, fill, area))
+                << "centre " << c.x << ", " << c.y << " radius " << c.r << " fill " << fill;
+        }
+    }
 }
 
 struct FrontCircleCase {

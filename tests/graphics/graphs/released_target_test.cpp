@@ -90,7 +90,7 @@ void ClearBack(Road road) {
         FillMemImg(g_ScreenState.BackImage, nullptr, 0);
     } else {
         FakeSurfaceMemory* m = FakeSurfacePixels(g_ScreenState.BackSurface);
-        std::fill(m->pixels.begin(), m->pixels.end(), 0);
+        std::fill(m->pixels.data(), m->pixels.data() + m->pixels.size(), 0);
     }
 }
 
