@@ -193,10 +193,12 @@ int G_2D_DrawVertexList(const ImageVertex* vertices, int triangleCount, GraphDat
         const RECT src = f.Piece != nullptr ? WholeOf(f.Piece) : RECT{0, 0, 0, 0};
         if (OpenBracket(&f, &src, dst, 0, nullptr) != 0) return -1;
     }
-    for (int i = 0; i < triangleCount; ++i) {
-        RasterPolygonMemImg(f.Dest, z, f.Source, vertices + 3 * i, transparent, f.Blend, zWrite, pieceZWrite,
-                            vertexColour, zClip);
-    }
+    do {
+        for (int i = 0; i < triangleCount; ++i) {
+            RasterPolygonMemImg(f.Dest, z, f.Source, vertices + 3 * i, transparent, f.Blend, zWrite, pieceZWrite,
+                                vertexColour, zClip);
+        }
+    } while (RepeatScreenDrawKernel());
     return FinishDraw(&f);
 }
 
@@ -222,7 +224,8 @@ int G_2D_DrawImageStretched(int x1, int y1, int x2, int y2, GraphData* graph, in
         StretchSourceRange(sorted.top, height, c.top, c.bottom - c.top, graph->Height, mirrorY, &src.top, &src.bottom);
         if (OpenBracket(&f, &src, c, 0, nullptr) != 0) return -1;
     }
-    StretchBlitMemImg(f.Dest, f.Source, &rect, transparent, f.Blend);
+    do StretchBlitMemImg(f.Dest, f.Source, &rect, transparent, f.Blend);
+    while (RepeatScreenDrawKernel());
     return FinishDraw(&f);
 }
 
@@ -252,8 +255,10 @@ int G_2D_DrawImageRotated(float x, float y, double scale, double angle, GraphDat
         const RECT src = WholeOf(f.Piece);
         if (OpenBracket(&f, &src, dst, 0, nullptr) != 0) return -1;
     }
-    RotateBlitMemImg(f.Dest, f.Source, cx, cy, static_cast<float>(angle), static_cast<float>(scale), transparent, turn,
-                     f.Blend);
+    do {
+        RotateBlitMemImg(f.Dest, f.Source, cx, cy, static_cast<float>(angle), static_cast<float>(scale), transparent,
+                         turn, f.Blend);
+    } while (RepeatScreenDrawKernel());
     return FinishDraw(&f);
 }
 
@@ -272,7 +277,8 @@ int G_2D_DrawTriangle(const TriangleVertex* vertices, GraphData* graph, int tran
         // A flat triangle's value is a screen colour like a box's.
         if (OpenBracket(&f, &src, dst, 0, &value) != 0) return -1;
     }
-    RasterTriangleMemImg(f.Dest, f.Source, vertices, transparent, f.Source != nullptr ? f.Blend : nullptr, value);
+    do RasterTriangleMemImg(f.Dest, f.Source, vertices, transparent, f.Source != nullptr ? f.Blend : nullptr, value);
+    while (RepeatScreenDrawKernel());
     return FinishDraw(&f);
 }
 
@@ -291,7 +297,8 @@ int G_2D_FillBox(int x1, int y1, int x2, int y2, uint32_t colour) {
     if (StartDraw(nullptr, &f) != 0) return -1;
     const RECT rect{x1, y1, x2, y2};
     if (!f.Software && OpenBracket(&f, nullptr, rect, 1, &colour) != 0) return -1;
-    FillRectMemImg(f.Dest, &rect, colour);
+    do FillRectMemImg(f.Dest, &rect, colour);
+    while (RepeatScreenDrawKernel());
     return FinishDraw(&f);
 }
 
@@ -322,22 +329,24 @@ int G_2D_DrawLines(const LineSegment* segments, int count) {
     }
     if (OpenBracket(&f, nullptr, SaturatedRect(b.MinX, b.MinY, b.MaxX + 1, b.MaxY + 1), 0, nullptr) != 0) return -1;
     const ColorData* format = g_ScreenDraw.KernelColorData;
-    if (format != nullptr) {
-        // The kernel writes another format than the screen's (a converted work area, or a target
-        // image of its own depth); the segments' screen-format colours are converted alongside, a
-        // few at a time.
-        LineSegment chunk[16];
-        for (int i = 0; i < count; i += 16) {
-            const int n = count - i < 16 ? count - i : 16;
-            for (int k = 0; k < n; ++k) {
-                chunk[k] = segments[i + k];
-                chunk[k].value = ConvertColorCode(format, GetScreenColorData(), chunk[k].value);
+    do {
+        if (format != nullptr) {
+            // The kernel writes another format than the screen's (a converted work area, or a target
+            // image of its own depth); the segments' screen-format colours are converted alongside, a
+            // few at a time.
+            LineSegment chunk[16];
+            for (int i = 0; i < count; i += 16) {
+                const int n = count - i < 16 ? count - i : 16;
+                for (int k = 0; k < n; ++k) {
+                    chunk[k] = segments[i + k];
+                    chunk[k].value = ConvertColorCode(format, GetScreenColorData(), chunk[k].value);
+                }
+                DrawLinesMemImg(f.Dest, chunk, n);
             }
-            DrawLinesMemImg(f.Dest, chunk, n);
+        } else {
+            DrawLinesMemImg(f.Dest, segments, count);
         }
-    } else {
-        DrawLinesMemImg(f.Dest, segments, count);
-    }
+    } while (RepeatScreenDrawKernel());
     return FinishDraw(&f);
 }
 
@@ -351,7 +360,8 @@ int G_2D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
         const RECT rect = SaturatedRect(cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1);
         if (OpenBracket(&f, nullptr, rect, 1, &colour) != 0) return -1;
     }
-    RasterCircleMemImg(f.Dest, x, y, radius, colour, fill);
+    do RasterCircleMemImg(f.Dest, x, y, radius, colour, fill);
+    while (RepeatScreenDrawKernel());
     return FinishDraw(&f);
 }
 

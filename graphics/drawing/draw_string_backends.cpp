@@ -98,8 +98,10 @@ int G_2D_DrawString(int x, int y, const char* text, uint32_t colour, HandleValue
     RECT rect{};
     TextRect(x, y, size, &rect);
     if (BeginScreenDraw(nullptr, 0, nullptr, &rect, 1, &colour, &edgeColour) != 0) return -1;
-    RenderGlyphString(1, x, y, 0, 1.0, 1.0, text, colour, g_ScreenDraw.DestImage, &d.DrawArea, 1, font, edgeColour, -1,
-                      vertical, nullptr);
+    do {
+        RenderGlyphString(1, x, y, 0, 1.0, 1.0, text, colour, g_ScreenDraw.DestImage, &d.DrawArea, 1, font, edgeColour,
+                          -1, vertical, nullptr);
+    } while (RepeatScreenDrawKernel());
     EndScreenDraw();
     return 0;
 }

@@ -80,7 +80,9 @@ void ReleaseViews() {
     if (IsValidMemImg(&b.DestBuffer)) ReleaseMemImg(&b.DestBuffer);
     if (IsValidMemImg(&b.SourceBuffer)) ReleaseMemImg(&b.SourceBuffer);
     if (b.DestBefore != nullptr) TrackedFree(b.DestBefore);
+    if (b.DestFirst != nullptr) TrackedFree(b.DestFirst);
     b.DestBefore = nullptr;
+    b.DestFirst = nullptr;
     b.DestFormat = nullptr;
 }
 
@@ -144,20 +146,34 @@ int TransferThroughWork(void* work, void* surface, const RECT& rect, MEMIMG* buf
     return 0;
 }
 
-// Writes back the pixels of DestBuffer that the kernel changed into the locked target memory in the
+// Whether the second run of the kernel (over the complement of before) changed a pixel.
+bool SecondRunChanged(const uint8_t* second, const uint8_t* before, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        if (second[i] != static_cast<uint8_t>(~before[i])) return true;
+    }
+    return false;
+}
+
+// Writes back the pixels of DestBuffer that the kernel drew into the locked target memory in the
 // target's own format; the others keep their exact old value (and alpha), which a conversion to the
-// software format and back would not keep.
+// software format and back would not keep. After a second run the first run's result is the one
+// written, for every pixel that either run changed.
 void WriteBackChangedPixels() {
     const ScreenDrawState& b = g_ScreenDraw;
     const ColorData* software = SoftwareColorData();
     const int bytes = software->PixelByte, targetBytes = b.DestFormat->PixelByte;
     const int width = b.DestBuffer.Width, height = b.DestBuffer.Height, pitch = MemImgPitch(&b.DestBuffer);
+    const uint8_t* result = b.DestFirst != nullptr ? b.DestFirst : b.DestBuffer.Pixels;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* now = b.DestBuffer.Pixels + static_cast<size_t>(y) * pitch;
+        const uint8_t* now = result + static_cast<size_t>(y) * pitch;
         const uint8_t* before = b.DestBefore + static_cast<size_t>(y) * pitch;
+        const uint8_t* second = b.DestBuffer.Pixels + static_cast<size_t>(y) * pitch;
         uint8_t* out = b.DestLockPixels + static_cast<size_t>(y) * b.DestLockPitch;
         for (int x = 0; x < width; ++x) {
-            if (MemCompare(now + x * bytes, before + x * bytes, bytes) == 0) continue;
+            if (MemCompare(now + x * bytes, before + x * bytes, bytes) == 0 &&
+                (b.DestFirst == nullptr || !SecondRunChanged(second + x * bytes, before + x * bytes, bytes))) {
+                continue;
+            }
             uint32_t value = 0;
             if (bytes == 2) {
                 uint16_t v16 = 0;
@@ -418,6 +434,20 @@ int BeginScreenDraw(const Surface2D* source, int allowBltFast, const RECT* srcRe
     g_DrawState.DrawArea = b.ClipRect;
     b.Open = 1;
     return 0;
+}
+
+int RepeatScreenDrawKernel() {
+    ScreenDrawState& b = g_ScreenDraw;
+    if (IsSoftwareScreenInEffect() || !b.Open || b.DestFormat == nullptr || b.DestFirst != nullptr ||
+        !IsValidMemImg(&b.DestBuffer)) {
+        return 0;
+    }
+    const size_t size = static_cast<size_t>(MemImgPitch(&b.DestBuffer)) * b.DestBuffer.Height;
+    b.DestFirst = static_cast<uint8_t*>(LibraryAlloc(static_cast<int>(size)));
+    if (b.DestFirst == nullptr) return 0;
+    MemCopy(b.DestFirst, b.DestBuffer.Pixels, size);
+    for (size_t i = 0; i < size; ++i) b.DestBuffer.Pixels[i] = static_cast<uint8_t>(~b.DestBefore[i]);
+    return 1;
 }
 
 int EndScreenDraw() {

@@ -47,6 +47,9 @@ struct ScreenDrawState {
     MEMIMG DestBuffer;          // ClipRect of the target, valid while it is used
     const ColorData* DestFormat;  // the target surface's own format, or null for the screen's
     uint8_t* DestBefore;        // DestBuffer as it was before the kernel ran (DestFormat set)
+    // The kernel's first result while it runs a second time over the complement of DestBefore
+    // (RepeatScreenDrawKernel), else null.
+    uint8_t* DestFirst;
     MEMIMG SourceBuffer;        // the read source rectangle, valid while it is used
     int BltFastMode;       // the last BeginScreenDraw chose BltFast
     int Open;              // a bracket is open: BeginScreenDraw locked and EndScreenDraw has not closed
@@ -66,6 +69,11 @@ extern ScreenDrawState g_ScreenDraw;
 // SourceImage into DestImage, then calls EndScreenDraw.
 int BeginScreenDraw(const Surface2D* source, int allowBltFast, const RECT* srcRect, const RECT* dstRect, int solidOnly,
                     uint32_t* colour1, uint32_t* colour2);
+// Called after the kernel has drawn into DestImage: 1 when the caller must run the same kernel once
+// more before EndScreenDraw, else 0. A target in a format of its own takes back only the pixels the
+// kernel drew, and a pixel drawn with the value it had reads as untouched; the second run starts
+// from the complement of every pixel, so that a drawn pixel changes in one of the two runs.
+int RepeatScreenDrawKernel();
 // Closes the open bracket; does nothing when none is open.
 int EndScreenDraw();
 

@@ -326,7 +326,8 @@ int DrawSurface2D(int x, int y, HandleValue handle, int transparent) {
                                 transparent ? kBltFastSourceKey : 0);
         return 0;
     }
-    BlitMemImg(b.DestImage, b.SourceImage, x, y, transparent, blend);
+    do BlitMemImg(b.DestImage, b.SourceImage, x, y, transparent, blend);
+    while (RepeatScreenDrawKernel());
     EndScreenDraw();
     return 0;
 }

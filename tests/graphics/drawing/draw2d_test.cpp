@@ -382,6 +382,23 @@ protected:
         return "";
     }
 
+    // Direct3D on a screen of the given depth, with its work surfaces.
+    void StartWithWorkSurfaces(int depth) {
+        StartGraphs(0, depth);
+        ScreenState& s = g_ScreenState;
+        g_DisplayDriver.CreateSurface(nullptr, SURFACE_PLAIN_SYSTEM, s.ScreenWidth, s.ScreenHeight, &s.WorkSurface1);
+        g_DisplayDriver.CreateSurface(nullptr, SURFACE_PLAIN_SYSTEM, s.ScreenWidth, s.ScreenHeight, &s.WorkSurface2);
+    }
+    // Back to the back screen and the default graph depth, the graphs released, and a fresh start.
+    void RestartGraphs() {
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+        ASSERT_EQ(SetCreateGraphColorBitDepth(0), 0);
+        for (HandleValue g : graphs_) ReleaseGraph(g, 0);
+        graphs_.clear();
+        GraphTest::TearDown();
+        GraphTest::SetUp();
+    }
+
     void RunCases();
 
     bool locked_ = false;
@@ -776,10 +793,7 @@ TEST_F(Draw2DTest, ShapesReachATextureTargetOfAnotherDepthInItsFormat) {
                   0xFFF8FCF8u}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        StartGraphs(0, c.ScreenDepth);
-        ScreenState& s = g_ScreenState;
-        g_DisplayDriver.CreateSurface(nullptr, SURFACE_PLAIN_SYSTEM, s.ScreenWidth, s.ScreenHeight, &s.WorkSurface1);
-        g_DisplayDriver.CreateSurface(nullptr, SURFACE_PLAIN_SYSTEM, s.ScreenWidth, s.ScreenHeight, &s.WorkSurface2);
+        StartWithWorkSurfaces(c.ScreenDepth);
         ASSERT_EQ(SetCreateGraphColorBitDepth(c.TextureDepth), 0);
         const HandleValue handle = CreateBlankGraph(16, 16, 0);
         ASSERT_NE(handle, -1);
@@ -821,12 +835,55 @@ TEST_F(Draw2DTest, ShapesReachATextureTargetOfAnotherDepthInItsFormat) {
         }
         EXPECT_EQ(at(12, 11), c.Want);
         EXPECT_EQ(at(10, 9), untouched);  // inside the circle's rectangle, outside the circle
-        ASSERT_EQ(SetDrawTarget(-2), 0);
-        ASSERT_EQ(SetCreateGraphColorBitDepth(0), 0);
-        for (HandleValue g : graphs_) ReleaseGraph(g, 0);
-        graphs_.clear();
-        GraphTest::TearDown();
-        GraphTest::SetUp();
+        RestartGraphs();
+    }
+}
+
+// A cleared texture holds transparent black. Black drawn into it (boxes, outlines, circles, a
+// picture) leaves the pixels black in the software format, yet they must turn opaque in the
+// texture's own; pixels the draw does not reach stay transparent.
+TEST_F(Draw2DTest, BlackDrawnOnATransparentTextureBecomesOpaque) {
+    const struct {
+        const char* Name;
+        int ScreenDepth, TextureDepth;
+    } cases[] = {{"16-bit texture on a 32-bit screen", 32, 16}, {"32-bit texture on a 16-bit screen", 16, 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartWithWorkSurfaces(c.ScreenDepth);
+        const HandleValue picture = CreateBlankGraph(4, 4, 1);
+        graphs_.push_back(picture);
+        FakeSurfaceMemory* p = FakeSurfacePixels(
+            GetSurfaceData(GetSurface2D(GetGraphData(picture)->Pieces[0])->SurfaceDataHandle)->Surface);
+        ASSERT_NE(p, nullptr);
+        MemFill(p->pixels.data(), 0, p->pixels.size());
+        ASSERT_EQ(SetCreateGraphColorBitDepth(c.TextureDepth), 0);
+        const HandleValue handle = CreateBlankGraph(16, 16, 0);
+        ASSERT_NE(handle, -1);
+        graphs_.push_back(handle);
+        const Surface3DData* piece = GetSurface3DData(GetGraphData(handle)->Pieces[0]);
+        FakeSurfaceMemory* m = FakeSurfacePixels(GetSurfaceData(piece->SurfaceDataHandle)->Surface);
+        ASSERT_NE(m, nullptr);
+        const uint32_t opaque = GetSurfaceDataColorData(GetSurfaceData(piece->SurfaceDataHandle))->AM;
+        ASSERT_NE(opaque, 0u);
+        MemFill(m->pixels.data(), 0, m->pixels.size());
+        ASSERT_EQ(SetDrawTarget(handle), 0);
+        const uint32_t black = GetColorValue(0, 0, 0);
+        EXPECT_EQ(FillBox(1, 1, 4, 4, black), 0);
+        EXPECT_EQ(FrameBox(6, 1, 10, 5, black), 0);
+        EXPECT_EQ(DrawCircleShape(4, 11, 2, black, 0), 0);
+        EXPECT_EQ(G_2D_DrawImage(11, 11, GetGraphData(picture), 0), 0);
+        auto at = [&](int x, int y) {
+            uint32_t v = 0;
+            MemCopy(&v, m->pixels.data() + (y * m->width + x) * m->bytes, m->bytes);
+            return v;
+        };
+        const struct {
+            int X, Y;
+            bool Drawn;
+        } pixels[] = {{1, 1, true},  {3, 3, true},   {6, 1, true},   {9, 4, true},   {7, 2, false}, {4, 9, true},
+                      {2, 11, true}, {4, 11, false}, {11, 11, true}, {14, 14, true}, {10, 10, false}, {0, 0, false}};
+        for (const auto& px : pixels) EXPECT_EQ(at(px.X, px.Y), px.Drawn ? opaque : 0u) << px.X << "," << px.Y;
+        RestartGraphs();
     }
 }
 

@@ -4,7 +4,6 @@
 // as its target would draw into what is gone (the address sanitizer stops the software road).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -90,7 +89,7 @@ void ClearBack(Road road) {
         FillMemImg(g_ScreenState.BackImage, nullptr, 0);
     } else {
         FakeSurfaceMemory* m = FakeSurfacePixels(g_ScreenState.BackSurface);
-        std::fill(m->pixels.data(), m->pixels.data() + m->pixels.size(), 0);
+        MemFill(m->pixels.data(), 0, m->pixels.size());
     }
 }
 
