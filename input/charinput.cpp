@@ -179,6 +179,21 @@ int PushInputCharacter(const char* c, int n) {
     return 0;
 }
 
+int PushTypedChar(int byte) {
+    CharInputState& s = g_CharInputState;
+    const int trail = s.TypedTrail;
+    s.TypedTrail = 0;
+    if (trail == 2) return -1;
+    if (trail == 0 && !IsEditControlCode(byte) && IsTextLeadByte(static_cast<uint8_t>(byte))) {
+        if (CharBufferRoom() < 2) {
+            s.TypedTrail = 2;
+            return -1;
+        }
+        s.TypedTrail = 1;
+    }
+    return PushInputChar(byte);
+}
+
 int GetInputChar(char* out, int consume) {
     CharInputState& s = g_CharInputState;
     out[0] = 0;

@@ -55,6 +55,7 @@ struct CharInputState {
     HandleValue ActiveKeyInput;  // -1 for none
     KeyInputData KeyInputs[kKeyInputMax];
     int KeyInputCheckCounter;
+    int TypedTrail;  // the next typed byte completes a lead byte: 1 pushed, 2 refused; else 0
 };
 extern CharInputState g_CharInputState;
 
@@ -63,6 +64,10 @@ int PushInputChar(int byte);
 // Pushes the n bytes (1 or 2) of one character whole; -1, and nothing pushed, when they do not all
 // fit: a lead byte alone in the ring would take the next key typed as its second byte.
 int PushInputCharacter(const char* c, int n);
+// One byte of a typed character message. A lead byte goes in only with room for its second byte,
+// which follows in the next message and is dropped with it when the lead byte was refused: a lead
+// byte alone in the ring would take the next key typed as its second byte.
+int PushTypedChar(int byte);
 int IsInputCharBufferFull();
 // Free bytes in the ring.
 int CharBufferRoom();

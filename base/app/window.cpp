@@ -478,7 +478,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_CHAR: {
         const int code = CharMessageCode(static_cast<int>(wParam));
-        if (code >= 0) PushInputChar(code);
+        if (code >= 0) PushTypedChar(code);
         break;
     }
     case WM_SYSCHAR:

@@ -131,6 +131,27 @@ TEST_F(TextInput, ImeResultReachesTheRingInWholeCharacters) {
     EXPECT_EQ(std::string(g_CharInputState.Composition), std::string(1022, 'c'));
 }
 
+TEST_F(TextInput, TypedDoubleByteCharacterGoesInWholeOrNotAtAll) {
+    const std::string kyo = "\x8b\x9e";  // its second byte lies in the lead-byte range
+    // One byte of room: the lead byte is refused and its second byte, in the next message, with
+    // it; the key after them arrives as itself.
+    Push(std::string(1023, 'x'));
+    EXPECT_EQ(PushTypedChar(0x8b), -1);
+    EXPECT_EQ(PushTypedChar(0x9e), -1);
+    EXPECT_EQ(PushTypedChar('a'), 0);
+    EXPECT_EQ(Drain(), std::string(1023, 'x') + "a");
+    // Two bytes of room: the second byte takes the place kept for it.
+    Push(std::string(1022, 'x'));
+    EXPECT_EQ(PushTypedChar(0x8b), 0);
+    EXPECT_EQ(PushTypedChar(0x9e), 0);
+    EXPECT_EQ(PushTypedChar('a'), -1);
+    EXPECT_EQ(Drain(), std::string(1022, 'x') + kyo);
+    // Single bytes beside lead bytes go in while one byte is free: half-width kana, edit codes.
+    Push(std::string(1023, 'x'));
+    EXPECT_EQ(PushTypedChar(0xb1), 0);
+    EXPECT_EQ(Drain(), std::string(1023, 'x') + "\xb1");
+}
+
 TEST_F(TextInput, CandidateListAndOpenStatus) {
     fake.CandidateList = "candidates";
     EXPECT_EQ(ImeWindowProc(nullptr, kWmImeNotify, kImnOpenCandidate, 0), 0);

@@ -182,6 +182,26 @@ TEST_F(InputOnWine, WindowMessagesFillTheRingAndSetTheF10Flag) {
     EXPECT_EQ(Api_GetAnyInput(kAnyInputKeyboard), 0);
 }
 
+// A typed double-byte character comes in two character messages: with one byte of room left in the
+// ring neither byte goes in, and the next key typed is a key of its own, not the second byte of a
+// lead byte left alone.
+TEST_F(InputOnWine, TypedDoubleByteCharacterIntoANearlyFullRing) {
+    HWND window = g_SystemState.MainWindow;
+    char c[2];
+    while (GetInputChar(c, 1) > 0) {
+    }
+    for (int i = 0; i < 1023; ++i) ASSERT_EQ(PushInputChar('x'), 0);
+    PostMessageA(window, WM_CHAR, 0x8b, 0);
+    PostMessageA(window, WM_CHAR, 0x9e, 0);
+    for (int i = 0; i < 10; ++i) Api_PumpMainMessages();
+    for (int i = 0; i < 1023; ++i) ASSERT_EQ(GetInputChar(c, 1), 1) << i;
+    PostMessageA(window, WM_CHAR, 'a', 0);
+    for (int i = 0; i < 10; ++i) Api_PumpMainMessages();
+    ASSERT_EQ(GetInputChar(c, 1), 1);
+    EXPECT_EQ(c[0], 'a');
+    EXPECT_EQ(GetInputChar(c, 1), 0);
+}
+
 TEST_F(InputOnWine, DirectInput8WhenVersion7IsMissing) {
     EndInputSystem();
     static InputPlatform real;

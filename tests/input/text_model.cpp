@@ -135,18 +135,16 @@ int TextEditCheck::ByteOffset(int index) const {
     return bytes;
 }
 
-// A typed character arrives byte by byte; the checker types one only when it fits whole.
+// A typed character arrives byte by byte, in one message each; it goes in whole when it fits, else
+// none of its bytes does.
 void TextEditCheck::Type(const std::string& c) {
-    if (ringBytes_ + static_cast<int>(c.size()) > kRingCapacity) {
-        if (c.size() == 1 && PushInputChar(static_cast<unsigned char>(c[0])) != -1) {
-            failure_ = "a push into the full ring was taken";
-        }
-        return;
-    }
+    const bool fits = ringBytes_ + static_cast<int>(c.size()) <= kRingCapacity;
     for (unsigned char b : c) {
-        if (PushInputChar(b) != 0) failure_ = "a push with room was refused";
+        if ((PushTypedChar(b) == 0) != fits) {
+            failure_ = fits ? "a typed byte with room was refused" : "a typed byte of a character without room was taken";
+        }
     }
-    RingPush(c);
+    if (fits) RingPush(c);
 }
 
 void TextEditCheck::ImeResult(const std::vector<std::string>& chars) {
