@@ -279,9 +279,11 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, PolygonSetup* ps) {
     VertexQuantities(P2, q2);
     VertexQuantities(P3, q3);
 
-    // Rows whose centres lie strictly between the top and bottom vertices, inside the clip. In 64
-    // bits: below row 8192 the top's 14.18 position passes the int range.
-    int64_t first = (Fix18(T.y) + 131072) / 262144;
+    // Rows whose centres lie from the top vertex's height (included) to the bottom one's (excluded),
+    // inside the clip: a level edge two triangles share on a row's centres gives that row to the
+    // lower one, where it would otherwise be left out of both. In 64 bits: below row 8192 the top's
+    // 14.18 position passes the int range.
+    int64_t first = (Fix18(T.y) + 131071) >> 18;
     if (clip.top > first) first = clip.top;
     int64_t limit = Fix18(Bo.y);
     if (static_cast<int64_t>(clip.bottom) * 262144 < limit) limit = static_cast<int64_t>(clip.bottom) * 262144;

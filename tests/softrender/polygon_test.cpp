@@ -125,7 +125,8 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
         gx[k] = ToFixed(fx, kScale[k]), gy[k] = ToFixed(fy, kScale[k]), origin[k] = ToFixed(f0, kScale[k]);
     }
 
-    int64_t first = (To18(T.y) + 131072) / 262144;
+    // rows whose centres c lie in T.y <= c < B.y
+    int64_t first = FloorPixel(To18(T.y) + 131071);
     first = std::max(first, top);
     const int64_t limit = std::min(To18(B.y), bottom * 262144);
 
@@ -511,7 +512,7 @@ TEST(PolygonKernel, TrianglesBelowRow8192StartAtTheirTopVertex) {
 }
 
 // The coverage rule worked out exactly, apart from the kernel's walk: row j is drawn when its centre
-// lies strictly between the top and bottom vertices, and a pixel of it when its centre c lies in
+// lies between the top and bottom vertices, and a pixel of it when its centre c lies in
 // xl < c <= xr, where the row centre crosses the triangle's left and right edges. A triangle less
 // than 1.1 pixels wide or high covers nothing. '#' drawn, '.' not, '?' for a centre within a
 // thousandth of a pixel of an edge or of M's height, where the kernel's fixed point may fall either
@@ -807,6 +808,8 @@ TEST(PolygonKernel, KnownCasesMatchExactCoverage) {
         {{Vertex(10, 5, 0.5f, 1), Vertex(50, 10, 1.5f, 0.3f), Vertex(20, 40, 0.5f, 2)}, 1, -1},
         {{Vertex(10, 5, 0.5f, 1), Vertex(50, 10, 1.5f, 3), Vertex(20, 40, 0.5f, 0.5f)}, 1, -1},
         {{Vertex(1e9f, -1e9f), Vertex(10, 20), Vertex(30, 40)}, 0, -1},
+        // the cut halves the edges from V1: the pieces meet on a level line through row 10's centres
+        {{Vertex(2, 10.5f, 0.5f), Vertex(40, 0.5f, 1.5f), Vertex(0, 20.5f, 0.5f)}, 1, -1},
     };
     for (const Known& k : known) {
         std::string pictures;
@@ -816,6 +819,41 @@ TEST(PolygonKernel, KnownCasesMatchExactCoverage) {
         if (k.drawn >= 0) {
             EXPECT_EQ(r.drawn, k.drawn) << pictures;
         }
+    }
+}
+
+// Triangles of a vertex list that share an edge: each pixel whose centre lies inside the shape they
+// make is drawn once, also where the centres lie on the shared edge (level, steep or slanted).
+TEST(PolygonKernel, NeighboursSharingAnEdgeDrawItsPixelsOnce) {
+    EnsureSoftRenderTables();
+    constexpr int kW = 40, kH = 32;
+    // a convex quadrilateral a, b, c, d cut along b-d into (a, b, d) and (b, c, d)
+    const float quads[][8] = {
+        {4, 2.5f, 28, 10.5f, 16, 20.5f, 4, 10.5f},  // b-d level on row 10's centres
+        {20.5f, 2, 34, 14, 20.5f, 28, 6, 12},       // b-d upright on column 20's centres
+        {9, 3, 30, 6, 25, 27, 4, 28},               // b-d slanted
+        {2, 2, 20, 2, 36, 30, 2, 30},               // a level top and bottom on pixel edges
+    };
+    for (const float* q : quads) {
+        const ImageVertex a = Vertex(q[0], q[1]), b = Vertex(q[2], q[3]), c = Vertex(q[4], q[5]), d = Vertex(q[6], q[7]);
+        const ImageVertex first[3] = {a, b, d}, second[3] = {b, c, d};
+        ScopedMemImg dst(kW, kH, 1);
+        FillMemImg(dst.get(), nullptr, 0);
+        SetKernelState({0, 0, kW, kH}, 2, 255, 0x010101);
+        RasterPolygonMemImg(dst.get(), nullptr, nullptr, first, 0, nullptr, 0, 0, 0, 0);
+        RasterPolygonMemImg(dst.get(), nullptr, nullptr, second, 0, nullptr, 0, 0, 0, 0);
+        for (int y = 0; y < kH; y++)
+            for (int x = 0; x < kW; x++) {
+                // the centre's side of each outer edge, counterclockwise on screen: all positive inside
+                const double cx = x + 0.5, cy = y + 0.5;
+                double least = INFINITY;
+                for (int k = 0; k < 4; k++) {
+                    const double x0 = q[2 * k], y0 = q[2 * k + 1], x1 = q[(2 * k + 2) % 8], y1 = q[(2 * k + 3) % 8];
+                    least = std::min(least, (x1 - x0) * (cy - y0) - (y1 - y0) * (cx - x0));
+                }
+                if (least == 0) continue;  // on the outline: either way
+                EXPECT_EQ(dst.Get(x, y) & 0xFF, least > 0 ? 1u : 0u) << "quad at " << q[0] << "," << q[1] << " pixel " << x << "," << y;
+            }
     }
 }
 
