@@ -75,7 +75,7 @@ double RefCross(const ImageVertex& a, const ImageVertex& b, const ImageVertex& c
 // The column of a 14.18 position, rounded down.
 int64_t FloorPixel(int64_t v) { return v >= 0 ? v / 262144 : -((-v + 262143) / 262144); }
 
-void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shaded) {
+void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shaded, bool piece) {
     const MEMIMG* dst = &sc.dst->img;
     if (sc.z && (sc.z->img.Width != dst->Width || sc.z->img.Height != dst->Height)) return;
     const MEMIMG* tex = &sc.texture->img;
@@ -97,7 +97,7 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
         minZ = std::min(minZ, v[i].z), maxZ = std::max(maxZ, v[i].z);
     }
     if (left > maxX || right <= minX || top > maxY || bottom <= minY || maxZ < 0 || minZ >= 1) return;
-    if (maxY - minY < 1.1 || maxX - minX < 1.1) return;
+    if (!piece && (maxY - minY < 1.1 || maxX - minX < 1.1)) return;
 
     // vertices by x for the equations, by y for the sides (ties keep the given order)
     auto byKey = [&](float ImageVertex::*key) {
@@ -218,7 +218,9 @@ std::vector<RefHomogeneous> RefCut(const std::vector<RefHomogeneous>& in, bool f
     return out;
 }
 
-void RefPolygon(const RefScene& sc, const ImageVertex* v, int zWrite, int pieceZWrite, int shaded, int zClip) {
+// A piece of a cut triangle is drawn however thin: the size test is the whole triangle's.
+void RefPolygon(const RefScene& sc, const ImageVertex* v, int zWrite, int pieceZWrite, int shaded, int zClip,
+                bool piece = false) {
     for (int i = 0; i < 3; i++)
         for (float f : {v[i].x, v[i].y, v[i].z, v[i].rhw, v[i].u, v[i].v})
             if (!std::isfinite(f)) return;
@@ -226,8 +228,11 @@ void RefPolygon(const RefScene& sc, const ImageVertex* v, int zWrite, int pieceZ
         if (v[i].rhw <= 0) return;
     int below = 0, above = 0;
     for (int i = 0; i < 3; i++) below += v[i].z < 0, above += v[i].z > 1;
-    if (zClip != 1 || below + above == 0) return RefTriangle(sc, v, zWrite, shaded);
+    if (zClip != 1 || below + above == 0) return RefTriangle(sc, v, zWrite, shaded, piece);
     if (below == 3 || above == 3) return;
+    const auto [minX, maxX] = std::minmax({v[0].x, v[1].x, v[2].x});
+    const auto [minY, maxY] = std::minmax({v[0].y, v[1].y, v[2].y});
+    if (maxY - minY < 1.1 || maxX - minX < 1.1) return;
     std::vector<RefHomogeneous> poly;
     for (int i = 0; i < 3; i++) {
         const double w = 1.0 / v[i].rhw;
@@ -248,7 +253,7 @@ void RefPolygon(const RefScene& sc, const ImageVertex* v, int zWrite, int pieceZ
     for (size_t i = 2; i < screen.size(); i++) {
         const ImageVertex piece[3] = {i == 2 ? screen[0] : screen[i], i == 2 ? screen[1] : screen[0],
                                       i == 2 ? screen[2] : screen[i - 1]};
-        RefPolygon(sc, piece, pieceZWrite, pieceZWrite, shaded, 0);
+        RefPolygon(sc, piece, pieceZWrite, pieceZWrite, shaded, 0, true);
     }
 }
 
@@ -647,7 +652,8 @@ EdgeDistance DistanceFromLine(RealPoint a, RealPoint b, RealPoint p) {
 }
 
 // Per pixel (row-major over w x h): pieces covering it, -1 unknown. poly is convex, in fan order.
-std::vector<int> FanCoverage(const std::vector<RealPoint>& poly, int w, int h, const RECT& area) {
+// Pieces of a cut triangle are drawn however thin (cutPieces).
+std::vector<int> FanCoverage(const std::vector<RealPoint>& poly, int w, int h, const RECT& area, bool cutPieces) {
     std::vector<int> count(static_cast<size_t>(w) * h, 0);
     const int m = static_cast<int>(poly.size());
     if (m < 3) return count;
@@ -668,7 +674,7 @@ std::vector<int> FanCoverage(const std::vector<RealPoint>& poly, int w, int h, c
         }
         const Real extent = std::min(hi[0] - lo[0], hi[1] - lo[1]);
         if (std::fabs(extent - 1.1L) < 1e-3L || thin < 1e-2L) state.push_back(-1);
-        else state.push_back(extent < 1.1L ? 0 : 1);
+        else state.push_back(extent < 1.1L && !cutPieces ? 0 : 1);
     }
     // An edge between polygon indices i < j is outer unless it is a diagonal of two drawn pieces.
     auto outer = [&](int i, int j) {
@@ -737,8 +743,14 @@ std::vector<int> ExactPolygonCoverage(const ImageVertex* v, int w, int h, const 
     int below = 0, above = 0;
     for (int i = 0; i < 3; i++) below += v[i].z < 0, above += v[i].z > 1;
     if (zClip == 1 && (below == 3 || above == 3)) return std::vector<int>(static_cast<size_t>(w) * h, 0);
-    if (zClip == 1 && below + above > 0) return FanCoverage(DepthRangePolygon(v), w, h, area);
-    return FanCoverage({{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[2].x, v[2].y}}, w, h, area);
+    const std::vector<RealPoint> whole = {{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[2].x, v[2].y}};
+    if (zClip == 1 && below + above > 0) {
+        // the size test on the triangle as given
+        const std::vector<int> uncut = FanCoverage(whole, w, h, area, false);
+        if (std::none_of(uncut.begin(), uncut.end(), [](int c) { return c != 0; })) return uncut;
+        return FanCoverage(DepthRangePolygon(v), w, h, area, true);
+    }
+    return FanCoverage(whole, w, h, area, false);
 }
 
 // The times each pixel is drawn: the triangle untextured, added with brightness 1 onto black, so
@@ -810,6 +822,8 @@ TEST(PolygonKernel, KnownCasesMatchExactCoverage) {
         {{Vertex(1e9f, -1e9f), Vertex(10, 20), Vertex(30, 40)}, 0, -1},
         // the cut halves the edges from V1: the pieces meet on a level line through row 10's centres
         {{Vertex(2, 10.5f, 0.5f), Vertex(40, 0.5f, 1.5f), Vertex(0, 20.5f, 0.5f)}, 1, -1},
+        // a triangle 1.7 pixels high cut into pieces less than 1.1 high: they are drawn all the same
+        {{Vertex(23, 11.8f, 0.2f), Vertex(39, 10.8f, 0.9f), Vertex(1, 10.1f, 1.8f)}, 1, -1},
     };
     for (const Known& k : known) {
         std::string pictures;
