@@ -14,6 +14,7 @@
 // pixels, which lie between the vertices' values.
 #include "softrender/polygon_kernel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cmath>
@@ -81,6 +82,13 @@ int64_t Fix18(double value) {
     return static_cast<int64_t>(v);
 }
 
+// A triangle less than 1.1 pixels wide or high draws nothing.
+bool TooSmall(const ImageVertex* v) {
+    const auto [minX, maxX] = std::minmax({v[0].x, v[1].x, v[2].x});
+    const auto [minY, maxY] = std::minmax({v[0].y, v[1].y, v[2].y});
+    return maxY - minY < 1.1 || maxX - minX < 1.1;
+}
+
 bool IsFiniteVertex(const ImageVertex& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw) &&
            std::isfinite(v.u) && std::isfinite(v.v);
@@ -143,7 +151,7 @@ int ClipPolygon(const ClipVertex* in, int n, bool farPlane, ClipVertex* out) {
 }
 
 void DrawPolygon(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const ImageVertex* vertices, int trans,
-                 const MEMIMG* blendGraph, int zWrite, int pieceZWrite, int vertexColour, int zClip);
+                 const MEMIMG* blendGraph, int zWrite, int pieceZWrite, int vertexColour, int zClip, bool piece);
 
 // Draws the part of the triangle between depths 0 and 1 as a fan of pieces; false when no vertex
 // lies outside that range (the triangle is to be drawn whole). A triangle reaching past both ends
@@ -157,6 +165,9 @@ bool DrawDepthClipped(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const 
     }
     if (below + above == 0) return false;
     if (below == 3 || above == 3) return true;
+    // The size test is the whole triangle's: a piece may be thinner (a sliver between the cut and a
+    // vertex, or all pieces of a low triangle) and still hold pixels of it.
+    if (TooSmall(vertices)) return true;
 
     // A triangle cut by both planes keeps at most 5 vertices; each pass adds at most one.
     ClipVertex first[7], second[7];
@@ -189,7 +200,7 @@ bool DrawDepthClipped(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const 
     for (int i = 2; i < count; i++) {
         // (P0, P1, P2), then (Pi, P0, Pi-1)
         const ImageVertex piece[3] = {screen[i == 2 ? 0 : i], screen[i == 2 ? 1 : 0], screen[i == 2 ? 2 : i - 1]};
-        DrawPolygon(dst, zImage, texture, piece, trans, blendGraph, pieceZWrite, pieceZWrite, vertexColour, 0);
+        DrawPolygon(dst, zImage, texture, piece, trans, blendGraph, pieceZWrite, pieceZWrite, vertexColour, 0, true);
     }
     return true;
 }
@@ -256,7 +267,7 @@ void SortBy(int order[3], const ImageVertex* v, float ImageVertex::*key) {
 }
 
 // Fills g_PolygonSpanTable and the equations; false when the triangle draws nothing.
-bool SetUpPolygon(const ImageVertex* v, const RECT& clip, PolygonSetup* ps) {
+bool SetUpPolygon(const ImageVertex* v, const RECT& clip, bool piece, PolygonSetup* ps) {
     int px[3] = {0, 1, 2}, py[3] = {0, 1, 2}, pz[3] = {0, 1, 2};
     SortBy(px, v, &ImageVertex::x);
     SortBy(py, v, &ImageVertex::y);
@@ -267,7 +278,7 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, PolygonSetup* ps) {
     if (static_cast<float>(clip.left) > P3.x || static_cast<float>(clip.right) <= P1.x) return false;
     if (static_cast<float>(clip.top) > Bo.y || static_cast<float>(clip.bottom) <= T.y) return false;
     if (v[pz[2]].z < 0.0f || v[pz[0]].z >= 1.0f) return false;
-    if (Bo.y - T.y < 1.1 || P3.x - P1.x < 1.1) return false;
+    if (!piece && TooSmall(v)) return false;
 
     const double ex1 = static_cast<double>(P2.x) - P1.x, ey1 = static_cast<double>(P2.y) - P1.y;
     const double ex2 = static_cast<double>(P3.x) - P1.x, ey2 = static_cast<double>(P3.y) - P1.y;
@@ -279,9 +290,11 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, PolygonSetup* ps) {
     VertexQuantities(P2, q2);
     VertexQuantities(P3, q3);
 
-    // Rows whose centres lie strictly between the top and bottom vertices, inside the clip. In 64
-    // bits: below row 8192 the top's 14.18 position passes the int range.
-    int64_t first = (Fix18(T.y) + 131072) / 262144;
+    // Rows whose centres lie from the top vertex's height (included) to the bottom one's (excluded),
+    // inside the clip: a level edge two triangles share on a row's centres gives that row to the
+    // lower one, where it would otherwise be left out of both. In 64 bits: below row 8192 the top's
+    // 14.18 position passes the int range.
+    int64_t first = (Fix18(T.y) + 131071) >> 18;
     if (clip.top > first) first = clip.top;
     int64_t limit = Fix18(Bo.y);
     if (static_cast<int64_t>(clip.bottom) * 262144 < limit) limit = static_cast<int64_t>(clip.bottom) * 262144;
@@ -432,7 +445,7 @@ int PolygonBlendMode(const MemImgBody* texture, bool shaded) {
 }
 
 void DrawTriangle(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const ImageVertex* vertices, int trans,
-                  const MEMIMG* blendGraph, int zWrite, int vertexColour) {
+                  const MEMIMG* blendGraph, int zWrite, int vertexColour, bool piece) {
     const MemImgBody* db = dst->Body;
     const MemImgBody* tb = texture->Body;
     if (tb->MemImgFormat != db->MemImgFormat) return;
@@ -465,26 +478,26 @@ void DrawTriangle(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const Imag
     const int busy = g_PolygonSpanTable.InUse.exchange(1);
     assert(busy == 0 && "RasterPolygonMemImg called from two threads at once");
     (void)busy;
-    if (SetUpPolygon(vertices, clip, &ps)) loop(ps, ts);
+    if (SetUpPolygon(vertices, clip, piece, &ps)) loop(ps, ts);
     g_PolygonSpanTable.InUse.store(0);
 }
 
 void DrawPolygon(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const ImageVertex* vertices, int trans,
-                 const MEMIMG* blendGraph, int zWrite, int pieceZWrite, int vertexColour, int zClip) {
+                 const MEMIMG* blendGraph, int zWrite, int pieceZWrite, int vertexColour, int zClip, bool piece) {
     for (int i = 0; i < 3; i++)
         if (!IsFiniteVertex(vertices[i]) || !(vertices[i].rhw > 0.0f)) return;
     if (zClip == 1 && DrawDepthClipped(dst, zImage, texture, vertices, trans, blendGraph, pieceZWrite, vertexColour))
         return;
     if (zImage && (zImage->Width != dst->Width || zImage->Height != dst->Height)) return;
     if (texture) {
-        DrawTriangle(dst, zImage, texture, vertices, trans, blendGraph, zWrite, vertexColour);
+        DrawTriangle(dst, zImage, texture, vertices, trans, blendGraph, zWrite, vertexColour, piece);
         return;
     }
     MEMIMG white;
     MemFill(&white, 0, sizeof white);
     if (CreateMemImg(&white, 8, 8, -1, 0, dst->Body->MemImgFormat, 0, 0, 0, nullptr) != 0) return;
     FillMemImg(&white, nullptr, 0xFFFFFFFF);
-    DrawTriangle(dst, zImage, &white, vertices, trans, blendGraph, zWrite, vertexColour);
+    DrawTriangle(dst, zImage, &white, vertices, trans, blendGraph, zWrite, vertexColour, piece);
     ReleaseMemImg(&white);
 }
 
@@ -492,5 +505,5 @@ void DrawPolygon(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const Image
 
 void RasterPolygonMemImg(MEMIMG* dst, MEMIMG* zImage, const MEMIMG* texture, const ImageVertex* vertices, int trans,
                          const MEMIMG* blendGraph, int zWrite, int pieceZWrite, int vertexColour, int zClip) {
-    DrawPolygon(dst, zImage, texture, vertices, trans, blendGraph, zWrite, pieceZWrite, vertexColour, zClip);
+    DrawPolygon(dst, zImage, texture, vertices, trans, blendGraph, zWrite, pieceZWrite, vertexColour, zClip, false);
 }

@@ -186,9 +186,9 @@ int G_2D_DrawVertexList(const ImageVertex* vertices, int triangleCount, GraphDat
         zClip = 1;
         Bounds b;
         for (int i = 0; i < triangleCount * 3; ++i) b.Add(FloatToInt(vertices[i].x), FloatToInt(vertices[i].y));
-        // The kernel fills up to the pixel after a truncated right edge (the lower part of a bent
-        // right side starts one pixel right of the middle vertex), so the box reaches one further
-        // to the right and down than to the left and up.
+        // The kernel draws pixels whose centres lie within the vertices' bounds; the truncated
+        // positions are up to one pixel nearer 0 either way, and the box keeps a pixel to spare
+        // to the right and down.
         const RECT dst = SaturatedRect(b.MinX - 1, b.MinY - 1, b.MaxX + 2, b.MaxY + 2);
         const RECT src = f.Piece != nullptr ? WholeOf(f.Piece) : RECT{0, 0, 0, 0};
         if (OpenBracket(&f, &src, dst, 0, nullptr) != 0) return -1;

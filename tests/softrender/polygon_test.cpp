@@ -75,7 +75,7 @@ double RefCross(const ImageVertex& a, const ImageVertex& b, const ImageVertex& c
 // The column of a 14.18 position, rounded down.
 int64_t FloorPixel(int64_t v) { return v >= 0 ? v / 262144 : -((-v + 262143) / 262144); }
 
-void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shaded) {
+void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shaded, bool piece) {
     const MEMIMG* dst = &sc.dst->img;
     if (sc.z && (sc.z->img.Width != dst->Width || sc.z->img.Height != dst->Height)) return;
     const MEMIMG* tex = &sc.texture->img;
@@ -97,7 +97,7 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
         minZ = std::min(minZ, v[i].z), maxZ = std::max(maxZ, v[i].z);
     }
     if (left > maxX || right <= minX || top > maxY || bottom <= minY || maxZ < 0 || minZ >= 1) return;
-    if (maxY - minY < 1.1 || maxX - minX < 1.1) return;
+    if (!piece && (maxY - minY < 1.1 || maxX - minX < 1.1)) return;
 
     // vertices by x for the equations, by y for the sides (ties keep the given order)
     auto byKey = [&](float ImageVertex::*key) {
@@ -125,7 +125,8 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
         gx[k] = ToFixed(fx, kScale[k]), gy[k] = ToFixed(fy, kScale[k]), origin[k] = ToFixed(f0, kScale[k]);
     }
 
-    int64_t first = (To18(T.y) + 131072) / 262144;
+    // rows whose centres c lie in T.y <= c < B.y
+    int64_t first = FloorPixel(To18(T.y) + 131071);
     first = std::max(first, top);
     const int64_t limit = std::min(To18(B.y), bottom * 262144);
 
@@ -217,7 +218,9 @@ std::vector<RefHomogeneous> RefCut(const std::vector<RefHomogeneous>& in, bool f
     return out;
 }
 
-void RefPolygon(const RefScene& sc, const ImageVertex* v, int zWrite, int pieceZWrite, int shaded, int zClip) {
+// A piece of a cut triangle is drawn however thin: the size test is the whole triangle's.
+void RefPolygon(const RefScene& sc, const ImageVertex* v, int zWrite, int pieceZWrite, int shaded, int zClip,
+                bool piece = false) {
     for (int i = 0; i < 3; i++)
         for (float f : {v[i].x, v[i].y, v[i].z, v[i].rhw, v[i].u, v[i].v})
             if (!std::isfinite(f)) return;
@@ -225,8 +228,11 @@ void RefPolygon(const RefScene& sc, const ImageVertex* v, int zWrite, int pieceZ
         if (v[i].rhw <= 0) return;
     int below = 0, above = 0;
     for (int i = 0; i < 3; i++) below += v[i].z < 0, above += v[i].z > 1;
-    if (zClip != 1 || below + above == 0) return RefTriangle(sc, v, zWrite, shaded);
+    if (zClip != 1 || below + above == 0) return RefTriangle(sc, v, zWrite, shaded, piece);
     if (below == 3 || above == 3) return;
+    const auto [minX, maxX] = std::minmax({v[0].x, v[1].x, v[2].x});
+    const auto [minY, maxY] = std::minmax({v[0].y, v[1].y, v[2].y});
+    if (maxY - minY < 1.1 || maxX - minX < 1.1) return;
     std::vector<RefHomogeneous> poly;
     for (int i = 0; i < 3; i++) {
         const double w = 1.0 / v[i].rhw;
@@ -247,7 +253,7 @@ void RefPolygon(const RefScene& sc, const ImageVertex* v, int zWrite, int pieceZ
     for (size_t i = 2; i < screen.size(); i++) {
         const ImageVertex piece[3] = {i == 2 ? screen[0] : screen[i], i == 2 ? screen[1] : screen[0],
                                       i == 2 ? screen[2] : screen[i - 1]};
-        RefPolygon(sc, piece, pieceZWrite, pieceZWrite, shaded, 0);
+        RefPolygon(sc, piece, pieceZWrite, pieceZWrite, shaded, 0, true);
     }
 }
 
@@ -511,7 +517,7 @@ TEST(PolygonKernel, TrianglesBelowRow8192StartAtTheirTopVertex) {
 }
 
 // The coverage rule worked out exactly, apart from the kernel's walk: row j is drawn when its centre
-// lies strictly between the top and bottom vertices, and a pixel of it when its centre c lies in
+// lies between the top and bottom vertices, and a pixel of it when its centre c lies in
 // xl < c <= xr, where the row centre crosses the triangle's left and right edges. A triangle less
 // than 1.1 pixels wide or high covers nothing. '#' drawn, '.' not, '?' for a centre within a
 // thousandth of a pixel of an edge or of M's height, where the kernel's fixed point may fall either
@@ -646,7 +652,8 @@ EdgeDistance DistanceFromLine(RealPoint a, RealPoint b, RealPoint p) {
 }
 
 // Per pixel (row-major over w x h): pieces covering it, -1 unknown. poly is convex, in fan order.
-std::vector<int> FanCoverage(const std::vector<RealPoint>& poly, int w, int h, const RECT& area) {
+// Pieces of a cut triangle are drawn however thin (cutPieces).
+std::vector<int> FanCoverage(const std::vector<RealPoint>& poly, int w, int h, const RECT& area, bool cutPieces) {
     std::vector<int> count(static_cast<size_t>(w) * h, 0);
     const int m = static_cast<int>(poly.size());
     if (m < 3) return count;
@@ -667,7 +674,7 @@ std::vector<int> FanCoverage(const std::vector<RealPoint>& poly, int w, int h, c
         }
         const Real extent = std::min(hi[0] - lo[0], hi[1] - lo[1]);
         if (std::fabs(extent - 1.1L) < 1e-3L || thin < 1e-2L) state.push_back(-1);
-        else state.push_back(extent < 1.1L ? 0 : 1);
+        else state.push_back(extent < 1.1L && !cutPieces ? 0 : 1);
     }
     // An edge between polygon indices i < j is outer unless it is a diagonal of two drawn pieces.
     auto outer = [&](int i, int j) {
@@ -736,8 +743,14 @@ std::vector<int> ExactPolygonCoverage(const ImageVertex* v, int w, int h, const 
     int below = 0, above = 0;
     for (int i = 0; i < 3; i++) below += v[i].z < 0, above += v[i].z > 1;
     if (zClip == 1 && (below == 3 || above == 3)) return std::vector<int>(static_cast<size_t>(w) * h, 0);
-    if (zClip == 1 && below + above > 0) return FanCoverage(DepthRangePolygon(v), w, h, area);
-    return FanCoverage({{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[2].x, v[2].y}}, w, h, area);
+    const std::vector<RealPoint> whole = {{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[2].x, v[2].y}};
+    if (zClip == 1 && below + above > 0) {
+        // the size test on the triangle as given
+        const std::vector<int> uncut = FanCoverage(whole, w, h, area, false);
+        if (std::none_of(uncut.begin(), uncut.end(), [](int c) { return c != 0; })) return uncut;
+        return FanCoverage(DepthRangePolygon(v), w, h, area, true);
+    }
+    return FanCoverage(whole, w, h, area, false);
 }
 
 // The times each pixel is drawn: the triangle untextured, added with brightness 1 onto black, so
@@ -807,6 +820,10 @@ TEST(PolygonKernel, KnownCasesMatchExactCoverage) {
         {{Vertex(10, 5, 0.5f, 1), Vertex(50, 10, 1.5f, 0.3f), Vertex(20, 40, 0.5f, 2)}, 1, -1},
         {{Vertex(10, 5, 0.5f, 1), Vertex(50, 10, 1.5f, 3), Vertex(20, 40, 0.5f, 0.5f)}, 1, -1},
         {{Vertex(1e9f, -1e9f), Vertex(10, 20), Vertex(30, 40)}, 0, -1},
+        // the cut halves the edges from V1: the pieces meet on a level line through row 10's centres
+        {{Vertex(2, 10.5f, 0.5f), Vertex(40, 0.5f, 1.5f), Vertex(0, 20.5f, 0.5f)}, 1, -1},
+        // a triangle 1.7 pixels high cut into pieces less than 1.1 high: they are drawn all the same
+        {{Vertex(23, 11.8f, 0.2f), Vertex(39, 10.8f, 0.9f), Vertex(1, 10.1f, 1.8f)}, 1, -1},
     };
     for (const Known& k : known) {
         std::string pictures;
@@ -816,6 +833,41 @@ TEST(PolygonKernel, KnownCasesMatchExactCoverage) {
         if (k.drawn >= 0) {
             EXPECT_EQ(r.drawn, k.drawn) << pictures;
         }
+    }
+}
+
+// Triangles of a vertex list that share an edge: each pixel whose centre lies inside the shape they
+// make is drawn once, also where the centres lie on the shared edge (level, steep or slanted).
+TEST(PolygonKernel, NeighboursSharingAnEdgeDrawItsPixelsOnce) {
+    EnsureSoftRenderTables();
+    constexpr int kW = 40, kH = 32;
+    // a convex quadrilateral a, b, c, d cut along b-d into (a, b, d) and (b, c, d)
+    const float quads[][8] = {
+        {4, 2.5f, 28, 10.5f, 16, 20.5f, 4, 10.5f},  // b-d level on row 10's centres
+        {20.5f, 2, 34, 14, 20.5f, 28, 6, 12},       // b-d upright on column 20's centres
+        {9, 3, 30, 6, 25, 27, 4, 28},               // b-d slanted
+        {2, 2, 20, 2, 36, 30, 2, 30},               // a level top and bottom on pixel edges
+    };
+    for (const float* q : quads) {
+        const ImageVertex a = Vertex(q[0], q[1]), b = Vertex(q[2], q[3]), c = Vertex(q[4], q[5]), d = Vertex(q[6], q[7]);
+        const ImageVertex first[3] = {a, b, d}, second[3] = {b, c, d};
+        ScopedMemImg dst(kW, kH, 1);
+        FillMemImg(dst.get(), nullptr, 0);
+        SetKernelState({0, 0, kW, kH}, 2, 255, 0x010101);
+        RasterPolygonMemImg(dst.get(), nullptr, nullptr, first, 0, nullptr, 0, 0, 0, 0);
+        RasterPolygonMemImg(dst.get(), nullptr, nullptr, second, 0, nullptr, 0, 0, 0, 0);
+        for (int y = 0; y < kH; y++)
+            for (int x = 0; x < kW; x++) {
+                // the centre's side of each outer edge, counterclockwise on screen: all positive inside
+                const double cx = x + 0.5, cy = y + 0.5;
+                double least = INFINITY;
+                for (int k = 0; k < 4; k++) {
+                    const double x0 = q[2 * k], y0 = q[2 * k + 1], x1 = q[(2 * k + 2) % 8], y1 = q[(2 * k + 3) % 8];
+                    least = std::min(least, (x1 - x0) * (cy - y0) - (y1 - y0) * (cx - x0));
+                }
+                if (least == 0) continue;  // on the outline: either way
+                EXPECT_EQ(dst.Get(x, y) & 0xFF, least > 0 ? 1u : 0u) << "quad at " << q[0] << "," << q[1] << " pixel " << x << "," << y;
+            }
     }
 }
 
