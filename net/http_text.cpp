@@ -88,14 +88,16 @@ int EncodeUrl(char* text, int textSize, int mode, int countOnly) {
 }
 
 // The decimal number that text holds, read as StrToInt reads it (what comes before its first digit
-// or minus sign is passed over; -1 when there is none). StrToInt keeps a number's low 32 bits; a
-// number too large for an int is taken as the largest (or smallest) int instead, so that it is
-// refused rather than passing for what its low bits happen to say.
+// or minus sign is passed over; -1 when there is none). StrToInt keeps a number's low 32 bits and
+// reads no more than 32 digits, leading zeros included; a number too large for an int is taken as
+// the largest (or smallest) int instead, so that it is refused rather than passing for what its low
+// bits happen to say, and its digits are all read however many zeros lead.
 static int ParseNumber(const char* text) {
     const char* p = text;
     while (*p != '\0' && *p != '-' && !(*p >= '0' && *p <= '9')) ++p;
     const bool negative = *p == '-';
     if (negative) ++p;
+    if (!(*p >= '0' && *p <= '9')) return StrToInt(text);
     while (*p == '0') ++p;
     long long magnitude = 0;
     for (int digits = 0; *p >= '0' && *p <= '9'; ++p) {
@@ -103,7 +105,7 @@ static int ParseNumber(const char* text) {
         if (++digits > 10 || magnitude > (negative ? -static_cast<long long>(INT_MIN) : INT_MAX))
             return negative ? INT_MIN : INT_MAX;
     }
-    return StrToInt(text);
+    return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
 int ParseHttpNumber(const char* line) {

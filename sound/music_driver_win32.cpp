@@ -41,11 +41,13 @@ static long Play(uint32_t deviceId, int fromStart) {
     return static_cast<long>(mciSendCommandA(deviceId, MCI_PLAY, flags, reinterpret_cast<DWORD_PTR>(&play)));
 }
 
-// Removes the MM_MCINOTIFY messages waiting for the main window (all of the thread's while there is
-// no main window).
+// Removes the MM_MCINOTIFY messages waiting for the main window (while there is no main window, the
+// thread's own messages, where the notices then go; other windows keep theirs).
 static void DropNotices() {
+    const HWND window = g_MainWindowCalls.MainWindow();
+    const HWND target = window != nullptr ? window : reinterpret_cast<HWND>(-1);
     MSG message;
-    while (PeekMessageA(&message, g_MainWindowCalls.MainWindow(), MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE)) {
+    while (PeekMessageA(&message, target, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE)) {
     }
 }
 

@@ -88,6 +88,7 @@ TEST(HttpText, LinesAndNumbers) {
     EXPECT_EQ(ParseHttpNumber("x 2147483647"), 2147483647);
     EXPECT_EQ(ParseHttpNumber("x 2147483648"), 2147483647);
     EXPECT_EQ(ParseHttpNumber("x 00000000000000000012"), 12);
+    EXPECT_EQ(ParseHttpNumber("HTTP/1.0 00000000000000000000000000000000000200 OK"), 200);
     EXPECT_EQ(ParseHttpNumber("x -2147483648"), -2147483647 - 1);
     EXPECT_EQ(ParseHttpNumber("x -99999999999"), -2147483647 - 1);
 }
@@ -109,6 +110,10 @@ TEST(HttpText, ContentLengthHeaders) {
         {"Content-Length:-5", 1, -5},
         {"Content-Length:4294967306", 1, 2147483647},
         {"Content-Length: 4294967306", 1, 2147483647},
+        // Leading zeros, more of them than a number is read to, and trailing blanks.
+        {"Content-Length: 0000000000000000000000000000000000000010 \t\r", 1, 10},
+        {"Content-Length:\t-0000000000000000000000000000000000000007", 1, -7},
+        {"Content-Length: 0000000000000000000000000000000000000000", 1, 0},
         {"content-length: 10", 0, 99},
         {"Content-Len", 0, 99},
         {"X-Length: 10", 0, 99},

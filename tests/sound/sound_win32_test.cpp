@@ -187,11 +187,18 @@ TEST_F(SoundWin32Test, TheSequencersWaitingNoticesAreDroppedAndOtherMessagesStay
     ASSERT_TRUE(PostThreadMessageA(thread, MM_MCINOTIFY, MCI_NOTIFY_ABORTED, 7));
     ASSERT_TRUE(PostThreadMessageA(thread, WM_APP, 1, 2));
     ASSERT_TRUE(PostThreadMessageA(thread, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 7));
+    // A notice for another window of the thread is that window's own.
+    const HWND other = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(PostMessageA(other, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 9));
     g_MusicDriver.DropNotices();
-    EXPECT_FALSE(PeekMessageA(&message, nullptr, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE));
+    EXPECT_FALSE(PeekMessageA(&message, reinterpret_cast<HWND>(-1), MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE));
+    ASSERT_TRUE(PeekMessageA(&message, other, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE));
+    EXPECT_EQ(message.lParam, 9);
     ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(message.message, static_cast<UINT>(WM_APP));
     EXPECT_EQ(message.wParam, 1u);
+    DestroyWindow(other);
 }
 
 TEST_F(SoundWin32Test, StreamTopsUpARealRingWhileItsPositionMoves) {
