@@ -157,6 +157,7 @@ int InitializeDirect3D() {
     if (d.MinTextureSize == 0) d.MinTextureSize = 32;
     d.CaptureMethod = d.CaptureMethodAlt = -1;
     d.DrawTargetUnusable3D = 0;
+    d.TargetOffsetX = d.TargetOffsetY = 0;
     PushLogIndent();
     AddLogTextF("テクスチャ最大幅:%u 最小幅:%u ", d.MaxTextureSize, d.MinTextureSize);
     AddLogTextF("描画制限: D_D3DPTEXTURECAPS_POW2 = %d  D_D3DPTEXTURECAPS_SQUAREONLY = %d ",

@@ -33,6 +33,9 @@ struct Direct3DState {
     TextureFormatRecord TextureFormats[9];
     int DrawToFront3D;
     int DrawTargetUnusable3D;
+    // Where the draw target's pixels start in the render target: a derived graph's place in the
+    // texture or surface it shares; 0, 0 for the screens.
+    int TargetOffsetX, TargetOffsetY;
     PixelFormatDesc ZBufferFormat;
     int CaptureMethod, CaptureMethodAlt;
     int Direct3DStarted;

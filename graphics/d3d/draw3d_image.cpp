@@ -165,11 +165,12 @@ int DrawAxisAligned(const GraphData* g, const Surface3DData* first, int flags, f
                     bool clip, float clipInset) {
     const DrawState& ds = g_DrawState;
     const Direct3DState& s = g_Direct3DState;
+    const POINT origin = DrawOrigin3D();
     QuadClip k{};
-    k.left = static_cast<float>(ds.FrontOffset.left) + ds.DrawAreaF[0] - clipInset;
-    k.top = static_cast<float>(ds.FrontOffset.top) + ds.DrawAreaF[1] - clipInset;
-    k.right = static_cast<float>(ds.FrontOffset.left) + ds.DrawAreaF[2] - clipInset;
-    k.bottom = static_cast<float>(ds.FrontOffset.top) + ds.DrawAreaF[3] - clipInset;
+    k.left = static_cast<float>(origin.x) + ds.DrawAreaF[0] - clipInset;
+    k.top = static_cast<float>(origin.y) + ds.DrawAreaF[1] - clipInset;
+    k.right = static_cast<float>(origin.x) + ds.DrawAreaF[2] - clipInset;
+    k.bottom = static_cast<float>(origin.y) + ds.DrawAreaF[3] - clipInset;
     k.buScale = s.BlendTextureInvWidth / sx;
     k.bvScale = s.BlendTextureInvHeight / sy;
     auto placedCorners = [&](const Surface3DData* p, Corner* c) {
@@ -261,10 +262,9 @@ int G_D3D_DrawImage(int x, int y, float xf, float yf, const GraphData* g, int tr
     if (right > INT_MAX || bottom > INT_MAX) return 0;
     const int overlap = AreaOverlap(RECT{x, y, static_cast<LONG>(right), static_cast<LONG>(bottom)});
     if (overlap < 0) return 0;
-    const DrawState& ds = g_DrawState;
-    return DrawAxisAligned(g, first, ImageFlags(transparent, keepAlphaFlags),
-                           static_cast<float>(ds.FrontOffset.left) + xf - 0.5f,
-                           static_cast<float>(ds.FrontOffset.top) + yf - 0.5f, 1.0f, 1.0f, overlap == 0, 0.0f);
+    const POINT o = DrawOrigin3D();
+    return DrawAxisAligned(g, first, ImageFlags(transparent, keepAlphaFlags), static_cast<float>(o.x) + xf - 0.5f,
+                           static_cast<float>(o.y) + yf - 0.5f, 1.0f, 1.0f, overlap == 0, 0.0f);
 }
 
 int G_D3D_DrawImageStretched(int x1, int y1, int x2, int y2, float x1f, float y1f, float x2f, float y2f,
@@ -277,12 +277,11 @@ int G_D3D_DrawImageStretched(int x1, int y1, int x2, int y2, float x1f, float y1
     NormalizeRect(&ordered);
     const int overlap = AreaOverlap(ordered);
     if (overlap < 0) return 0;
-    const DrawState& ds = g_DrawState;
+    const POINT o = DrawOrigin3D();
     const float sx = (x2f - x1f) / static_cast<float>(g->Width);
     const float sy = (y2f - y1f) / static_cast<float>(g->Height);
-    return DrawAxisAligned(g, first, ImageFlags(transparent, keepAlphaFlags),
-                           static_cast<float>(ds.FrontOffset.left) + (x1f - 0.5f),
-                           static_cast<float>(ds.FrontOffset.top) + (y1f - 0.5f), sx, sy, overlap == 0, 0.5f);
+    return DrawAxisAligned(g, first, ImageFlags(transparent, keepAlphaFlags), static_cast<float>(o.x) + (x1f - 0.5f),
+                           static_cast<float>(o.y) + (y1f - 0.5f), sx, sy, overlap == 0, 0.5f);
 }
 
 int G_D3D_DrawImageRotated(float x, float y, double scale, double angle, const GraphData* g, int transparent,
@@ -291,9 +290,9 @@ int G_D3D_DrawImageRotated(float x, float y, double scale, double angle, const G
     const int check = CheckImageDraw(g, &first);
     if (check <= 0) return check;
     if (scale == 0.0) return -1;
-    const DrawState& ds = g_DrawState;
-    float cx = static_cast<float>(ds.FrontOffset.left) + x;
-    float cy = static_cast<float>(ds.FrontOffset.top) + y;
+    const POINT o = DrawOrigin3D();
+    float cx = static_cast<float>(o.x) + x;
+    float cy = static_cast<float>(o.y) + y;
     const int w = g->Width, h = g->Height;
     const float s = static_cast<float>(scale);
     const bool rotated = angle != 0.0;
@@ -431,8 +430,8 @@ int G_D3D_DrawImageQuad(float x1, float y1, float x2, float y2, float x3, float 
     const int check = CheckImageDraw(g, &first);
     if (check <= 0) return check;
     BeginImageFrame(first, ImageFlags(transparent, 0));
-    const float ox = static_cast<float>(g_DrawState.FrontOffset.left);
-    const float oy = static_cast<float>(g_DrawState.FrontOffset.top);
+    const POINT o = DrawOrigin3D();
+    const float ox = static_cast<float>(o.x), oy = static_cast<float>(o.y);
     const float p[8] = {x1 + ox, y1 + oy, x2 + ox, y2 + oy, x3 + ox, y3 + oy, x4 + ox, y4 + oy};
     if (g->PieceCount == 1) return EndImageFrame(DrawQuadPiece3D(p, g->Pieces[0]));
     const float w = static_cast<float>(g->Width), h = static_cast<float>(g->Height);
@@ -468,7 +467,8 @@ int G_D3D_DrawImageQuadAffine(int x1, int y1, int x2, int y2, int x3, int y3, in
     }
     FlushVertexBatch(Slot());
     const DrawState& ds = g_DrawState;
-    const float ox = static_cast<float>(ds.FrontOffset.left), oy = static_cast<float>(ds.FrontOffset.top);
+    const POINT o = DrawOrigin3D();
+    const float ox = static_cast<float>(o.x), oy = static_cast<float>(o.y);
     const float P1x = static_cast<float>(x1) + ox, P1y = static_cast<float>(y1) + oy;
     const float P2x = static_cast<float>(x2) + ox, P2y = static_cast<float>(y2) + oy;
     const float P3x = static_cast<float>(x3) + ox, P3y = static_cast<float>(y3) + oy;

@@ -58,15 +58,20 @@ void DrawShapes(int type, const ShapeVertex* vertices, int count) {
     }
 }
 
-// The SurfaceData behind a graph's first piece (texture piece or 2D surface).
-SurfaceData* FirstSurfaceData(const GraphData* g) {
+// The SurfaceData behind a graph's first piece (texture piece or 2D surface), and the piece's
+// position in it (a derived graph's place in the surface it shares).
+SurfaceData* FirstSurfaceData(const GraphData* g, POINT* place) {
     if (g->PieceCount < 1) return nullptr;
     if (g->Flags.TextureFlag) {
         const Surface3DData* p = GetSurface3DData(g->Pieces[0]);
-        return p != nullptr ? GetSurfaceData(p->SurfaceDataHandle) : nullptr;
+        if (p == nullptr) return nullptr;
+        *place = POINT{p->TexelX, p->TexelY};
+        return GetSurfaceData(p->SurfaceDataHandle);
     }
     const Surface2D* s = GetSurface2D(g->Pieces[0]);
-    return s != nullptr ? GetSurfaceData(s->SurfaceDataHandle) : nullptr;
+    if (s == nullptr) return nullptr;
+    *place = POINT{s->SurfaceX, s->SurfaceY};
+    return GetSurfaceData(s->SurfaceDataHandle);
 }
 
 }  // namespace
@@ -90,11 +95,11 @@ int G_D3D_FillBox(int x1, int y1, int x2, int y2, uint32_t colour) {
     ClipRectToRect(&r, &g_DrawState.DrawArea);
     if (r.right <= r.left || r.bottom <= r.top) return 0;
     BeginShape(false);
-    const RECT& o = g_DrawState.FrontOffset;
+    const POINT o = DrawOrigin3D();
     auto* at = static_cast<ShapeVertex*>(AppendToBatch(6, PT_TRIANGLELIST, 0));
     if (at == nullptr) return -1;
-    WriteShapeQuad(at, static_cast<float>(r.left + o.left), static_cast<float>(r.top + o.top),
-                   static_cast<float>(r.right + o.left), static_cast<float>(r.bottom + o.top), ShapeDiffuse(colour),
+    WriteShapeQuad(at, static_cast<float>(r.left + o.x), static_cast<float>(r.top + o.y),
+                   static_cast<float>(r.right + o.x), static_cast<float>(r.bottom + o.y), ShapeDiffuse(colour),
                    false);
     return EndShape();
 }
@@ -106,11 +111,11 @@ int G_D3D_FrameBox(int x1, int y1, int x2, int y2, uint32_t colour) {
     BeginShape(false);
     RECT box{x1, y1, x2, y2};
     NormalizeRect(&box);
-    // The box is not clipped: far corners get the front-screen offset in 64 bits.
-    const RECT& o = g_DrawState.FrontOffset;
+    // The box is not clipped: far corners get the draw origin in 64 bits.
+    const POINT o = DrawOrigin3D();
     auto place = [](LONG v, LONG offset) { return static_cast<float>(static_cast<int64_t>(v) + offset); };
-    const float l = place(box.left, o.left), t = place(box.top, o.top);
-    const float r = place(box.right, o.left), b = place(box.bottom, o.top);
+    const float l = place(box.left, o.x), t = place(box.top, o.y);
+    const float r = place(box.right, o.x), b = place(box.bottom, o.y);
     auto* at = static_cast<ShapeVertex*>(AppendToBatch(24, PT_TRIANGLELIST, 1));
     if (at == nullptr) return -1;
     const uint32_t diffuse = ShapeDiffuse(colour);
@@ -130,11 +135,11 @@ int G_D3D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
     // whose bounding box misses the clip bounds is left at once; the others are drawn row by row
     // (circle_steps.h), so their cost follows the clip bounds, not the radius.
     const RECT& a = g_DrawState.DrawArea;
-    const RECT& o = g_DrawState.FrontOffset;
-    const int64_t left = static_cast<int64_t>(a.left) + o.left, top = static_cast<int64_t>(a.top) + o.top;
-    const int64_t right = static_cast<int64_t>(a.right) - 1 + o.left;
-    const int64_t bottom = static_cast<int64_t>(a.bottom) - 1 + o.top;
-    const int64_t cx = static_cast<int64_t>(x) + o.left, cy = static_cast<int64_t>(y) + o.top;
+    const POINT o = DrawOrigin3D();
+    const int64_t left = static_cast<int64_t>(a.left) + o.x, top = static_cast<int64_t>(a.top) + o.y;
+    const int64_t right = static_cast<int64_t>(a.right) - 1 + o.x;
+    const int64_t bottom = static_cast<int64_t>(a.bottom) - 1 + o.y;
+    const int64_t cx = static_cast<int64_t>(x) + o.x, cy = static_cast<int64_t>(y) + o.y;
     const int64_t reach = radius < 0 ? -static_cast<int64_t>(radius) : radius;
     // A client area above or left of the desktop puts the clip bounds below zero; with an empty draw
     // area there is nothing to draw.
@@ -206,6 +211,7 @@ int G_D3D_SetDrawTarget(int target, int) {
     EndScene3D(slot);
     SetRenderTarget3D(nullptr, slot);
     SetTexture3D(nullptr, slot);
+    s.TargetOffsetX = s.TargetOffsetY = 0;
     if (target == -4) {
         SetRenderTarget3D(GetFrontSurface(), slot);
         s.DrawTargetUnusable3D = 0;
@@ -222,7 +228,8 @@ int G_D3D_SetDrawTarget(int target, int) {
     if (g == nullptr) return -1;
     // A target of several pieces: the device keeps drawing into its creation target.
     if (g->PieceCount != 1) return 0;
-    SurfaceData* data = FirstSurfaceData(g);
+    POINT place{};
+    SurfaceData* data = FirstSurfaceData(g, &place);
     if (data == nullptr) return -1;
     // A graph the device cannot render into is left to the 2D backend (shapes go there, images draw
     // nothing); the device keeps its creation target, which must not receive the graph's drawing.
@@ -234,6 +241,8 @@ int G_D3D_SetDrawTarget(int target, int) {
     }
     s.DrawTargetUnusable3D = 0;
     s.DrawToFront3D = 0;
+    s.TargetOffsetX = place.x;
+    s.TargetOffsetY = place.y;
     return 0;
 }
 

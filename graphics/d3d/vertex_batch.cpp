@@ -6,6 +6,7 @@
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/texture_pieces.h"
 #include "graphics/device/draw_state.h"
+#include "graphics/drawing/mask.h"
 #include "graphics/device/gfx_system.h"
 #include "graphics/graphs/surface_data.h"
 
@@ -184,13 +185,20 @@ int SetViewport3D(int slot, int x, int y, int width, int height) {
     return 0;
 }
 
+POINT DrawOrigin3D() {
+    const RECT& front = g_DrawState.FrontOffset;
+    const Direct3DState& s = g_Direct3DState;
+    if (IsMaskScreenActive()) return POINT{front.left, front.top};
+    return POINT{front.left + s.TargetOffsetX, front.top + s.TargetOffsetY};
+}
+
 int SetViewportFromDrawArea() {
     if (g_Direct3DState.Direct3DObject == nullptr) return -1;
     if (g_Direct3DState.DrawTargetUnusable3D) return 0;
     const RECT& a = g_DrawState.DrawArea;
     if (a.right == a.left || a.bottom == a.top) return -1;
-    const RECT& o = g_DrawState.FrontOffset;
-    return SetViewport3D(CurrentSlot(), a.left + o.left, a.top + o.top, a.right - a.left, a.bottom - a.top);
+    const POINT o = DrawOrigin3D();
+    return SetViewport3D(CurrentSlot(), a.left + o.x, a.top + o.y, a.right - a.left, a.bottom - a.top);
 }
 
 void* GetDevice3DInterface(int slot) {

@@ -33,7 +33,11 @@ int SetRenderTarget3D(void* surface, int slot);
 int SetTexture3D(void* texture, int slot);
 int SetColorKeyEnable3D(int flag, int slot);
 int SetViewport3D(int slot, int x, int y, int width, int height);
-// The viewport from the draw area of the draw state, moved by the front-screen offset.
+// Where pixel (0, 0) of the draw target lies in the render target: the front screen's window
+// offset, or a derived graph's place in the texture or surface it shares. The mask's copy, which
+// stands in for the target while the mask is active, is addressed in the target's own coordinates.
+POINT DrawOrigin3D();
+// The viewport from the draw area of the draw state, moved to the draw origin.
 int SetViewportFromDrawArea();
 void* GetDevice3DInterface(int slot);
 int SetLightingCurrent(int flag);

@@ -8,6 +8,7 @@
 #include "base/strutil.h"
 #include "graphics/d3d/draw3d_image.h"
 #include "graphics/d3d/draw3d_shape.h"
+#include "graphics/d3d/vertex_batch.h"
 #include "graphics/drawing/draw2d.h"
 #include "graphics/device/draw_state.h"
 #include "movie/movie.h"
@@ -404,11 +405,12 @@ int DrawVertexList(const DrawVertex* vertices, int count, int kind, int graph, i
         return -1;
     }
     const uint32_t bright = ds.DrawBright;
+    const POINT origin = DrawOrigin3D();
     for (int i = 0; i < count; ++i) {
         const DrawVertex& s = vertices[i];
         ImageVertex& v = converted[i];
-        v.x = s.x + static_cast<float>(ds.FrontOffset.left);
-        v.y = s.y + static_cast<float>(ds.FrontOffset.top);
+        v.x = s.x + static_cast<float>(origin.x);
+        v.y = s.y + static_cast<float>(origin.y);
         v.z = 0.0f;
         v.rhw = 1.0f;
         const uint32_t b = Scale255(s.b, bright), gr = Scale255(s.g, bright >> 8), r = Scale255(s.r, bright >> 16);

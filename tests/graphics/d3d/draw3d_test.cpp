@@ -818,6 +818,67 @@ TEST_F(Draw3DTest, AGraphTheDeviceCannotRenderIntoIsLeftTo2D) {
     ASSERT_EQ(SetDrawTarget(-2), 0);
 }
 
+// A graph derived from a drawable texture is drawn into at its own place in the shared texture:
+// shapes, images and the viewport are moved to the derived rectangle and clipped to it, also when
+// the texture is one of several pieces.
+TEST_F(Draw3DTest, ADerivedTextureTargetIsDrawnAtItsPlaceInTheTexture) {
+    const int image = CreateBlankGraph(4, 4, 0);
+    SetCreateGraphDrawValid(1);
+    const int whole = CreateBlankGraph(64, 64, 0);
+    const int wide = CreateBlankGraph(384, 64, 0);  // wider than the largest texture: two pieces
+    SetCreateGraphDrawValid(0);
+    ASSERT_EQ(GetGraphData(wide)->PieceCount, 2);
+    ASSERT_EQ(GetSurface3DData(GetGraphData(wide)->Pieces[1])->GraphX, 256);
+    const struct {
+        int parent, x, y, piece;
+        float left, top;  // the derived graph's origin in the piece's texture
+        const char* what;
+    } cases[] = {
+        {whole, 32, 32, 0, 32, 32, "one texture"},
+        {wide, 300, 8, 1, 44, 8, "second piece"},
+    };
+    const uint32_t red = GetColorValue(255, 0, 0);
+    for (const auto& c : cases) {
+        const int derived = DeriveGraph(c.x, c.y, 16, 16, c.parent);
+        ASSERT_NE(derived, -1) << c.what;
+        ASSERT_EQ(SetDrawTarget(derived), 0) << c.what;
+        const Surface3DData* piece = GetSurface3DData(GetGraphData(c.parent)->Pieces[c.piece]);
+        EXPECT_EQ(Dev().CurrentTarget, GetSurfaceData(piece->SurfaceDataHandle)->Surface) << c.what;
+        const int viewport[4] = {static_cast<int>(c.left), static_cast<int>(c.top), 16, 16};
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(Dev().Viewport[i], viewport[i]) << c.what << " viewport " << i;
+        ClearRecord();
+        ASSERT_EQ(FillBox(0, 0, 4, 4, red), 0);
+        auto v = Batched<ShapeVertex>();
+        ASSERT_EQ(v.size(), 6u) << c.what;
+        EXPECT_FLOAT_EQ(v[0].x, c.left) << c.what;
+        EXPECT_FLOAT_EQ(v[0].y, c.top) << c.what;
+        EXPECT_FLOAT_EQ(v[3].x, c.left + 4) << c.what;
+        EXPECT_FLOAT_EQ(v[3].y, c.top + 4) << c.what;
+        // A box larger than the graph stays inside it.
+        ASSERT_EQ(FillBox(-10, -10, 100, 100, red), 0);
+        v = Batched<ShapeVertex>();
+        ASSERT_EQ(v.size(), 6u) << c.what;
+        EXPECT_FLOAT_EQ(v[0].x, c.left) << c.what;
+        EXPECT_FLOAT_EQ(v[0].y, c.top) << c.what;
+        EXPECT_FLOAT_EQ(v[3].x, c.left + 16) << c.what;
+        EXPECT_FLOAT_EQ(v[3].y, c.top + 16) << c.what;
+        // Images on the pixel centres, cut at the graph's right and bottom edges.
+        ASSERT_EQ(DrawImage(2, 3, image, 0), 0);
+        ASSERT_EQ(DrawImage(14, 14, image, 0), 0);
+        EndCurrentScene3D();
+        ASSERT_EQ(g_FakeD3D.draws.size(), 3u) << c.what;  // two boxes, then the images
+        const auto quads = VerticesOf<ImageVertex>(g_FakeD3D.draws[2]);
+        ASSERT_EQ(quads.size(), 12u) << c.what;
+        ExpectQuad(quads.data(), c.left + 1.5f, c.top + 2.5f, c.left + 5.5f, c.top + 6.5f, c.what);
+        ExpectQuad(quads.data() + 6, c.left + 13.5f, c.top + 13.5f, c.left + 16, c.top + 16, c.what);
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+        EXPECT_EQ(Dev().Viewport[0], 0) << c.what;
+        ClearRecord();
+        ASSERT_EQ(FillBox(0, 0, 4, 4, red), 0);
+        EXPECT_FLOAT_EQ(Batched<ShapeVertex>()[0].x, 0) << c.what;
+    }
+}
+
 struct PrepareCase {
     int alphaCh, alphaTest, blendMode, filter, flags;
     int wantChannel, wantTest, wantKey;
