@@ -9,20 +9,12 @@
 #include "file/stream.h"
 #include "movie_maker.h"
 #include "sound/sound_system.h"
-#include "sound_fakes.h"
+#include "sound_fixture.h"
 #include "sound_test_files.h"
 
 namespace {
 
-class SoundTrackSeekTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        InitStreamFuncs();
-        InstallSoundFakes();
-        g_SoundSystem.OggBytesPerSample = 2;
-    }
-    void TearDown() override { RemoveSoundFakes(); }
-};
+using SoundTrackSeekTest = OggDecoderTest;
 
 // The granule positions of the pages of the Vorbis stream (the one whose first page opens with its
 // identification header), read from the page headers.

@@ -7,20 +7,12 @@
 #include "base/memory.h"
 #include "file/stream.h"
 #include "sound/sound_system.h"
-#include "sound_fakes.h"
+#include "sound_fixture.h"
 #include "sound_test_files.h"
 
 namespace {
 
-class OggVorbisTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        InitStreamFuncs();
-        InstallSoundFakes();
-        g_SoundSystem.OggBytesPerSample = 2;
-    }
-    void TearDown() override { RemoveSoundFakes(); }
-};
+using OggVorbisTest = OggDecoderTest;
 
 TEST_F(OggVorbisTest, FormatSizesAndSamplesOfTheGeneratedFiles) {
     struct Case {
