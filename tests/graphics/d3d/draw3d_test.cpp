@@ -911,6 +911,35 @@ TEST_F(Draw3DTest, A2DVertexListIntoADerivedTargetLandsAtItsPlace) {
     ASSERT_EQ(SetDrawTarget(-2), 0);
 }
 
+// Clearing a texture target fills the texture; a texture that derived graphs share is filled only
+// within the target's own rectangle, so that clearing one graph leaves the others' pixels.
+std::vector<std::string> g_Fills;
+TEST_F(Draw3DTest, ClearingATextureTargetLeavesTheGraphsItSharesTheTextureWith) {
+    SetCreateGraphDrawValid(1);
+    const int lone = CreateBlankGraph(32, 32, 0);
+    const int parent = CreateBlankGraph(64, 64, 0);
+    SetCreateGraphDrawValid(0);
+    const int derived = DeriveGraph(32, 16, 16, 8, parent);
+    g_DisplayDriver.ColorFill = [](void*, const RECT* r, uint32_t) -> long {
+        char text[64] = "whole";
+        if (r != nullptr) FormatString(text, "%d,%d,%d,%d", static_cast<int>(r->left), static_cast<int>(r->top),
+                                      static_cast<int>(r->right), static_cast<int>(r->bottom));
+        g_Fills.push_back(text);
+        return 0;
+    };
+    const struct {
+        int target;
+        const char* fill;
+    } cases[] = {{lone, "whole"}, {derived, "32,16,48,24"}, {parent, "0,0,64,64"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(SetDrawTarget(c.target), 0);
+        g_Fills.clear();
+        ASSERT_EQ(ClearDrawTarget(), 0);
+        EXPECT_EQ(g_Fills, std::vector<std::string>{c.fill}) << c.fill;
+    }
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+}
+
 struct PrepareCase {
     int alphaCh, alphaTest, blendMode, filter, flags;
     int wantChannel, wantTest, wantKey;
@@ -969,4 +998,5 @@ TEST_F(Draw3DTest, TheRequestedDrawAreaIsKeptAsGiven) {
 }
 
 }  // namespace
+
 
