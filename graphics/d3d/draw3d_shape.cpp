@@ -259,10 +259,13 @@ int G_D3D_ClearDrawTarget() {
     if (p == nullptr) return -1;
     const SurfaceData* data = GetSurfaceData(p->SurfaceDataHandle);
     if (data == nullptr) return -1;
-    if (data->ZSurface != nullptr) g_DisplayDriver.DepthFill(data->ZSurface, nullptr, 0xFFFF);
+    // A texture shared with derived graphs is cleared only where the target lies in it.
+    const RECT own{p->TexelX, p->TexelY, p->TexelX + p->Width, p->TexelY + p->Height};
+    const RECT* area = data->RefCount > 1 ? &own : nullptr;
+    if (data->ZSurface != nullptr) g_DisplayDriver.DepthFill(data->ZSurface, area, 0xFFFF);
     const uint32_t rgb = g_GraphicsSystemLink.BackgroundColor();
-    FillSurfaceDataColor(p->SurfaceDataHandle, static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
-                         static_cast<int>(rgb & 0xFF), 0);
+    FillSurfaceDataRectColor(p->SurfaceDataHandle, area, static_cast<int>((rgb >> 16) & 0xFF),
+                             static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF), 0);
     return 0;
 }
 

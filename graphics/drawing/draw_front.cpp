@@ -405,7 +405,9 @@ int DrawVertexList(const DrawVertex* vertices, int count, int kind, int graph, i
         return -1;
     }
     const uint32_t bright = ds.DrawBright;
-    const POINT origin = DrawOrigin3D();
+    // The device draws into the render target, where a derived target lies at its place; the 2D
+    // backend moves to that place itself and takes only the front-screen offset.
+    const POINT origin = direct3D ? DrawOrigin3D() : POINT{ds.FrontOffset.left, ds.FrontOffset.top};
     for (int i = 0; i < count; ++i) {
         const DrawVertex& s = vertices[i];
         ImageVertex& v = converted[i];

@@ -48,8 +48,9 @@ CaptureSource SourceOf(int relative, bool desktopNeedsPrimary) {
         return c;
     }
     QueryGraphSize(d.DrawTarget, &c.Width, &c.Height);
-    c.OffsetX = d.FrontOffset.left;
-    c.OffsetY = d.FrontOffset.top;
+    // A derived graph target lies at its position inside the shared texture or surface.
+    c.OffsetX = d.FrontOffset.left + g_ScreenState.TargetOffsetX;
+    c.OffsetY = d.FrontOffset.top + g_ScreenState.TargetOffsetY;
     return c;
 }
 

@@ -329,6 +329,10 @@ int UnlockSurfaceData(HandleValue handle, const RECT* rect) {
 }
 
 int FillSurfaceDataColor(HandleValue handle, int r, int g, int b, int a) {
+    return FillSurfaceDataRectColor(handle, nullptr, r, g, b, a);
+}
+
+int FillSurfaceDataRectColor(HandleValue handle, const RECT* rect, int r, int g, int b, int a) {
     if (GetDirectDrawObject() == nullptr) return -1;
     SurfaceData* d = GetSurfaceData(handle);
     if (d == nullptr || d->Surface == nullptr) return -1;
@@ -336,6 +340,6 @@ int FillSurfaceDataColor(HandleValue handle, int r, int g, int b, int a) {
     const uint32_t value =
         GetColorCode(format, static_cast<uint32_t>(r), static_cast<uint32_t>(g), static_cast<uint32_t>(b),
                      static_cast<uint32_t>(a));
-    Drv().ColorFill(d->Surface, nullptr, value);
+    Drv().ColorFill(d->Surface, rect, value);
     return 0;
 }

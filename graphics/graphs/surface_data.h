@@ -72,6 +72,8 @@ int LockSurfaceData(HandleValue handle, int* pitch, uint8_t** address, int write
                     const ColorData** format);
 int UnlockSurfaceData(HandleValue handle, const RECT* rect);
 int FillSurfaceDataColor(HandleValue handle, int r, int g, int b, int a);
+// The same within rect of the surface (null: the whole surface).
+int FillSurfaceDataRectColor(HandleValue handle, const RECT* rect, int r, int g, int b, int a);
 int GetTextureFormatIndex(const GraphFlagBytes* flags);
 // Pixel format of the record's pixels (texture format, software image or screen format).
 const ColorData* GetSurfaceDataColorData(const SurfaceData* data);

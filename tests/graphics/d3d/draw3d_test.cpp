@@ -879,6 +879,67 @@ TEST_F(Draw3DTest, ADerivedTextureTargetIsDrawnAtItsPlaceInTheTexture) {
     }
 }
 
+// A vertex list the 2D backend draws (no 3D shapes) into a derived surface graph that the device
+// also renders into lands at the derived graph's place once: the device's move to that place is not
+// added on top of the 2D backend's own.
+TEST_F(Draw3DTest, A2DVertexListIntoADerivedTargetLandsAtItsPlace) {
+    const int parent = CreateBlankGraph(40, 30, 1);
+    ASSERT_EQ(GetGraphData(parent)->Flags.TextureFlag, 0);
+    const int derived = DeriveGraph(10, 8, 20, 16, parent);
+    ASSERT_EQ(SetDrawTarget(derived), 0);
+    ASSERT_EQ(g_Direct3DState.DrawTargetUnusable3D, 0);  // the device takes it as well
+    FakeSurfaceMemory* m =
+        FakeSurfacePixels(GetSurfaceData(GetSurface2D(GetGraphData(parent)->Pieces[0])->SurfaceDataHandle)->Surface);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->bytes, 2);
+    std::memset(m->pixels.data(), 0, static_cast<size_t>(m->width) * m->height * 2);
+    SetUse3D(0);
+    // Two triangles over (2, 2) - (6, 6): the pixels whose centres lie inside, 2 to 5 either way.
+    const float xy[6][2] = {{2, 2}, {6, 2}, {2, 6}, {6, 6}, {2, 6}, {6, 2}};
+    DrawVertex v[6];
+    for (int i = 0; i < 6; ++i) v[i] = DrawVertex{xy[i][0], xy[i][1], 0, 0, 255, 255, 255, 255};
+    EXPECT_EQ(DrawVertexList(v, 6, VERTEX_LIST, -5, 0), 0);
+    SetUse3D(1);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            uint16_t got = 0;
+            std::memcpy(&got, m->pixels.data() + (y * 40 + x) * 2, 2);
+            const bool drawn = x >= 12 && x < 16 && y >= 10 && y < 14;
+            EXPECT_EQ(got != 0, drawn) << x << "," << y;
+        }
+    }
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+}
+
+// Clearing a texture target fills the texture; a texture that derived graphs share is filled only
+// within the target's own rectangle, so that clearing one graph leaves the others' pixels.
+std::vector<std::string> g_Fills;
+TEST_F(Draw3DTest, ClearingATextureTargetLeavesTheGraphsItSharesTheTextureWith) {
+    SetCreateGraphDrawValid(1);
+    const int lone = CreateBlankGraph(32, 32, 0);
+    const int parent = CreateBlankGraph(64, 64, 0);
+    SetCreateGraphDrawValid(0);
+    const int derived = DeriveGraph(32, 16, 16, 8, parent);
+    g_DisplayDriver.ColorFill = [](void*, const RECT* r, uint32_t) -> long {
+        char text[64] = "whole";
+        if (r != nullptr) FormatString(text, "%d,%d,%d,%d", static_cast<int>(r->left), static_cast<int>(r->top),
+                                      static_cast<int>(r->right), static_cast<int>(r->bottom));
+        g_Fills.push_back(text);
+        return 0;
+    };
+    const struct {
+        int target;
+        const char* fill;
+    } cases[] = {{lone, "whole"}, {derived, "32,16,48,24"}, {parent, "0,0,64,64"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(SetDrawTarget(c.target), 0);
+        g_Fills.clear();
+        ASSERT_EQ(ClearDrawTarget(), 0);
+        EXPECT_EQ(g_Fills, std::vector<std::string>{c.fill}) << c.fill;
+    }
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+}
+
 struct PrepareCase {
     int alphaCh, alphaTest, blendMode, filter, flags;
     int wantChannel, wantTest, wantKey;
@@ -937,3 +998,5 @@ TEST_F(Draw3DTest, TheRequestedDrawAreaIsKeptAsGiven) {
 }
 
 }  // namespace
+
+

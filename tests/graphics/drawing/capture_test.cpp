@@ -164,16 +164,31 @@ TEST_F(DerivedTargetCaptureTest, OnTheSoftwareScreenTheCaptureReadsTheDerivedPar
     }
 }
 
+// Without a software screen both kinds of graph read the derived part of the shared surface or
+// texture: a surface graph by the 2D capture, a texture graph by the Direct3D ways.
 TEST_F(DerivedTargetCaptureTest, InDirectDrawTheCaptureCopiesTheDerivedPartOfTheSurface) {
     StartGraphs(0);
-    const HandleValue parent = Keep(CreateBlankGraph(40, 30, 1));
-    const HandleValue derived = Keep(DeriveGraph(10, 8, 20, 16, parent));
-    const HandleValue capture = Keep(CreateBlankGraph(8, 6, 1));
-    ASSERT_EQ(GetGraphData(capture)->Flags.TextureFlag, 0);
-    ASSERT_EQ(SetDrawTarget(derived), 0);
-    g_Fake.calls.clear();
-    ASSERT_EQ(GetDrawScreenGraph(2, 3, 10, 9, capture, 1), 0);
-    EXPECT_EQ(RecordedCalls("Blt "), std::vector<std::string>{"Blt other(12,11,20,17) > other(0,0,8,6)"});
+    const struct {
+        int surfaceGraph;
+        const char* prefix;
+        const char* copy;
+    } cases[] = {
+        {1, "Blt ", "Blt other(12,11,20,17) > other(0,0,8,6)"},
+        {0, "BltFast", "BltFast other(12,11,20,17) > other(0,0)"},
+    };
+    for (const auto& c : cases) {
+        SetCreateGraphDrawValid(1 - c.surfaceGraph);  // the texture must take drawing
+        const HandleValue parent = Keep(CreateBlankGraph(40, 30, c.surfaceGraph));
+        SetCreateGraphDrawValid(0);
+        const HandleValue derived = Keep(DeriveGraph(10, 8, 20, 16, parent));
+        const HandleValue capture = Keep(CreateBlankGraph(8, 6, c.surfaceGraph));
+        ASSERT_EQ(GetGraphData(capture)->Flags.TextureFlag, 1 - c.surfaceGraph);
+        ASSERT_EQ(SetDrawTarget(derived), 0);
+        g_Fake.calls.clear();
+        ASSERT_EQ(GetDrawScreenGraph(2, 3, 10, 9, capture, 1), 0);
+        EXPECT_EQ(RecordedCalls(c.prefix), std::vector<std::string>{c.copy});
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+    }
 }
 
 }  // namespace
