@@ -169,7 +169,7 @@ TEST_F(MusicTest, LateNoticesOfAClosedDeviceLeaveTheMusicOpenedUnderItsIdAlone) 
             SCOPED_TRACE(halt ? "halted, then the next started" : "replaced by the next start");
             ASSERT_EQ(StartMusic(first, SOUND_PLAY_LOOP), 0);
             g_Seq.queue.push_back({flags, 7});  // posted before the close, not delivered yet
-            if (halt) ASSERT_EQ(HaltMusic(first), 0);
+            if (halt) { ASSERT_EQ(HaltMusic(first), 0); }
             ASSERT_EQ(StartMusic(second, SOUND_PLAY_LOOP), 0);
             g_Seq.calls.clear();
             const auto late = g_Seq.queue;

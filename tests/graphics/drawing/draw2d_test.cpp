@@ -829,8 +829,8 @@ TEST_F(Draw2DTest, ShapesReachATextureTargetOfAnotherDepthInItsFormat) {
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 16; ++x) {
                 const bool inBox = (x >= 2 && x < 10 && y >= 3 && y < 7) || (x >= 12 && y < 4);
-                if (inBox) EXPECT_EQ(at(x, y), c.Want) << x << "," << y;
-                if (!inBox && (y < 8 || x < 9 || x > 15)) EXPECT_EQ(at(x, y), untouched) << x << "," << y;
+                if (inBox) { EXPECT_EQ(at(x, y), c.Want) << x << "," << y; }
+                if (!inBox && (y < 8 || x < 9 || x > 15)) { EXPECT_EQ(at(x, y), untouched) << x << "," << y; }
             }
         }
         EXPECT_EQ(at(12, 11), c.Want);

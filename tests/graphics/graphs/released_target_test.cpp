@@ -159,7 +159,7 @@ TEST(ReleasedTargetTest, ReleasingTheTargetGraphSelectsTheScreenFirst) {
             const HandleValue target = MakeTarget(road);
             ASSERT_NE(target, -1);
             ASSERT_EQ(SetDrawTarget(target), 0);
-            if (road == Road::Direct3D) ASSERT_NE(Device3DTarget(), GetBackSurface());
+            if (road == Road::Direct3D) { ASSERT_NE(Device3DTarget(), GetBackSurface()); }
             way.Release(target);
             ExpectScreenTarget(road, way.Screen);
             if (way.Screen == -2) ExpectBoxOnBackScreen(road);
