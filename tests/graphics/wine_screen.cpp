@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/api_system.h"
+#include "base/log.h"
 #include "base/strutil.h"
 #include "base/system_state.h"
 #include "base/app/winstate.h"
@@ -174,11 +175,40 @@ bool ReadClientAreaColours(const int (*points)[2], int count, uint32_t* out) {
     return true;
 }
 
+namespace {
+
+// A start-up that fails under Wine says why only in the library's log; its lines go to the test's
+// output (as UTF-8), so that a failed run can be read from the test report alone.
+void PrintLibraryLog() {
+    FILE* f = fopen(g_Log.LogFileName, "rb");
+    if (f == nullptr) {
+        printf("no library log \"%s\"\n", g_Log.LogFileName);
+        return;
+    }
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+    fclose(f);
+    const int wide = MultiByteToWideChar(932, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(wide), L'\0');
+    MultiByteToWideChar(932, 0, text.data(), static_cast<int>(text.size()), w.data(), wide);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, utf8.data(), bytes, nullptr, nullptr);
+    printf("--- library log \"%s\" ---\n%s\n--- end of the library log ---\n", g_Log.LogFileName, utf8.c_str());
+}
+
+}  // namespace
+
 int StartGraphicsLibraryForTest(int software) {
     SystemState& s = g_SystemState;
     ChangeWindowMode(1);
-    SetWindowTitle("QvGraphicsTest");
-    StrCopy(s.WindowClassName, "QvGraphicsTest");
+    // A name of this process's own: the library refuses to start beside a window of its class, and
+    // another test program may be running in the same Wine prefix (on another X screen).
+    static char name[64];
+    FormatString(name, "QvGraphicsTest-%lu", GetCurrentProcessId());
+    SetWindowTitle(name);
+    StrCopy(s.WindowClassName, name);
     s.NoInputFlag = 1;
     s.NoSoundFlag = 1;
     s.BackgroundColorFlag = 1;
@@ -186,5 +216,7 @@ int StartGraphicsLibraryForTest(int software) {
     s.BackgroundGreen = kGreen;
     s.BackgroundBlue = kBlue;
     if (software) SetUse3D(0);
-    return Api_InitLibrary();
+    const int result = Api_InitLibrary();
+    if (result != 0) PrintLibraryLog();
+    return result;
 }
