@@ -1,15 +1,14 @@
 // Writes the seed corpus of fuzz_graphics_calls: on each road (Direct3D, DirectDraw surfaces,
 // software screen) a short session that makes graphs of both kinds, derives one, draws into the
 // derived and the texture graph, switches the mask on, captures, loses the device and changes the
-// screen mode. Values are written the way FuzzedDataProvider reads them: integers from the end of the
-// input, the most significant byte first.
+// screen mode.
 // Usage: graphics_calls_fuzz_seeds CORPUS_DIR
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "graphics_calls_fuzz.h"
+#include "provider_script.h"
 
 namespace {
 
@@ -17,10 +16,7 @@ class Script {
 public:
     // A value of the range [min, max] as ConsumeIntegralInRange takes it.
     Script& Int(int64_t value, int64_t min, int64_t max) {
-        const uint64_t range = static_cast<uint64_t>(max - min), v = static_cast<uint64_t>(value - min);
-        int bytes = 0;
-        while (bytes < 8 && (range >> (8 * bytes)) > 0) ++bytes;
-        for (int i = bytes - 1; i >= 0; --i) read_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        bytes_.Put(value, min, max);
         return *this;
     }
     Script& Bool(bool b) { return Int(b ? 1 : 0, 0, 255); }
@@ -32,18 +28,11 @@ public:
     Script& Screen(int back) { return Int(1, 0, 9).Int(back ? 1 : 0, 0, 3); }
     Script& Op(int code) { return Int(code, 0, kOpCodes - 1); }
     Script& GraphKind(int kind) { return Op(kOpGraph).Int(kind, 0, kGraphKinds - 1); }
-    std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(read_.rbegin(), read_.rend()); }
+    bool Save(const std::string& path) const { return bytes_.Save(path); }
 
 private:
-    std::vector<uint8_t> read_;  // in the order the harness reads
+    ProviderScript bytes_;
 };
-
-void Save(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
 
 // A session: graphs 0 (texture or software, 64 x 48), 1 (kept 2D, 40 x 30), 2 (derived from 0).
 Script Session(int road, bool window, bool depth32, int variant) {
@@ -94,8 +83,10 @@ int main(int argc, char** argv) {
     int n = 0;
     for (int road = 0; road < kRoads; ++road) {
         for (int variant = 0; variant < 8; ++variant) {
-            const Script s = Session(road, variant % 3 != 0, variant & 1, variant);
-            Save(dir + "/session" + std::to_string(n++), s.Bytes());
+            if (!Session(road, variant % 3 != 0, variant & 1, variant).Save(dir + "/session" + std::to_string(n++))) {
+                std::fprintf(stderr, "cannot write into %s\n", dir.c_str());
+                return 1;
+            }
         }
     }
     return 0;

@@ -4,26 +4,18 @@
 // piece repeated for ever from a loop start; a stream halted while it drains and resumed, then
 // replaced by an 8-bit one; and a short 44,100 Hz stereo stream.
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "provider_script.h"
 #include "stream_sound_fuzz.h"
 
 namespace {
 
 using namespace stream_fuzz;
 
-// Integers as FuzzedDataProvider reads them: from the end of the input, high byte first, as many
-// bytes as the range needs.
-class Script {
+class Script : public ProviderScript {
 public:
-    void Put(int64_t value, int64_t low, int64_t high) {
-        const uint64_t range = static_cast<uint64_t>(high - low), v = static_cast<uint64_t>(value - low);
-        int bytes = 0;
-        for (int shift = 0; shift < 64 && (range >> shift) > 0; shift += 8) ++bytes;
-        for (int i = bytes - 1; i >= 0; --i) read_.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
     // A stream with one entry per piece: {length kind, rings or blocks, offset, repeat, loop fraction}.
     struct Piece {
         int Kind, Amount, Offset, Repeat, LoopFraction;
@@ -33,7 +25,7 @@ public:
         Put(rate44100 ? kRate44100Odds - 1 : 0, 0, kRate44100Odds - 1);
         Put(channels, 1, 2);
         Put(bits == 16 ? 1 : 0, 0, 1);
-        Put(static_cast<int64_t>(read_.size()) * 7919, 0, UINT32_MAX);
+        Put(static_cast<int64_t>(Size()) * 7919, 0, UINT32_MAX);
         Put(static_cast<int64_t>(pieces.size()), 1, 3);
         for (const Piece& p : pieces) {
             Put(p.Kind, 0, kLengthKinds - 1);
@@ -74,14 +66,6 @@ public:
     }
     void Halt() { Put(kOpHalt, 0, kOpCount - 1); }
     void Reload() { Put(kOpReload, 0, kOpCount - 1); }
-    void Save(const std::string& path) const {
-        const std::vector<uint8_t> image(read_.rbegin(), read_.rend());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                     static_cast<std::streamsize>(image.size()));
-    }
-
-private:
-    std::vector<uint8_t> read_;  // in the order the harness reads them
 };
 
 }  // namespace
