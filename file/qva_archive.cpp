@@ -503,21 +503,6 @@ static int LastSeparator(const char* s, bool withColon) {
     return last;
 }
 
-// Length of s without its trailing separators; the second byte of a double-byte character is never
-// taken for one (0x5C ends many of them).
-static size_t LengthWithoutTrailingSeparators(const char* s) {
-    size_t end = 0;
-    for (size_t i = 0; s[i] != '\0'; ++i) {
-        if (IsSjisLead(static_cast<unsigned char>(s[i])) && s[i + 1] != '\0') {
-            ++i;
-            end = i + 1;
-        } else if (!IsSeparator(s[i])) {
-            end = i + 1;
-        }
-    }
-    return end;
-}
-
 int MakeFullPath(const char* path, char* out) {
     char current[260];
     if (!RawFileCurrentDirectory(current, sizeof current)) current[0] = '\0';
@@ -550,7 +535,10 @@ int MakeFullPath(const char* path, char* out) {
         p += 2;
         if (IsSeparator(*p)) ++p;
     } else {
-        if (!append(current, LengthWithoutTrailingSeparators(current))) return -1;
+        // Without its trailing separators; the second byte 0x5C of a double-byte character is none.
+        size_t length = StrLength(current);
+        while (length > 0 && LastSeparator(current, false) == static_cast<int>(length) - 1) current[--length] = '\0';
+        if (!append(current, length)) return -1;
     }
     char component[kQvaPathMax];
     size_t c = 0;

@@ -59,13 +59,7 @@ static void CompletePending(RawFile* f) {
 // become "/", and each component that does not exist as written is looked up without regard to case.
 static std::string HostPath(const char* path) {
     std::string in(path);
-    for (size_t k = 0; k < in.size(); ++k) {
-        if (IsSjisLead(static_cast<unsigned char>(in[k])) && k + 1 < in.size()) {
-            ++k;  // a second byte 0x5C belongs to its character
-        } else if (in[k] == '\\') {
-            in[k] = '/';
-        }
-    }
+    for (char* p = StrFindChar(in.data(), '\\'); p != nullptr; p = StrFindChar(p + 1, '\\')) *p = '/';
     std::string out;
     size_t i = 0;
     if (!in.empty() && in[0] == '/') {

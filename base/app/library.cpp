@@ -107,15 +107,12 @@ int InitLibrary() {
     return 0;
 }
 
-// 1 while EndLibrary runs: a fatal exit inside it (a failure in the window's last pump, say) calls
-// EndLibrary again, which must not start the shut-down over. InitialisedFlag stays set until the
-// subsystems have ended, so it cannot tell.
-static int g_EndLibraryRunning = 0;
-
 int EndLibrary() {
     SystemState& s = g_SystemState;
-    if (s.InitialisedFlag == 0 || g_EndLibraryRunning) return 0;
-    g_EndLibraryRunning = 1;
+    // A fatal exit while the subsystems end (a failure as the window is destroyed, say) calls
+    // EndLibrary again: InitialisedFlag is still set then, but EndState already says a shut-down
+    // runs, and it is not started over.
+    if (s.InitialisedFlag == 0 || s.EndState == 1) return 0;
     s.EndState = 1;
 
     EndScreenLog();
@@ -138,6 +135,5 @@ int EndLibrary() {
     FileSetDir(g_Log.StartDirectory);
     TermFileAccess();
     DumpTrackedAlloc();
-    g_EndLibraryRunning = 0;
     return 0;
 }

@@ -141,6 +141,7 @@ void CaptureLog(const char* text) { g_logText += text; }
 // log line; cut short it would name another file, here a second file of the same folder whose name
 // is the first part of the long one. (The files are made with the wide calls: the narrow ones of
 // the system may not take such paths at all, and then only the log line tells the refusal apart.)
+// One byte over the copy is refused too; a path that just fits it is opened by the worker.
 TEST(RawFileWin32, PathTooLongForTheWorkerIsRefused) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
@@ -149,11 +150,13 @@ TEST(RawFileWin32, PathTooLongForTheWorkerIsRefused) {
     CreateDirectoryW(wideDir.c_str(), nullptr);
     const std::string name(270 - dir.size() - 1, 'n');
     const std::string longPath = dir + "\\" + name;
+    const std::string edgePath = longPath.substr(0, 260);
     const std::string cutPath = longPath.substr(0, 259);
     ASSERT_GT(longPath.size(), 259u);
     ASSERT_LE(name.size(), 255u);
     std::vector<std::wstring> made;
-    for (const auto& [path, text] : {std::pair{longPath, std::string("long")}, std::pair{cutPath, std::string("other file")}}) {
+    for (const auto& [path, text] : {std::pair{longPath, std::string("long")}, std::pair{edgePath, std::string("edge")},
+                                     std::pair{cutPath, std::string("other file")}}) {
         made.emplace_back(path.begin(), path.end());
         const HANDLE h = CreateFileW(made.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
@@ -162,15 +165,26 @@ TEST(RawFileWin32, PathTooLongForTheWorkerIsRefused) {
         CloseHandle(h);
     }
     g_Log.UserWindowFlag = 1;
-    for (const int async : {0, 1}) {
-        g_logText.clear();
-        SetDebugOutputSink(CaptureLog);
-        EXPECT_EQ(RawFileOpen(longPath.c_str(), 1 - async, 1, async), 0) << async;
-        // One line ("ファイルのオープンに失敗しました", as the debugger sees it: Shift-JIS, CR LF).
-        EXPECT_EQ(g_logText, "\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83I\x81[\x83v\x83\x93\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\r\n") << async;
-        SetDebugOutputSink(nullptr);
+    for (const std::string& path : {longPath, edgePath}) {
+        for (const int async : {0, 1}) {
+            g_logText.clear();
+            SetDebugOutputSink(CaptureLog);
+            EXPECT_EQ(RawFileOpen(path.c_str(), 1 - async, 1, async), 0) << path.size() << " " << async;
+            // One line ("ファイルのオープンに失敗しました", as the debugger sees it: Shift-JIS, CR LF).
+            EXPECT_EQ(g_logText, "\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83I\x81[\x83v\x83\x93\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\r\n")
+                << path.size() << " " << async;
+            SetDebugOutputSink(nullptr);
+        }
     }
     g_Log.UserWindowFlag = 0;
+    const FileHandle fits = RawFileOpen(cutPath.c_str(), 1, 1, 0);
+    EXPECT_NE(fits, 0);
+    if (fits) {
+        char got[16] = {};
+        EXPECT_EQ(RawFileRead(got, 1, 10, fits), 10);
+        EXPECT_STREQ(got, "other file");
+        RawFileClose(fits);
+    }
     for (const std::wstring& path : made) DeleteFileW(path.c_str());
     RemoveDirectoryW(wideDir.c_str());
 }
