@@ -100,9 +100,7 @@ static void DecodeForwardTo(SoundDecoder* d, ogg_int64_t target) {
     OggDecoderState& o = d->Ogg;
     OggVorbisClose(d);
     d->Stream.Funcs.Seek(d->Stream.Handle, 0, 0);
-    if (ov_open_callbacks(&d->Stream, &o.VorbisFile, nullptr, 0, kOggCallbacks) != 0) return;
-    o.VorbisOpen = 1;
-    ov_pcm_seek(&o.VorbisFile, 0);
+    if (OggVorbisOpen(d) != 0) return;
     const int blockAlign = d->OutFormat.nBlockAlign;
     char scrap[4096];
     for (ogg_int64_t left = target; left > 0;) {
