@@ -27,6 +27,7 @@
 #include "base/strutil.h"
 #include "graphics/d3d/device3d.h"
 #include "graphics/d3d/direct3d.h"
+#include "graphics/d3d/texture_pieces.h"
 #include "graphics/device/draw_state.h"
 #include "graphics/device/queries.h"
 #include "graphics/device/screen.h"
@@ -218,7 +219,7 @@ void ChangeMode(FuzzedDataProvider& in) {
     g_FailCountdown = 0;
 }
 
-// The image a surface-graph draw target shares with its source and siblings, and the target's
+// The image or surface a graph draw target shares with its source and siblings, and the target's
 // rectangle in it: a drawing into the target must leave every pixel around that rectangle as it was.
 struct Surround {
     const uint8_t* Base = nullptr;
@@ -229,10 +230,22 @@ struct Surround {
 
 bool FindSurround(Surround* out) {
     const GraphData* g = GetGraphData(g_DrawState.DrawTarget);
-    if (g == nullptr || g->Flags.TextureFlag || g->PieceCount < 1) return false;
-    const Surface2D* piece = GetSurface2D(g->Pieces[0]);
-    const SurfaceData* d = piece != nullptr ? GetSurfaceData(piece->SurfaceDataHandle) : nullptr;
-    if (d == nullptr) return false;
+    if (g == nullptr || g->PieceCount < 1) return false;
+    const SurfaceData* d = nullptr;
+    if (g->Flags.TextureFlag) {
+        // A texture target of one piece (the 2D backend draws into one the device cannot render
+        // into); the pieces of a larger graph lie in textures of their own.
+        const Surface3DData* piece = g->PieceCount == 1 ? GetSurface3DData(g->Pieces[0]) : nullptr;
+        d = piece != nullptr ? GetSurfaceData(piece->SurfaceDataHandle) : nullptr;
+        if (d == nullptr) return false;
+        out->Inside = RECT{piece->TexelX, piece->TexelY, piece->TexelX + piece->Width, piece->TexelY + piece->Height};
+    } else {
+        const Surface2D* piece = GetSurface2D(g->Pieces[0]);
+        d = piece != nullptr ? GetSurfaceData(piece->SurfaceDataHandle) : nullptr;
+        if (d == nullptr) return false;
+        out->Inside =
+            RECT{piece->SurfaceX, piece->SurfaceY, piece->SurfaceX + piece->Width, piece->SurfaceY + piece->Height};
+    }
     if (d->Image.Magic != 0 && d->Image.Body != nullptr) {
         out->Base = d->Image.Pixels;
         out->Pitch = d->Image.Body->Pitch;
@@ -248,7 +261,6 @@ bool FindSurround(Surround* out) {
         out->Width = m->width;
         out->Height = m->height;
     }
-    out->Inside = RECT{piece->SurfaceX, piece->SurfaceY, piece->SurfaceX + piece->Width, piece->SurfaceY + piece->Height};
     return true;
 }
 

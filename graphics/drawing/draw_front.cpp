@@ -405,9 +405,10 @@ int DrawVertexList(const DrawVertex* vertices, int count, int kind, int graph, i
         return -1;
     }
     const uint32_t bright = ds.DrawBright;
-    // The device draws into the render target, where a derived target lies at its place; the 2D
-    // backend moves to that place itself and takes only the front-screen offset.
-    const POINT origin = direct3D ? DrawOrigin3D() : POINT{ds.FrontOffset.left, ds.FrontOffset.top};
+    // The device draws into the render target, where the front screen's window offset and a derived
+    // target's place apply; the 2D backend draws in target coordinates and its bracket moves to the
+    // place in the surface itself.
+    const POINT origin = direct3D ? DrawOrigin3D() : POINT{0, 0};
     for (int i = 0; i < count; ++i) {
         const DrawVertex& s = vertices[i];
         ImageVertex& v = converted[i];

@@ -15,6 +15,7 @@
 #include "graphics/graphs/surface2d.h"
 #include "graphics/graphs/surface_data.h"
 #include "image/convert_blit.h"
+#include "image/image_util.h"
 #include "softrender/clip_rect.h"
 
 ScreenDrawState g_ScreenDraw;
@@ -174,21 +175,8 @@ void WriteBackChangedPixels() {
                 (b.DestFirst == nullptr || !SecondRunChanged(second + x * bytes, before + x * bytes, bytes))) {
                 continue;
             }
-            uint32_t value = 0;
-            if (bytes == 2) {
-                uint16_t v16 = 0;
-                MemCopy(&v16, now + x * bytes, 2);
-                value = v16;
-            } else {
-                MemCopy(&value, now + x * bytes, 4);
-            }
-            const uint32_t converted = ConvertColorCode(b.DestFormat, software, value);
-            if (targetBytes == 2) {
-                const uint16_t v16 = static_cast<uint16_t>(converted);
-                MemCopy(out + x * targetBytes, &v16, 2);
-            } else {
-                MemCopy(out + x * targetBytes, &converted, 4);
-            }
+            StorePixel(out + x * targetBytes, targetBytes,
+                       ConvertColorCode(b.DestFormat, software, LoadPixel(now + x * bytes, bytes)));
         }
     }
 }

@@ -6,6 +6,7 @@
 // the address sanitizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <map>
@@ -1009,6 +1010,42 @@ TEST_F(Draw2DTest, ClearingAScreenTargetFillsColourAndDepth) {
     EXPECT_EQ(G_2D_ClearDrawTarget(), 0);
     EXPECT_EQ(CountCalls("ColorFill f800") - before, 1);
     EXPECT_EQ(CountCalls("DepthFill ffff"), 1);
+}
+
+
+// On the front screen of a window the 2D backend draws at the client area's place in the primary
+// surface; a vertex list lands there once, where a box at the same corners lands.
+TEST_F(Draw2DTest, AVertexListOnTheFrontScreenOfAWindowLandsWhereABoxLands) {
+    StartScreen(false);
+    ScreenState& s = g_ScreenState;
+    g_DisplayDriver.CreateSurface(nullptr, SURFACE_PLAIN_SYSTEM, 2 * kW, 2 * kH, &s.PrimarySurface);
+    ASSERT_EQ(SetUse3D(0), 0);
+    ASSERT_EQ(SetDrawTarget(-4), 0);
+    ASSERT_EQ(s.TargetSurface, s.PrimarySurface);
+    g_DrawState.FrontOffset = RECT{20, 10, 20 + kW, 10 + kH};
+    FakeSurfaceMemory* m = FakeSurfacePixels(s.PrimarySurface);
+    auto drawnRect = [&](const std::function<int()>& draw) {
+        MemFill(m->pixels.data(), 0, m->pixels.size());
+        EXPECT_EQ(draw(), 0);
+        RECT r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        for (int y = 0; y < m->height; ++y) {
+            for (int x = 0; x < m->width; ++x) {
+                uint16_t p = 0;
+                MemCopy(&p, m->pixels.data() + (y * m->width + x) * 2, 2);
+                if (p == 0) continue;
+                r = RECT{std::min<LONG>(r.left, x), std::min<LONG>(r.top, y), std::max<LONG>(r.right, x + 1),
+                         std::max<LONG>(r.bottom, y + 1)};
+            }
+        }
+        return Text(r);
+    };
+    const DrawVertex corner[4] = {{2, 2, 0, 0, 255, 255, 255, 255}, {9, 2, 0, 0, 255, 255, 255, 255},
+                                  {2, 9, 0, 0, 255, 255, 255, 255}, {9, 9, 0, 0, 255, 255, 255, 255}};
+    const DrawVertex list[6] = {corner[0], corner[1], corner[2], corner[1], corner[2], corner[3]};
+    EXPECT_EQ(drawnRect([] { return FillBox(2, 2, 9, 9, 0xFFFF); }), Text(RECT{22, 12, 29, 19}));
+    EXPECT_EQ(drawnRect([&] { return DrawVertexList(list, 6, VERTEX_LIST, kNoTextureGraph, 0); }),
+              Text(RECT{22, 12, 29, 19}));
+    ASSERT_EQ(SetDrawTarget(-2), 0);
 }
 
 }  // namespace
