@@ -1,7 +1,7 @@
 // RasterCircleMemImg: the midpoint outline and the filled spans, one loop per format and blend mode
 // from the value rules of blend_pixel.h. Coordinates are carried in 64 bits, so no radius or centre
 // overflows; circles whose bounding box misses the clip area are rejected at once, and the points
-// and spans come row by row from circle_steps.h, so a huge radius costs no more than a small one.
+// and spans come from circle_steps.h, whose cost follows the clip area's rows, not the radius.
 #include "softrender/circle_kernel.h"
 
 #include <algorithm>
@@ -17,12 +17,18 @@ struct CircleFrame {
     int64_t L, T, R, B;  // inclusive limits
 };
 
+// A point inside the limits.
 template <class F, int Mode>
-inline void PlotPoint(const CircleFrame& cf, int64_t col, int64_t row, const ValueContext& vc) {
+inline void BlendPoint(const CircleFrame& cf, int64_t col, int64_t row, const ValueContext& vc) {
     using Pixel = typename F::Pixel;
-    if (col < cf.L || col > cf.R || row < cf.T || row > cf.B) return;
     Pixel* d = reinterpret_cast<Pixel*>(cf.Pixels + row * cf.Pitch) + col;
     *d = BlendValuePixel<F, Mode>(vc, *d);
+}
+
+template <class F, int Mode>
+inline void PlotPoint(const CircleFrame& cf, int64_t col, int64_t row, const ValueContext& vc) {
+    if (col < cf.L || col > cf.R || row < cf.T || row > cf.B) return;
+    BlendPoint<F, Mode>(cf, col, row, vc);
 }
 
 template <class F, int Mode>
@@ -36,13 +42,14 @@ void DrawOutline(const CircleFrame& cf, int64_t x, int64_t y, int64_t radius, co
         return;
     }
     ForEachCircleOutlinePoint(x, y, radius, cf.L, cf.T, cf.R, cf.B,
-                              [&](int64_t col, int64_t row) { PlotPoint<F, Mode>(cf, col, row, vc); });
+                              [&](int64_t col, int64_t row) { BlendPoint<F, Mode>(cf, col, row, vc); });
 }
 
+// A span on a row inside the limits, cut to its columns.
 template <class F, int Mode>
 inline void DrawSpan(const CircleFrame& cf, int64_t row, int64_t from, int64_t to, const ValueContext& vc) {
     using Pixel = typename F::Pixel;
-    if (row < cf.T || row > cf.B || to < cf.L || from > cf.R || from > to) return;
+    if (to < cf.L || from > cf.R) return;
     from = std::max(from, cf.L);
     to = std::min(to, cf.R);
     Pixel* d = reinterpret_cast<Pixel*>(cf.Pixels + row * cf.Pitch);
@@ -57,8 +64,8 @@ template <class F, int Mode>
 void DrawFilled(const CircleFrame& cf, int64_t x, int64_t y, int64_t radius, const ValueContext& vc) {
     if (radius < 0) {
         // the centre row's span is reversed; the first step still marks the rows y +- radius
-        DrawSpan<F, Mode>(cf, y + radius, x, x, vc);
-        DrawSpan<F, Mode>(cf, y - radius, x, x, vc);
+        PlotPoint<F, Mode>(cf, x, y + radius, vc);
+        PlotPoint<F, Mode>(cf, x, y - radius, vc);
         return;
     }
     // Each row is drawn once, so the blending modes blend no row twice.

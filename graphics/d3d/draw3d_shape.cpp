@@ -132,8 +132,8 @@ int G_D3D_DrawCircle(int x, int y, int radius, uint32_t colour, int fill) {
     if (GetUsableDevice3D(Slot()) == nullptr) return -1;
     BeginShape(true);
     // Coordinates are carried in 64 bits: a far centre or a huge radius must not overflow. A circle
-    // whose bounding box misses the clip bounds is left at once; the others are drawn row by row
-    // (circle_steps.h), so their cost follows the clip bounds, not the radius.
+    // whose bounding box misses the clip bounds is left at once; the others cost what the clip
+    // bounds' rows cost (circle_steps.h), not what the radius would.
     const RECT& a = g_DrawState.DrawArea;
     const POINT o = DrawOrigin3D();
     const int64_t left = static_cast<int64_t>(a.left) + o.x, top = static_cast<int64_t>(a.top) + o.y;
