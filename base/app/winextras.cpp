@@ -1,17 +1,25 @@
 // Clipboard, dropped files, window region, cursor, wait for input and inactive picture. Works on
 // SystemState. The paths dropped on the window are stored by the window procedure and taken here.
 //
-// The inactive picture is kept with a graph made from it; showing it needs the draw front ends, which
-// do not exist yet, so DrawInactiveImage still reports that it drew nothing (-1).
+// The inactive picture is kept with a graph made from it. Showing it borrows the back screen for
+// one present: the screen is copied into a graph, the picture drawn and shown, and the copy drawn
+// back.
 #include "base/app/winextras.h"
 
 #include <shellapi.h>
+
+#include <cstdint>
 
 #include "base/memory.h"
 #include "base/app/menu.h"
 #include "base/strutil.h"
 #include "base/system_state.h"
 #include "base/app/winstate.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/device/present.h"
+#include "graphics/device/queries.h"
+#include "graphics/drawing/draw_front.h"
+#include "graphics/drawing/screen_capture.h"
 #include "graphics/graphs/graph_load.h"
 #include "graphics/graphs/graph_manager.h"
 #include "image/dib_image.h"
@@ -205,6 +213,55 @@ int WaitAnyInput() {
     return r;
 }
 
+namespace {
+
+// What drawing the picture changes of the draw state, kept to be put back afterwards.
+struct SavedDrawSettings {
+    int target, filterMode, waitVSync;
+    RECT area;
+    int blendMode, blendParam;
+    uint32_t bright;
+    int blendGraph, borderParam, borderRange;
+};
+
+// Draws onto the whole back screen without blending, tint or blend graph, filtering when stretched
+// and without waiting for the vertical blank. The blend settings go too, not only the target: the
+// copy must come back over the picture exactly, and the picture must cover the whole screen.
+SavedDrawSettings SelectWholeBackScreen(int width, int height) {
+    const DrawState& d = g_DrawState;
+    SavedDrawSettings saved;
+    saved.target = GetDrawTarget();
+    saved.filterMode = GetDrawFilterMode();
+    saved.waitVSync = GetWaitVSync();
+    GetDrawArea(&saved.area);
+    saved.blendMode = d.BlendMode;
+    saved.blendParam = d.BlendParam;
+    saved.bright = d.DrawBright;
+    saved.blendGraph = d.BlendGraph;
+    saved.borderParam = d.BlendGraphBorderParam;
+    saved.borderRange = d.BlendGraphBorderRange;
+    SetDrawTarget(-2);
+    SetDrawClipArea(0, 0, width, height);
+    SetDrawFilterMode(1);
+    SetWaitVSync(0);
+    SetBlendMode(0, 0);
+    SetDrawBrightPacked(0xFFFFFF);
+    SetBlendGraph(-1, 0, 0);
+    return saved;
+}
+
+void RestoreDrawSettings(const SavedDrawSettings& saved) {
+    SetBlendGraph(saved.blendGraph, saved.borderParam, saved.borderRange);
+    SetDrawBrightPacked(saved.bright);
+    SetBlendMode(saved.blendMode, saved.blendParam);
+    SetDrawTarget(saved.target);
+    SetDrawClipArea(saved.area.left, saved.area.top, saved.area.right, saved.area.bottom);
+    SetDrawFilterMode(saved.filterMode);
+    SetWaitVSync(saved.waitVSync);
+}
+
+}  // namespace
+
 int SetInactiveImage(const char* file, const void* image, int imageSize) {
     if (file == nullptr && image == nullptr) return 0;
     GraphImage picture;
@@ -230,6 +287,38 @@ int DisposeInactiveImage() {
 }
 
 int DrawInactiveImage(HDC) {
-    if (g_SystemState.EndState == 1) return 0;
-    return -1;
+    SystemState& s = g_SystemState;
+    if (s.EndState == 1) return 0;
+    if (s.InactiveImage.Pixels == nullptr) return -1;
+    // The drawing below must not wait for the window to become active again.
+    const int runWhileInactive = s.RunWhileInactiveFlag;
+    s.RunWhileInactiveFlag = 1;
+    // A mode change or a restore after device loss releases every graph.
+    if (!IsValidGraphHandle(s.InactiveImageGraph)) {
+        s.InactiveImageGraph = MakeGraphFromImage(&s.InactiveImage, nullptr, 1, 0, 0);
+        if (s.InactiveImageGraph == -1) {
+            s.RunWhileInactiveFlag = runWhileInactive;
+            return -1;
+        }
+    }
+    int width = 0, height = 0;
+    QueryGraphSize(-2, &width, &height);
+    const SavedDrawSettings saved = SelectWholeBackScreen(width, height);
+    int result = -1;
+    // Without a copy of the back screen the picture would stay in it: nothing is drawn then.
+    const int copy = CreateBlankGraph(width, height, 0);
+    if (copy != -1 && GetDrawScreenGraph(0, 0, width, height, copy, 1) == 0) {
+        if (s.InactiveImage.Width == width && s.InactiveImage.Height == height) {
+            DrawImage(0, 0, s.InactiveImageGraph, 0);
+        } else {
+            DrawImageStretched(0, 0, width, height, s.InactiveImageGraph, 0);
+        }
+        CopyBackScreenToWindow(nullptr);
+        DrawImage(0, 0, copy, 0);
+        result = 0;
+    }
+    if (copy != -1) ReleaseGraph(copy, 0);
+    RestoreDrawSettings(saved);
+    s.RunWhileInactiveFlag = runWhileInactive;
+    return result;
 }

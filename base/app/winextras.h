@@ -29,7 +29,13 @@ int SetMouseVisibleFlag(int flag);
 int GetMouseClientPoint(int* x, int* y);
 int WaitAnyInput();
 
+// The picture shown while inactive, from a file or (file null) from an image file held in memory;
+// nothing without either. 0, or -1 when it cannot be loaded (a previous picture then stays).
 int SetInactiveImage(const char* file, const void* image, int imageSize);
+// Shows the inactive picture in the window (at 0,0 when it has the screen's size, else stretched
+// over the whole screen) and leaves the back screen, the draw target and the draw settings as they
+// were. 0 (also while the library ends), -1 without a picture or when its graph or the copy of the
+// back screen cannot be made. dc is not used: the present reaches the window by itself.
 int DrawInactiveImage(HDC dc);
 // Frees the inactive picture and deletes its graph (window shut-down).
 int DisposeInactiveImage();

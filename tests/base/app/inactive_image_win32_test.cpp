@@ -1,0 +1,225 @@
+// The inactive picture under Wine: the main window loses the activation to another window of the
+// process, and the X screen then shows the picture in its client area, stretched over it or at
+// 0,0; a repaint while inactive shows it again; the back screen stays as the program drew it.
+// Built twice: on the software screen (GDI output), and with DirectDraw and Direct3D
+// (INACTIVE_DIRECT3D), where filtering and 16-bit screens allow a small difference of colour.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/api_system.h"
+#include "base/app/winextras.h"
+#include "base/app/winstate.h"
+#include "base/strutil.h"
+#include "base/system_state.h"
+#include "graphics/d3d/vertex_batch.h"
+#include "graphics/device/display_driver.h"
+#include "graphics/device/draw_state.h"
+#include "graphics/device/present.h"
+#include "graphics/device/queries.h"
+#include "graphics/device/screen.h"
+#include "graphics/drawing/draw_front.h"
+#include "image_test_files.h"
+#include "softrender/memimg.h"
+#include "wine_screen.h"
+
+#ifndef INACTIVE_DIRECT3D
+#define INACTIVE_DIRECT3D 0
+#endif
+
+namespace {
+
+constexpr bool kDirect3D = INACTIVE_DIRECT3D != 0;
+constexpr int kW = 640, kH = 480;
+
+class LibraryEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_EQ(StartGraphicsLibraryForTest(kDirect3D ? 0 : 1), 0); }
+    void TearDown() override { Api_EndLibrary(); }
+};
+const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
+
+// Colours whose channels are 0 or 255 survive every screen depth unchanged.
+constexpr uint32_t kColours[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0xFFFFFF, 0x000000};
+
+// A picture of width x height pixels in blocks of block x block pixels, one colour per block.
+uint32_t BlockColour(int x, int y, int block) { return kColours[(x / block + 3 * (y / block)) % 8]; }
+
+Bytes PictureFile(int width, int height, int block) {
+    const int rowBytes = (width * 3 + 3) & ~3;
+    Bytes data(static_cast<size_t>(rowBytes) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = &data[static_cast<size_t>(height - 1 - y) * rowBytes];
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = BlockColour(x, y, block);
+            row[x * 3] = static_cast<uint8_t>(c);
+            row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
+            row[x * 3 + 2] = static_cast<uint8_t>(c >> 16);
+        }
+    }
+    return MakeBmp(width, height, 24, 0, {}, data);
+}
+
+// The back screen's bytes, row after row.
+std::vector<uint8_t> ReadBackScreen() {
+    void* pixels = nullptr;
+    int pitch = 0;
+    const RECT all{0, 0, kW, kH};
+    int bytes = 0;
+    if (kDirect3D) {
+        EndCurrentScene3D();
+        if (g_DisplayDriver.LockRect(g_ScreenState.BackSurface, &all, 0, &pixels, &pitch) != 0) return {};
+        bytes = GetScreenColorData()->PixelByte;
+    } else {
+        pixels = g_ScreenState.BackImage->Pixels;
+        pitch = MemImgPitch(g_ScreenState.BackImage);
+        bytes = MemImgPixelByte(g_ScreenState.BackImage);
+    }
+    std::vector<uint8_t> out;
+    for (int y = 0; y < kH; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(pixels) + y * pitch;
+        out.insert(out.end(), row, row + kW * bytes);
+    }
+    if (kDirect3D) g_DisplayDriver.UnlockRect(g_ScreenState.BackSurface, &all);
+    return out;
+}
+
+// Lets Wine bring the window's drawing to the X screen without PumpMainMessages, which would wait
+// for the activation to come back.
+void FlushWindowDrawing() {
+    for (int i = 0; i < 4; ++i) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(20);
+    }
+}
+
+LRESULT CALLBACK OtherWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The centres of a grid of probe points over the client area, and what they must show.
+struct Probe {
+    int x, y;
+    uint32_t colour;
+};
+
+// "" when the X screen shows every probe's colour (within the tolerance), else what it shows.
+std::string CheckWindow(const std::vector<Probe>& probes) {
+    const int tolerance = kDirect3D ? 12 : 0;
+    const auto points = std::make_unique<int[][2]>(probes.size());
+    for (size_t i = 0; i < probes.size(); ++i) {
+        points[i][0] = probes[i].x;
+        points[i][1] = probes[i].y;
+    }
+    std::vector<uint32_t> got(probes.size());
+    if (!ReadClientAreaColours(points.get(), static_cast<int>(probes.size()), got.data())) {
+        return "no screenshot";
+    }
+    std::string wrong;
+    int named = 0;
+    for (size_t i = 0; i < probes.size() && named < 6; ++i) {
+        for (int shift : {0, 8, 16}) {
+            const int a = static_cast<int>(got[i] >> shift & 0xFF);
+            const int b = static_cast<int>(probes[i].colour >> shift & 0xFF);
+            if (std::abs(a - b) > tolerance) {
+                char text[96];
+                FormatString(text, "(%d,%d) shows %06x for %06x; ", probes[i].x, probes[i].y, got[i], probes[i].colour);
+                wrong += text;
+                ++named;
+                break;
+            }
+        }
+    }
+    return wrong;
+}
+
+std::string CheckWindowAgain(const std::vector<Probe>& probes) {
+    std::string wrong;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        FlushWindowDrawing();
+        wrong = CheckWindow(probes);
+        if (wrong.empty()) break;
+    }
+    return wrong;
+}
+
+TEST(InactivePictureUnderWine, AnInactiveWindowShowsThePictureAndKeepsItsBackScreen) {
+    SystemState& s = g_SystemState;
+    const HWND main = GetMainWindow();
+    RECT client{};
+    GetClientScreenRect(&client);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = OtherWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "QvInactiveTestOther";
+    RegisterClassA(&wc);
+    // Beside the main window, so that it covers nothing of the client area.
+    HWND other = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, client.right + 20, client.top, 40, 40,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(other, nullptr);
+    const int runWhileInactive = s.RunWhileInactiveFlag;
+    s.RunWhileInactiveFlag = 0;  // the repaint shows the picture only for a program that waits
+
+    const struct {
+        int width, height, block;
+    } cases[] = {{4, 2, 1}, {kW, kH, 80}};  // stretched 160 x 240 per pixel; the screen's size at 0,0
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        SetActiveWindow(main);
+        ASSERT_EQ(s.ActiveFlag, 1);
+        // The program's frame: the background colour with a box, shown.
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+        ASSERT_EQ(ClearDrawTarget(), 0);
+        ASSERT_EQ(FillBox(100, 100, 300, 200, GetColorValue(0, 0, 0)), 0);
+        ASSERT_EQ(FlipBackScreen(), 0);
+        const std::vector<uint8_t> frame = ReadBackScreen();
+        ASSERT_FALSE(frame.empty());
+        const Bytes file = PictureFile(c.width, c.height, c.block);
+        ASSERT_EQ(SetInactiveImage(nullptr, file.data(), static_cast<int>(file.size())), 0);
+
+        // Probes in the middle of the blocks the picture's pixels cover on the screen.
+        std::vector<Probe> probes;
+        const int across = c.width / c.block, down = c.height / c.block;
+        const int blockW = kW / across, blockH = kH / down;
+        for (int by = 0; by < down; ++by) {
+            for (int bx = 0; bx < across; ++bx) {
+                probes.push_back({bx * blockW + blockW / 2, by * blockH + blockH / 2,
+                                  BlockColour(bx * c.block, by * c.block, c.block)});
+            }
+        }
+
+        SetActiveWindow(other);  // the main window gets WA_INACTIVE and shows the picture
+        EXPECT_EQ(s.ActiveFlag, 0);
+        EXPECT_EQ(s.RunWhileInactiveFlag, 0);
+        EXPECT_EQ(CheckWindowAgain(probes), "") << "after the deactivation";
+        EXPECT_TRUE(ReadBackScreen() == frame) << "back screen after the deactivation";
+        EXPECT_EQ(GetDrawTarget(), -2);
+
+        // The window shows the program's frame again; a repaint while inactive brings the picture.
+        ASSERT_EQ(CopyBackScreenToWindow(nullptr), 0);
+        EXPECT_EQ(CheckWindowAgain({{200, 150, 0x000000}}), "") << "the frame";
+        InvalidateRect(main, nullptr, FALSE);
+        UpdateWindow(main);
+        EXPECT_EQ(CheckWindowAgain(probes), "") << "after the repaint";
+        EXPECT_TRUE(ReadBackScreen() == frame) << "back screen after the repaint";
+        EXPECT_EQ(s.RunWhileInactiveFlag, 0);
+        ASSERT_EQ(DisposeInactiveImage(), 0);
+    }
+    SetActiveWindow(main);
+    EXPECT_EQ(s.ActiveFlag, 1);
+    DestroyWindow(other);
+    UnregisterClassA(wc.lpszClassName, wc.hInstance);
+    s.RunWhileInactiveFlag = runWhileInactive;
+}
+
+}  // namespace
