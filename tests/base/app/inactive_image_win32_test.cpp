@@ -153,21 +153,43 @@ std::string CheckWindowAgain(const std::vector<Probe>& probes) {
     return wrong;
 }
 
+// A second window of the process beside the main one (so that it covers nothing of the client
+// area), which can take the activation; on leaving, the main window is active again, the picture
+// gone and the run-while-inactive flag as it was, also after a failed assertion.
+class OtherWindow {
+public:
+    OtherWindow() {
+        RECT client{};
+        GetClientScreenRect(&client);
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = OtherWindowProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = kClass;
+        RegisterClassA(&wc);
+        window_ = CreateWindowExA(0, kClass, "", WS_POPUP | WS_VISIBLE, client.right + 20, client.top, 40, 40, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
+        runWhileInactive_ = g_SystemState.RunWhileInactiveFlag;
+    }
+    ~OtherWindow() {
+        SetActiveWindow(GetMainWindow());
+        DisposeInactiveImage();
+        DestroyWindow(window_);
+        UnregisterClassA(kClass, GetModuleHandleA(nullptr));
+        g_SystemState.RunWhileInactiveFlag = runWhileInactive_;
+    }
+    HWND Window() const { return window_; }
+
+private:
+    static constexpr const char* kClass = "QvInactiveTestOther";
+    HWND window_ = nullptr;
+    int runWhileInactive_ = 0;
+};
+
 TEST(InactivePictureUnderWine, AnInactiveWindowShowsThePictureAndKeepsItsBackScreen) {
     SystemState& s = g_SystemState;
     const HWND main = GetMainWindow();
-    RECT client{};
-    GetClientScreenRect(&client);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = OtherWindowProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "QvInactiveTestOther";
-    RegisterClassA(&wc);
-    // Beside the main window, so that it covers nothing of the client area.
-    HWND other = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, client.right + 20, client.top, 40, 40,
-                                 nullptr, nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(other, nullptr);
-    const int runWhileInactive = s.RunWhileInactiveFlag;
+    const OtherWindow other;
+    ASSERT_NE(other.Window(), nullptr);
     s.RunWhileInactiveFlag = 0;  // the repaint shows the picture only for a program that waits
 
     const struct {
@@ -198,7 +220,7 @@ TEST(InactivePictureUnderWine, AnInactiveWindowShowsThePictureAndKeepsItsBackScr
             }
         }
 
-        SetActiveWindow(other);  // the main window gets WA_INACTIVE and shows the picture
+        SetActiveWindow(other.Window());  // the main window gets WA_INACTIVE and shows the picture
         EXPECT_EQ(s.ActiveFlag, 0);
         EXPECT_EQ(s.RunWhileInactiveFlag, 0);
         EXPECT_EQ(CheckWindowAgain(probes), "") << "after the deactivation";
@@ -215,11 +237,6 @@ TEST(InactivePictureUnderWine, AnInactiveWindowShowsThePictureAndKeepsItsBackScr
         EXPECT_EQ(s.RunWhileInactiveFlag, 0);
         ASSERT_EQ(DisposeInactiveImage(), 0);
     }
-    SetActiveWindow(main);
-    EXPECT_EQ(s.ActiveFlag, 1);
-    DestroyWindow(other);
-    UnregisterClassA(wc.lpszClassName, wc.hInstance);
-    s.RunWhileInactiveFlag = runWhileInactive;
 }
 
 }  // namespace
