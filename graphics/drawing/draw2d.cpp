@@ -458,6 +458,8 @@ int G_2D_SetDrawTarget(int target, int previousTarget) {
             const GraphData* g = GetGraphData(target);
             if (g == nullptr || g->PieceCount < 1) return -1;
             if (g->Flags.TextureFlag) {
+                // The 2D road reaches only one texture: a graph of several pieces is no target.
+                if (g->PieceCount != 1) return -1;
                 const Surface3DData* p = GetSurface3DData(g->Pieces[0]);
                 const SurfaceData* d = p != nullptr ? GetSurfaceData(p->SurfaceDataHandle) : nullptr;
                 if (d == nullptr) return -1;
