@@ -227,6 +227,17 @@ TEST_F(MaskTest, MaskedDrawingIntoADerivedImageGraphLandsAtItsPositionInDirectDr
     SetCreateGraphSystemMem(0);
 }
 
+// Freeing the mask's buffer and copy ends masked drawing: what is drawn next reaches the target
+// itself, not a copy that is gone.
+TEST_F(MaskTest, FreeingTheMaskEndsMaskedDrawing) {
+    StartMaskedBackScreen();
+    ASSERT_EQ(FreeMaskScreen(), 0);
+    ASSERT_EQ(IsMaskScreenActive(), 0);
+    ASSERT_EQ(FillBox(10, 10, 20, 20, kDrawn), 0);
+    EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 12, 12), kDrawn);
+    EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 20, 20), kOld);
+}
+
 TEST_F(MaskTest, SwitchingWithoutAMaskChangesNothing) {
     StartGraphs(1);
     DrawState& d = g_DrawState;
