@@ -152,8 +152,10 @@ void StretchSourceRange(int64_t sortedStart, int64_t length, int64_t visibleStar
     *to = static_cast<LONG>(end);
 }
 
-void SetZFill(MEMIMG* z) {
-    if (z != nullptr && IsValidMemImg(z)) FillMemImg(z, nullptr, 0xFFFF);
+// Depth is cleared in the target's rectangle only (null: the whole Z image): a derived graph shares
+// its Z image with the graph it comes from.
+void SetZFill(MEMIMG* z, const RECT* area) {
+    if (z != nullptr && IsValidMemImg(z)) FillMemImg(z, area, 0xFFFF);
 }
 
 }  // namespace
@@ -381,7 +383,9 @@ int G_2D_ClearDrawTarget() {
         }
         FillMemImg(target, nullptr, BackgroundCode(target->Body->Format));
         ReleaseMemImg(&view);
-        SetZFill(s.TargetZImage);
+        const RECT area{s.TargetOffsetX, s.TargetOffsetY, s.TargetOffsetX + g_DrawState.TargetWidth,
+                        s.TargetOffsetY + g_DrawState.TargetHeight};
+        SetZFill(s.TargetZImage, &area);
         return 0;
     }
     const int target = g_DrawState.DrawTarget;
@@ -404,7 +408,9 @@ int G_2D_ClearDrawTarget() {
     if (d == nullptr) return -1;
     // Only the 2D surface's own rectangle: a derived graph shares its pixels with others.
     if (d->MemImgFlag == 1) {
-        SetZFill(&d->ZImage);
+        const RECT area{piece->SurfaceX, piece->SurfaceY, piece->SurfaceX + piece->Width,
+                        piece->SurfaceY + piece->Height};
+        SetZFill(&d->ZImage, &area);
         MEMIMG view{};
         MEMIMG* image = Surface2DImage(piece, d, &view);
         if (image == nullptr) return -1;
