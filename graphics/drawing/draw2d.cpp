@@ -40,8 +40,11 @@ struct Draw2DFrame {
     const MEMIMG* Source = nullptr;
     MEMIMG DestView{};
     MEMIMG SourceView{};
+    MEMIMG BlendView{};
     bool Software = false;
     bool Bracketed = false;  // OpenBracket opened the screen draw bracket
+    // The blend image's view is taken on both roads, and every way out of a drawing lets it go.
+    ~Draw2DFrame() { ReleaseMemImg(&BlendView); }
 };
 
 void ReleaseFrameViews(Draw2DFrame* f) {
@@ -59,7 +62,7 @@ int StartDraw(GraphData* graph, Draw2DFrame* f) {
         f->Data = f->Piece != nullptr ? GetSurfaceData(f->Piece->SurfaceDataHandle) : nullptr;
         if (f->Data == nullptr) return -1;
     }
-    f->Blend = GetBlendGraphMemImg();
+    f->Blend = GetBlendGraphMemImg(&f->BlendView);
     f->Software = IsSoftwareScreenInEffect() != 0;
     if (f->Software) {
         f->Dest = SoftwareDestination(&f->DestView);

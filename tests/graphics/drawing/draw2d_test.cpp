@@ -1021,6 +1021,43 @@ TEST_F(Draw2DTest, ClearingADerivedTargetClearsDepthOnlyInItsPlace) {
     }
 }
 
+// A blend graph derived from another weights the drawing with its own part of the shared image: the
+// result equals that of a blend graph of its own holding the same pixels, on the software screen and
+// on a locked surface (the blend graph a software image in system memory there).
+TEST_F(Draw2DTest, ADerivedBlendGraphIsReadAtItsPlace) {
+    for (const bool software : {true, false}) {
+        SCOPED_TRACE(software ? "software screen" : "locked surface");
+        StartScreen(software);
+        SetCreateGraphSystemMem(1);
+        GraphData* parent = MakeSource(40, 30, 3, "blend parent");
+        GraphData* own = MakeSource(20, 16, 4, "blend copy");
+        SetCreateGraphSystemMem(0);
+        GraphData* picture = MakeSource(20, 16, 5);
+        MEMIMG& shared = GetSurfaceData(GetSurface2D(parent->Pieces[0])->SurfaceDataHandle)->Image;
+        MEMIMG& copy = GetSurfaceData(GetSurface2D(own->Pieces[0])->SurfaceDataHandle)->Image;
+        for (int y = 0; y < 16; ++y) {
+            MemCopy(copy.Pixels + y * MemImgPitch(&copy), shared.Pixels + (8 + y) * MemImgPitch(&shared) + 10 * 2, 20 * 2);
+        }
+        const HandleValue derived = DeriveGraph(10, 8, 20, 16, parent->Handle);
+        graphs_.push_back(derived);
+        auto drawWith = [&](HandleValue blend) {
+            FillPattern(BackPixels(), BackPitch(), kW, kH, 1);
+            EXPECT_EQ(SetBlendGraph(blend, 128, 64), 0);
+            EXPECT_EQ(DrawImage(5, 6, picture->Handle, 0), 0);
+            EXPECT_EQ(SetBlendGraph(-1, 0, 0), 0);
+            return CopyOfBack();
+        };
+        auto expected = drawWith(own->Handle);
+        // The parent read from its origin gives another picture: the comparison below can tell.
+        drawWith(parent->Handle);
+        EXPECT_NE(DifferenceFrom(expected->m), "");
+        drawWith(derived);
+        EXPECT_EQ(DifferenceFrom(expected->m), "");
+        expected.reset();
+        RestartGraphs();
+    }
+}
+
 TEST_F(Draw2DTest, AFrameBoxIsTheOutlineOfItsRectangle) {
     StartScreen(true);
     MemFill(BackPixels(), 0, static_cast<size_t>(BackPitch()) * kH);
