@@ -3,7 +3,7 @@
 // of the message pump. Files of several sizes into a file and a memory block, HEAD and POST (with a
 // body larger than the socket takes at once), error statuses, a caller's own block behind the
 // memory sink's pointer, and the bad responses: a body cut short or reset (also one without a
-// length), a missing, negative, huge, wrapping, repeated or unspaced Content-Length, a body without
+// length), a missing, negative, non-numeric, huge, wrapping, repeated or unspaced Content-Length, a body without
 // a length whose connection ends late, a header line without an end, malformed status lines, a body
 // longer than its Content-Length; and a dotted address taken without a lookup. (A response that stops inside a short line and closes is
 // not among them: Wine reports no close while unread bytes wait, so under Wine that download
@@ -148,7 +148,10 @@ TEST_F(HttpTest, BadResponsesAreRefusedOrEndedAndNothingCutShortIsComplete) {
         {"/bad/truncated", kMemory, 2, 3, 0, nullptr},
         {"/bad/nolength", kFile, 0, -1, 3000, nullptr},
         {"/bad/nolength", kMemory, 2, 2, 0, "Content-Length のない応答はメモリに受け取れません"},
-        {"/bad/negative", kFile, 2, 2, 0, "受け取れない Content-Length です (-5)"},
+        // A value that is not digits alone is no length, and refused.
+        {"/bad/negative", kFile, 2, 2, 0, "受け取れない Content-Length です (-1)"},
+        {"/bad/dash", kMemory, 2, 2, 0, "受け取れない Content-Length です (-1)"},
+        {"/bad/digitsletters", kFile, 2, 2, 0, "受け取れない Content-Length です (-1)"},
         {"/bad/huge", kMemory, 2, 2, 0, "受け取れない Content-Length です (2147483647)"},
         {"/bad/wrapping", kMemory, 2, 2, 0, "受け取れない Content-Length です (2147483647)"},
         {"/bad/longer", kFile, 0, -1, 10, nullptr},
