@@ -2,6 +2,8 @@
 // font and the re-creation of every font after a device loss. See font_handle.h.
 #include "font/font_handle.h"
 
+#include <climits>
+
 #include "base/log.h"
 #include "base/memory.h"
 #include "base/strutil.h"
@@ -36,53 +38,73 @@ int IsGlyphCacheGraph(HandleValue graph) {
     return 0;
 }
 
+// Sizes are worked out in 64 bits and refused where they leave the int range: an edge or a face near
+// it must not wrap into a small, a zero or a negative cell, nor into a small cache.
+static bool FitsInt(int64_t value) { return value >= 0 && value <= INT_MAX; }
+
 FontCellGeometry ComputeFontCellGeometry(int maxCharWidth, int height, int edgeSize) {
     FontCellGeometry g{};
-    g.CellWidth = (maxCharWidth + 2 + 2 * edgeSize + 7) / 8 * 8;
-    g.CellHeight = height + 2 * edgeSize;
-    if (g.CellHeight % 2 != 0) g.CellHeight++;
-    g.CellSize = g.CellWidth > g.CellHeight ? g.CellWidth : g.CellHeight;
+    const int64_t width = (int64_t{maxCharWidth} + 2 + 2 * int64_t{edgeSize} + 7) / 8 * 8;
+    int64_t high = int64_t{height} + 2 * int64_t{edgeSize};
+    if (high % 2 != 0) high++;
+    const int64_t cell = width > high ? width : high;
+    if (cell < 1 || !FitsInt(width) || !FitsInt(high)) return g;
+    g.CellWidth = static_cast<int>(width);
+    g.CellHeight = static_cast<int>(high);
+    g.CellSize = static_cast<int>(cell);
     return g;
 }
 
+// A side of the texture cache doubles no further than this: the cache graph of an edged font, twice
+// as wide, still has an int width.
+constexpr int kMaxTextureCacheSide = 1 << 29;
+
 GlyphCacheGeometry ComputeTextureCacheGeometry(int cellSize, int cacheSize) {
     GlyphCacheGeometry g{};
+    if (cellSize < 1) return g;
+    int width = 512, height = 512;
     if (cacheSize == 0) {
-        g.Width = g.Height = 512;
-        while ((g.Width / cellSize) * (g.Height / cellSize) < 10) {
-            if (g.Width <= g.Height) {
-                g.Width *= 2;
-            } else {
-                g.Height *= 2;
-            }
+        while ((width / cellSize) * (height / cellSize) < 10) {
+            int& side = width <= height ? width : height;
+            if (side >= kMaxTextureCacheSide) return g;
+            side *= 2;
         }
     } else {
         int root = 0;
-        while ((root + 1) * (root + 1) <= cacheSize) ++root;
-        const int wanted = (root + 1) * cellSize;
+        while (int64_t{root + 1} * (root + 1) <= cacheSize) ++root;
+        const int64_t wanted = int64_t{root + 1} * cellSize;
         int side = 8;
-        while (side < wanted) side *= 2;
-        g.Width = g.Height = side;
+        while (side < wanted) {
+            if (side >= kMaxTextureCacheSide) return g;
+            side *= 2;
+        }
+        width = height = side;
     }
-    const int capacity = (g.Width / cellSize) * (g.Height / cellSize);
-    g.Capacity = capacity < kGlyphCapacityLimit ? capacity : kGlyphCapacityLimit;
-    g.GlyphsPerColumn = g.Height / cellSize;
+    const int64_t capacity = int64_t{width / cellSize} * (height / cellSize);
+    g.Width = width;
+    g.Height = height;
+    g.Capacity = capacity < kGlyphCapacityLimit ? static_cast<int>(capacity) : kGlyphCapacityLimit;
+    g.GlyphsPerColumn = height / cellSize;
     return g;
 }
 
 GlyphCacheGeometry ComputeBitmapCacheGeometry(int cellSize, int cacheSize, int bitsPerPixel) {
     GlyphCacheGeometry g{};
-    int capacity = cacheSize;
+    if (cellSize < 1) return g;
+    int64_t capacity = cacheSize;
     if (capacity == 0) {
-        capacity = 0x50000 / (cellSize * cellSize);
+        capacity = 0x50000 / (int64_t{cellSize} * cellSize);
         if (capacity < 20) capacity = 20;
     }
     if (capacity > kGlyphCapacityLimit) capacity = kGlyphCapacityLimit;
-    g.Capacity = capacity;
+    const int64_t height = capacity * cellSize;
+    const int64_t pitch = (int64_t{bitsPerPixel} * cellSize + 7) / 8;
+    if (!FitsInt(height) || !FitsInt(pitch * height)) return g;
+    g.Capacity = static_cast<int>(capacity);
     g.Width = cellSize;
-    g.Height = capacity * cellSize;
-    g.GlyphsPerColumn = capacity;
-    g.Pitch = (bitsPerPixel * g.Width + 7) / 8;
+    g.Height = static_cast<int>(height);
+    g.GlyphsPerColumn = static_cast<int>(capacity);
+    g.Pitch = static_cast<int>(pitch);
     return g;
 }
 
@@ -156,8 +178,8 @@ int SetUpTextureCache(FontData* f, HandleValue handle) {
     f->CacheHeight = g.Height;
     f->Capacity = g.Capacity;
     f->GlyphsPerColumn = g.GlyphsPerColumn;
-    f->CacheGraphLost = 1;
-    if (PrepareGlyphCacheTarget(handle) != 0) {
+    f->CacheGraphLost = g.Capacity > 0 ? 1 : 0;
+    if (g.Capacity == 0 || PrepareGlyphCacheTarget(handle) != 0) {
         AddLogText("テクスチャ文字キャッシュの作成に失敗しました\n");
         f->TextureCache = 0;
         return 1;
@@ -167,10 +189,16 @@ int SetUpTextureCache(FontData* f, HandleValue handle) {
     const ColorData* format = antialias ? GetTextureColorDataByFlags(1, 0, 0, 0) : GetTextureColorDataByFlags(0, 1, 0, 0);
     GraphImage& image = f->GlyphImage;
     image.Format = *format;
-    image.Width = edged ? f->CellSize * 2 : f->CellSize;
-    image.Height = edged ? f->CellSize + 2 * f->EdgeSize : f->CellSize;
+    const int64_t width = edged ? int64_t{f->CellSize} * 2 : f->CellSize;
+    const int64_t height = edged ? int64_t{f->CellSize} + 2 * int64_t{f->EdgeSize} : f->CellSize;
+    const int64_t bytes = width * height * format->PixelByte;
+    if (!FitsInt(width * format->PixelByte) || !FitsInt(height) || !FitsInt(bytes)) {
+        return AddLogText("文字キャッシュ処理用メモリの確保に失敗しました\n");
+    }
+    image.Width = static_cast<int>(width);
+    image.Height = static_cast<int>(height);
     image.Pitch = image.Width * format->PixelByte;
-    image.Pixels = LibraryCalloc(image.Width * image.Height * format->PixelByte);
+    image.Pixels = LibraryCalloc(static_cast<int>(bytes));
     if (image.Pixels == nullptr) return AddLogText("文字キャッシュ処理用メモリの確保に失敗しました\n");
     return 0;
 }
@@ -184,7 +212,8 @@ int SetUpBitmapCache(FontData* f, HandleValue handle) {
     f->CacheHeight = g.Height;
     f->GlyphsPerColumn = g.GlyphsPerColumn;
     f->CacheBitmapPitch = g.Pitch;
-    f->CacheBitmap = static_cast<uint8_t*>(LibraryAlloc(g.Pitch * g.Height));
+    // A cache that cannot be sized in an int has no memory to be had either.
+    if (g.Capacity > 0) f->CacheBitmap = static_cast<uint8_t*>(LibraryAlloc(g.Pitch * g.Height));
     if (f->CacheBitmap == nullptr) {
         return AddLogText("フォントのキャッシュ用メモリの確保に失敗しました in CreateFontToHandle");
     }

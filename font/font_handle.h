@@ -107,7 +107,8 @@ int ShutdownFontSystem();
 int RebuildAllFonts();
 int InitFontManager();
 
-// Cache geometry, fixed at creation from the text metrics.
+// Cache geometry, fixed at creation from the text metrics. A cell below 1 pixel or beyond the int
+// range comes back as all zeros.
 struct FontCellGeometry {
     int CellWidth, CellHeight, CellSize;
 };
@@ -115,7 +116,8 @@ FontCellGeometry ComputeFontCellGeometry(int maxCharWidth, int height, int edgeS
 struct GlyphCacheGeometry {
     int Width, Height, Capacity, GlyphsPerColumn, Pitch;
 };
-// cacheSize 0: automatic. Pitch is 0 for a texture cache.
+// cacheSize 0: automatic. Pitch is 0 for a texture cache. A cache that cannot be sized in an int
+// (its sides, or the bitmap's bytes), or a cell of 0, comes back as all zeros: capacity 0.
 GlyphCacheGeometry ComputeTextureCacheGeometry(int cellSize, int cacheSize);
 GlyphCacheGeometry ComputeBitmapCacheGeometry(int cellSize, int cacheSize, int bitsPerPixel);
 

@@ -1,9 +1,30 @@
 // HTTP response text on arbitrary bytes: lines are taken off a 255-byte peek window as the
-// download does, the first as the status line, the rest as headers.
+// download does, the first as the status line, the rest as headers. A Content-Length value is
+// checked against a model: digits alone between optional blanks give their number (INT_MAX when too
+// large for an int), anything else -1.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "net/http_text.h"
+
+namespace {
+
+int ModelContentLength(const char* line) {
+    std::string v(line + std::strlen("Content-Length:"));
+    v.erase(0, v.find_first_not_of(" \t") == std::string::npos ? v.size() : v.find_first_not_of(" \t"));
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.pop_back();
+    if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) return -1;
+    const size_t nonzero = v.find_first_not_of('0');
+    if (nonzero == std::string::npos) return 0;
+    v = v.substr(nonzero);
+    if (v.size() > 10 || std::stoll(v) > INT_MAX) return INT_MAX;
+    return static_cast<int>(std::stoll(v));
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t pos = 0;
@@ -21,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         int length = 0;
-        (void)ParseContentLength(line, &length);
+        const bool header = std::strncmp(line, "Content-Length:", 15) == 0;
+        if (ParseContentLength(line, &length) != (header ? 1 : 0)) __builtin_trap();
+        if (header && length != ModelContentLength(line)) __builtin_trap();
         char host[kHttpHostSize], path[kHttpPathSize], file[kHttpPathSize];
         int port;
         if (SplitUrl(line, host, path, file, &port) == 0) {

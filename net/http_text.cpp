@@ -87,26 +87,38 @@ int EncodeUrl(char* text, int textSize, int mode, int countOnly) {
     return count;
 }
 
+static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads the run of digits at *p and moves past it; the magnitude is read whole however many zeros
+// lead, and one too large for an int comes back as INT_MAX (or, for a negative number, the
+// magnitude of INT_MIN), so that it is refused rather than passing for what its low bits say.
+static long long ReadDigits(const char** p, bool negative) {
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    const char* q = *p;
+    while (*q == '0') ++q;
+    long long magnitude = 0;
+    for (; IsDigit(*q); ++q) {
+        if (magnitude <= limit) magnitude = magnitude * 10 + (*q - '0');
+        if (magnitude > limit) magnitude = limit + 1;
+    }
+    *p = q;
+    return magnitude > limit ? limit : magnitude;
+}
+
 // The decimal number that text holds, read as StrToInt reads it (what comes before its first digit
-// or minus sign is passed over; -1 when there is none). StrToInt keeps a number's low 32 bits and
-// reads no more than 32 digits, leading zeros included; a number too large for an int is taken as
-// the largest (or smallest) int instead, so that it is refused rather than passing for what its low
-// bits happen to say, and its digits are all read however many zeros lead.
+// or minus sign is passed over; -1 when there is none), except that a number too large for an int
+// is taken as the largest (or smallest) int instead of its low 32 bits.
 static int ParseNumber(const char* text) {
     const char* p = text;
-    while (*p != '\0' && *p != '-' && !(*p >= '0' && *p <= '9')) ++p;
+    while (*p != '\0' && *p != '-' && !IsDigit(*p)) ++p;
     const bool negative = *p == '-';
     if (negative) ++p;
-    if (!(*p >= '0' && *p <= '9')) return StrToInt(text);
-    while (*p == '0') ++p;
-    long long magnitude = 0;
-    for (int digits = 0; *p >= '0' && *p <= '9'; ++p) {
-        magnitude = magnitude * 10 + (*p - '0');
-        if (++digits > 10 || magnitude > (negative ? -static_cast<long long>(INT_MIN) : INT_MAX))
-            return negative ? INT_MIN : INT_MAX;
-    }
+    if (!IsDigit(*p)) return StrToInt(text);
+    const long long magnitude = ReadDigits(&p, negative);
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
+
+static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 int ParseHttpNumber(const char* line) {
     const char* blank = StrFindChar(line, ' ');
@@ -126,8 +138,18 @@ int FindHttpLine(const char* data, int length, char* line) {
 int ParseContentLength(const char* line, int* value) {
     static const char kName[] = "Content-Length:";
     if (StrLength(line) < sizeof kName - 1 || StrCompareN(line, kName, sizeof kName - 1) != 0) return 0;
-    // The value follows the colon, with or without blanks or tabs before it.
-    *value = ParseNumber(line + sizeof kName - 1);
+    // The value is digits alone, with or without blanks or tabs before and after them (and the
+    // carriage return that ends the line). Anything else is no length: a sign, letters before or
+    // after the digits, or no digits at all.
+    const char* p = line + sizeof kName - 1;
+    while (IsBlank(*p)) ++p;
+    if (!IsDigit(*p)) {
+        *value = -1;
+        return 1;
+    }
+    const long long number = ReadDigits(&p, false);
+    while (IsBlank(*p) || *p == '\r') ++p;
+    *value = *p == '\0' ? static_cast<int>(number) : -1;
     return 1;
 }
 

@@ -20,8 +20,9 @@ int ParseHttpNumber(const char* line);
 // Finds the first line feed in the length bytes at data (length at most kHttpLineSize - 1) and copies
 // the bytes before it into line; returns the bytes to take off (line plus its line feed), or -1.
 int FindHttpLine(const char* data, int length, char* line);
-// 1 when the line is a "Content-Length:" header, with *value set to the number after the colon
-// (blanks or tabs may stand before it; -1 when there is none); 0 for another line.
+// 1 when the line is a "Content-Length:" header, with *value set to the number after the colon:
+// digits alone, with blanks or tabs before and after them allowed; -1 for a value that is anything
+// else, INT_MAX for one too large for an int. 0 for another line.
 int ParseContentLength(const char* line, int* value);
 const char* FormatByteSize(double bytes, char* text, int textSize);
 int FormatDuration(int ms, char* text, int textSize);

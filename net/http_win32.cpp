@@ -271,8 +271,10 @@ static int ReadBody(DownloadData* d) {
                 WriteFile(d->file, g_FileChunk, static_cast<DWORD>(n), &written, nullptr);
             }
         } else {
+            // Into the download's own block: the caller's pointer only tells the caller where it is,
+            // and the caller may have cleared or moved it since.
             const int want = d->contentLength - d->received;
-            n = want > 0 ? NetWorkRecv(d->network, static_cast<char*>(*d->memory) + d->received, want) : 0;
+            n = want > 0 ? NetWorkRecv(d->network, static_cast<char*>(d->memoryBlock) + d->received, want) : 0;
         }
         if (n < 0) return 1;
         d->received += n;

@@ -179,8 +179,16 @@ int StartMusic(int music, int playType) {
 int OnMciNotify() {
     MusicState& s = g_MusicState;
     if (s.MciLoop == 1) {
-        g_MusicDriver.Play(s.MciDeviceId, 1);
-        s.MciPlaying = 1;
+        if (g_MusicDriver.Play(s.MciDeviceId, 1) == 0) {
+            s.MciPlaying = 1;
+            return 0;
+        }
+        // No notice follows a play that did not start: the music has ended here, and its device
+        // is closed as at the end of a play that does not loop.
+        AddLogText("ＭＩＤＩ演奏のループ再生に失敗しました\n");
+        s.MciLoop = 0;
+        CloseSequencer(s.MciDeviceId);
+        s.MciPlaying = 0;
     } else if (s.MciPlaying == 1) {
         CloseSequencer(s.MciDeviceId);
         s.MciPlaying = 0;

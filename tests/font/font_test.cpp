@@ -3,6 +3,7 @@
 // software image compared with what the placement rules give for the fake glyphs.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,89 @@ TEST(FontGeometry, CellsAndCachesFollowTheMetrics) {
     }
     // One bit per pixel: a 24-pixel row is 3 bytes.
     EXPECT_EQ(ComputeBitmapCacheGeometry(24, 0, 1).Pitch, 3);
+}
+
+TEST(FontGeometry, CellsAndCachesThatCannotBeSizedInAnIntComeBackEmpty) {
+    // Cells from the metrics and the edge: width (w + 2 + 2e) rounded up to 8, height h + 2e made even.
+    struct CellRow {
+        int maxCharWidth, height, edge;
+        int cell;  // 0: refused
+    };
+    const CellRow cells[] = {
+        {16, 16, 30000, 60024},             // 60025 -> 60024 wide, 60016 high
+        {16, 16, 32756, 65536},             // its square is 2^32
+        {16, 16, 1073741811, 2147483640},   // 2147483647 rounds down to 2147483640, the last that fits
+        {16, 16, 1073741812, 0},            // 2147483649 rounds to 2^31
+        {16, 16, 1 << 30, 0},
+        {16, 16, INT_MAX, 0},
+        {INT_MAX, 16, 0, 0},
+        {16, INT_MAX - 1, 0, INT_MAX - 1},  // already even
+        {16, INT_MAX, 0, 0},                // made even: 2^31
+        {16, 16, -9, 0},                    // 0 wide, -2 high
+        {16, 16, -20, 0},
+    };
+    for (const CellRow& r : cells) {
+        SCOPED_TRACE(std::to_string(r.maxCharWidth) + " x " + std::to_string(r.height) + " edge " +
+                     std::to_string(r.edge));
+        const FontCellGeometry c = ComputeFontCellGeometry(r.maxCharWidth, r.height, r.edge);
+        EXPECT_EQ(c.CellSize, r.cell);
+        if (r.cell == 0) {
+            EXPECT_EQ(c.CellWidth, 0);
+            EXPECT_EQ(c.CellHeight, 0);
+        }
+    }
+
+    // Bitmap caches beyond 362-pixel cells hold 20 glyphs: 20 x cell rows of the pitch.
+    struct CacheRow {
+        int cell, bits;
+        int height;  // 0: refused
+    };
+    const CacheRow bitmaps[] = {
+        {10362, 8, 207240},   // 20 x 10362^2 = 2147420880 bytes
+        {10363, 8, 0},        // 2147835380
+        {29305, 1, 586100},   // 3664 x 586100 = 2147470400
+        {29306, 1, 0},        // 3664 x 586120 = 2147543680
+        {46341, 8, 0},        // the first cell whose square leaves the int range
+        {60024, 8, 0},
+        {65536, 8, 0},        // the square wraps to 0
+        {65536, 1, 0},
+        {INT_MAX, 1, 0},
+        {0, 8, 0},
+        {-8, 8, 0},
+    };
+    for (const CacheRow& r : bitmaps) {
+        SCOPED_TRACE("bitmap cell " + std::to_string(r.cell) + " bits " + std::to_string(r.bits));
+        const GlyphCacheGeometry b = ComputeBitmapCacheGeometry(r.cell, 0, r.bits);
+        EXPECT_EQ(b.Height, r.height);
+        EXPECT_EQ(b.Capacity, r.height == 0 ? 0 : 20);
+        EXPECT_EQ(b.Width, r.height == 0 ? 0 : r.cell);
+    }
+
+    // Texture caches double a side at a time up to 2^29: a cell of 2^27 fits 4 x 4 glyphs in the
+    // largest, one pixel more only 3 x 3.
+    struct TextureRow {
+        int cell, cacheSize;
+        int side, capacity;  // 0: refused
+    };
+    const TextureRow textures[] = {
+        {1 << 27, 0, 1 << 29, 16},
+        {(1 << 27) + 1, 0, 0, 0},
+        {1 << 30, 0, 0, 0},
+        {INT_MAX, 0, 0, 0},
+        {2147483640, 0, 0, 0},
+        {0, 0, 0, 0},
+        // A given size: (46340 + 1) x 24 pixels rounds up to 2^21, and the capacity stops at 2024.
+        {24, INT_MAX, 1 << 21, 2024},
+        {1 << 24, 100, 1 << 28, 256},  // 11 x 2^24 rounds up to 2^28
+        {1 << 26, 100, 0, 0},          // 11 x 2^26 would need 2^30
+    };
+    for (const TextureRow& r : textures) {
+        SCOPED_TRACE("texture cell " + std::to_string(r.cell) + " size " + std::to_string(r.cacheSize));
+        const GlyphCacheGeometry t = ComputeTextureCacheGeometry(r.cell, r.cacheSize);
+        EXPECT_EQ(t.Width, r.side);
+        EXPECT_EQ(t.Height, r.side);
+        EXPECT_EQ(t.Capacity, r.capacity);
+    }
 }
 
 TEST(FontLeadByte, ShiftJisRangesAndTheHangeulRule) {
@@ -185,6 +269,59 @@ TEST_F(FontTest, CreationDefaultsEdgeAndAntialiasRules) {
     g_FakeGdi.oemCodePage = 949;
     EXPECT_EQ(GetFontData(CreateFontToHandle("", 12, -1, -1, -1, -1, 0, -1, -1))->CharsetIndex, 2);
 }
+
+// Sizes reach the cell through the metrics GDI gives for them, edge sizes directly. Each is refused
+// with the cache's failure, and leaves no record, GDI font or memory behind (the last two are checked
+// at the end of the test).
+class UnsizableFontTest : public FontTest {
+protected:
+    void ExpectRefused(int software) {
+        struct Row {
+            int size, type, edge;
+        };
+        const Row rows[] = {
+            {16, 1, 30000},       // a cell of 60024, whose square leaves the int range
+            {16, 1, 32756},       // a cell of 65536, whose square wraps to 0
+            {16, 3, 1 << 30},     // the cell itself leaves the int range
+            {16, 1, INT_MAX},
+            {16, 1, 1073741811},  // the largest cell an int holds, far too large for a cache
+            {16, 1, -20},         // no cell at all
+            {30000, 0, -1},       // 1 bit per pixel: 3751 x 20 x 30008 bytes
+            {65536, 0, -1},
+            {1 << 30, 2, -1},
+            {INT_MAX, 0, -1},
+        };
+        Start(software);
+        for (const Row& r : rows) {
+            SCOPED_TRACE("size " + std::to_string(r.size) + " type " + std::to_string(r.type) + " edge " +
+                         std::to_string(r.edge));
+            g_FakeGdi.tmHeight = r.size;
+            g_FakeGdi.tmMaxCharWidth = r.size;
+            g_FakeGdi.tmAscent = r.size;
+            Log().clear();
+            EXPECT_EQ(CreateFontToHandle("", r.size, 6, r.type, -1, r.edge, 0, -1, -1), -1);
+            EXPECT_NE(Log().find("フォントのキャッシュ用メモリの確保に失敗しました in CreateFontToHandle"),
+                      std::string::npos)
+                << Log();
+            // A texture cache is given up first and the bitmap cache tried.
+            EXPECT_EQ(Log().find("テクスチャ文字キャッシュの作成に失敗しました") != std::string::npos, software == 0);
+            int fonts = 0;
+            for (const FontData* f : g_FontManager.Fonts) fonts += f != nullptr ? 1 : 0;
+            EXPECT_EQ(fonts, 1) << "only the default font";
+            EXPECT_EQ(g_FakeGdi.liveFonts, 1);
+        }
+        // A large edge whose cache can be sized is made.
+        g_FakeGdi.tmHeight = g_FakeGdi.tmMaxCharWidth = 16;
+        g_FakeGdi.tmAscent = 12;
+        const HandleValue h = CreateFontToHandle("", 16, 6, 1, -1, 100, 0, -1, -1);
+        ASSERT_NE(h, -1) << Log();
+        EXPECT_EQ(GetFontData(h)->CellSize, 224);  // 16 + 2 + 200 -> 224 wide, 216 high
+        EXPECT_EQ(GetFontData(h)->TextureCache, software == 0 ? 1 : 0);
+    }
+};
+
+TEST_F(UnsizableFontTest, FontsWhoseCellsCannotBeSizedInAnIntAreRefusedByTheBitmapCache) { ExpectRefused(1); }
+TEST_F(UnsizableFontTest, FontsWhoseCellsCannotBeSizedInAnIntAreRefusedByTheTextureCacheToo) { ExpectRefused(0); }
 
 TEST_F(FontTest, FacesFallBackThroughTheCharsets) {
     Start(1);

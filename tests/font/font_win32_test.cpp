@@ -1,10 +1,11 @@
 // Fonts under Wine with the real GDI: the default face resolves to an installed Japanese font, and
 // Japanese strings drawn into the software back screen match the glyph bitmaps GDI itself returns for
-// the same characters, placed by the layout rules; measuring, edges, vertical text, and one GDI
-// fetch per character, counted through the font seam.
+// the same characters, placed by the layout rules; measuring, edges, vertical text, one GDI fetch per
+// character, counted through the font seam, and the refusal of edges too large to size a cell for.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -157,6 +158,25 @@ TEST(FontsUnderWine, ScaledTextOfABitmapCacheIsDrawnUnscaled) {
     EXPECT_EQ(CompareBackScreen(expected), "");
     EXPECT_EQ(RenderGlyphString(0, 0, 0, 1, 2.0, 3.0, kJapanese, 0, nullptr, nullptr, 1, font, 0, -1, 0, nullptr),
               advance);
+    ReleaseFontHandle(font);
+}
+
+// Edges that make a cell past what an int can size are refused, and the fonts around them stay as
+// they were. (Sizes cannot do it here: for heights near the int range the GDI gives metrics of a
+// pixel or two.)
+TEST(FontsUnderWine, FontsWhoseCellsCannotBeSizedAreRefused) {
+    int before = 0;
+    for (const FontData* f : g_FontManager.Fonts) before += f != nullptr ? 1 : 0;
+    for (int edge : {30000, 32756, 1 << 30, INT_MAX}) {
+        SCOPED_TRACE(edge);
+        EXPECT_EQ(CreateFontToHandle("", 16, 6, 1, -1, edge, 0, -1, -1), -1);
+        EXPECT_EQ(CreateFontToHandle("", 16, 6, 3, -1, edge, 0, -1, -1), -1);
+    }
+    int after = 0;
+    for (const FontData* f : g_FontManager.Fonts) after += f != nullptr ? 1 : 0;
+    EXPECT_EQ(after, before);
+    const HandleValue font = CreateFontToHandle(nullptr, 16, 6, 1, -1, -1, 0, -1, -1);
+    EXPECT_NE(font, -1);
     ReleaseFontHandle(font);
 }
 

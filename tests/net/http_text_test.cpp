@@ -100,19 +100,35 @@ TEST(HttpText, ContentLengthHeaders) {
     };
     const Case cases[] = {
         {"Content-Length: 10\r", 1, 10},
+        {"Content-Length: 12", 1, 12},
         // Blanks after the colon are optional, and a tab may stand for them.
         {"Content-Length:10\r", 1, 10},
         {"Content-Length:\t10\r", 1, 10},
         {"Content-Length: \t  4096", 1, 4096},
         {"Content-Length:7 \r", 1, 7},
+        {"Content-Length:  12  ", 1, 12},
+        // Digits only: anything else is no length at all, as an empty value is.
         {"Content-Length:", 1, -1},
         {"Content-Length:\r", 1, -1},
-        {"Content-Length:-5", 1, -5},
+        {"Content-Length: ", 1, -1},
+        {"Content-Length: -", 1, -1},
+        {"Content-Length: - 5", 1, -1},
+        {"Content-Length:-5", 1, -1},
+        {"Content-Length: +5", 1, -1},
+        {"Content-Length: abc12", 1, -1},
+        {"Content-Length: 12abc", 1, -1},
+        {"Content-Length: 1 2", 1, -1},
+        {"Content-Length: 12\rx", 1, -1},
+        {"Content-Length: 0x10", 1, -1},
+        {"Content-Length:\t-0000000000000000000000000000000000000007", 1, -1},
+        // Numbers beyond an int are taken as its largest, which no download accepts.
+        {"Content-Length: 2147483647", 1, 2147483647},
+        {"Content-Length: 2147483648", 1, 2147483647},
         {"Content-Length:4294967306", 1, 2147483647},
         {"Content-Length: 4294967306", 1, 2147483647},
+        {"Content-Length: 99999999999999999999999999999999999999999", 1, 2147483647},
         // Leading zeros, more of them than a number is read to, and trailing blanks.
         {"Content-Length: 0000000000000000000000000000000000000010 \t\r", 1, 10},
-        {"Content-Length:\t-0000000000000000000000000000000000000007", 1, -7},
         {"Content-Length: 0000000000000000000000000000000000000000", 1, 0},
         {"content-length: 10", 0, 99},
         {"Content-Len", 0, 99},

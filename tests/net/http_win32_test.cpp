@@ -2,17 +2,19 @@
 // with_peers.sh): a download slot is filled as a starter would fill it and driven by the pollers
 // of the message pump. Files of several sizes into a file and a memory block, HEAD and POST (with a
 // body larger than the socket takes at once), error statuses, a caller's own block behind the
-// memory sink's pointer, and the bad responses: a body cut short or reset (also one without a
-// length), a missing, negative, huge, wrapping, repeated or unspaced Content-Length, a body without
-// a length whose connection ends late, a header line without an end, malformed status lines, a body
-// longer than its Content-Length; and a dotted address taken without a lookup. (A response that stops inside a short line and closes is
-// not among them: Wine reports no close while unread bytes wait, so under Wine that download
-// waits.)
+// memory sink's pointer, a caller that moves or clears that pointer mid-download, and the bad
+// responses: a body cut short or reset (also one without a length), a missing, negative,
+// non-numeric, huge, wrapping, repeated or unspaced Content-Length, a body without a length whose
+// connection ends late, a header line without an end, malformed status lines, a body longer than
+// its Content-Length; and a dotted address taken without a lookup. (A response that stops inside a
+// short line and closes is not among them: Wine reports no close while unread bytes wait, so under
+// Wine that download waits.)
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -52,9 +54,10 @@ protected:
     void TearDown() override { EXPECT_EQ(g_TrackedMemory.totalSize, memoryBefore_); }
 
     // Fills a slot, opens its connection and pumps until the download has a result.
-    // A memory sink's pointer starts as callerBlock.
+    // A memory sink's pointer starts as callerBlock; change, when given, is called with the pointer
+    // once, between two passes, as soon as the download has put its block there.
     static Outcome Download(const std::string& path, int method, Sink sink, const std::string& post = "",
-                            void* callerBlock = nullptr) {
+                            void* callerBlock = nullptr, const std::function<void(void*&)>& change = nullptr) {
         Outcome out;
         const int slot = AllocDownloadSlot();
         EXPECT_NE(slot, -1);
@@ -80,23 +83,32 @@ protected:
         char file[kHttpPathSize];
         d->network = OpenHttpConnection(url.c_str(), 0, ip, d->host, d->path, file, &d->port);
         EXPECT_NE(d->network, -1) << NetLogText();
-        EXPECT_TRUE(PumpUntil([d] { return d->result != -1; }, 15000)) << path << " never finished\n" << NetLogText();
+        bool changed = false;
+        const auto finished = [&] {
+            if (change && !changed && d->memoryBlock != nullptr) {
+                changed = true;
+                change(block);
+            }
+            return d->result != -1;
+        };
+        EXPECT_TRUE(PumpUntil(finished, 15000)) << path << " never finished\n" << NetLogText();
         out.result = d->result;
         out.detail = d->detail;
         out.contentLength = d->contentLength;
         out.pointer = block;
         const int received = d->received;
+        void* own = d->memoryBlock;  // the download's block; a failed download has freed it
         EXPECT_EQ(CloseDownload(slot), 0);
         if (sink == kFile) {
             std::ifstream in(fileName, std::ios::binary);
             out.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             in.close();
             DeleteFileA(fileName.c_str());
-        } else if (block && block != callerBlock) {
-            out.blockHeld = true;
-            const uint8_t* p = static_cast<const uint8_t*>(block);
+        } else if (own != nullptr) {
+            out.blockHeld = block == own;
+            const uint8_t* p = static_cast<const uint8_t*>(own);
             out.body.assign(p, p + received);
-            TrackedFree(block);
+            TrackedFree(own);
         }
         return out;
     }
@@ -148,7 +160,10 @@ TEST_F(HttpTest, BadResponsesAreRefusedOrEndedAndNothingCutShortIsComplete) {
         {"/bad/truncated", kMemory, 2, 3, 0, nullptr},
         {"/bad/nolength", kFile, 0, -1, 3000, nullptr},
         {"/bad/nolength", kMemory, 2, 2, 0, "Content-Length のない応答はメモリに受け取れません"},
-        {"/bad/negative", kFile, 2, 2, 0, "受け取れない Content-Length です (-5)"},
+        // A value that is not digits alone is no length, and refused.
+        {"/bad/negative", kFile, 2, 2, 0, "受け取れない Content-Length です (-1)"},
+        {"/bad/dash", kMemory, 2, 2, 0, "受け取れない Content-Length です (-1)"},
+        {"/bad/digitsletters", kFile, 2, 2, 0, "受け取れない Content-Length です (-1)"},
         {"/bad/huge", kMemory, 2, 2, 0, "受け取れない Content-Length です (2147483647)"},
         {"/bad/wrapping", kMemory, 2, 2, 0, "受け取れない Content-Length です (2147483647)"},
         {"/bad/longer", kFile, 0, -1, 10, nullptr},
@@ -218,6 +233,24 @@ TEST_F(HttpTest, ACallersOwnBlockBehindThePointerIsNotTheDownloadsToFree) {
         const bool callersLive = g_TrackedMemory.totalSize == before;
         EXPECT_TRUE(callersLive) << g_TrackedMemory.totalSize - before;
         if (callersLive) TrackedFree(callers);
+    }
+}
+
+TEST_F(HttpTest, TheBodyGoesIntoTheDownloadsBlockWhateverTheCallerDoesWithItsPointer) {
+    // Once the download has put its block into the caller's pointer, the caller moves the pointer
+    // to a block of its own, or clears it. The body of a million bytes, which takes many passes,
+    // still arrives whole in the download's block, and nothing is written where the pointer points.
+    const size_t size = 1000003;
+    Bytes callers(size + 64, 0xEE);
+    for (bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "cleared" : "moved");
+        void* moved = clear ? nullptr : callers.data();
+        const Outcome o = Download("/size-1000003.bin", 0, kMemory, "", nullptr, [&](void*& p) { p = moved; });
+        EXPECT_EQ(o.result, 0) << NetLogText();
+        EXPECT_EQ(o.pointer, moved);
+        EXPECT_FALSE(o.blockHeld);
+        EXPECT_TRUE(o.body == PatternBytes(size)) << o.body.size();
+        EXPECT_TRUE(callers == Bytes(size + 64, 0xEE));
     }
 }
 

@@ -128,6 +128,9 @@ BAD_RESPONSES = {
     # No length, and a reset where the end would be: the body is cut short, not complete.
     "nolengthreset": http_ok(b"", file_bytes(3000)),
     "negative": http_ok(b"Content-Length: -5\r\n", file_bytes(10)),
+    # Values that are not a number: no length at all.
+    "dash": http_ok(b"Content-Length: -\r\n", file_bytes(10)),
+    "digitsletters": http_ok(b"Content-Length: 12abc\r\n", file_bytes(12)),
     "huge": http_ok(b"Content-Length: 2147483647\r\n", file_bytes(10)),
     # 2^32 + 10: a length that only fits in 32 bits by losing its top.
     "wrapping": http_ok(b"Content-Length: 4294967306\r\n", file_bytes(10)),

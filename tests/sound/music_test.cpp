@@ -1,8 +1,8 @@
 // MIDI music through a recording seam in front of the sequencer: the command order of a looping
 // play, its notices and its halt; each failure of the start with its log line and what is left
 // behind; the notice filter, also for late notices of a closed device whose id is given again; a
-// play that fails or is cut short after it started; the background music falling back to a stream
-// sound.
+// play that fails or is cut short after it started, and a loop whose replay fails; the background
+// music falling back to a stream sound.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -119,6 +119,30 @@ TEST_F(MusicTest, OneShotClosesAtItsEnd) {
     OnMciNotifyMessage(kMciNotifySuccessful, 7);
     EXPECT_EQ(g_Seq.calls, (std::vector<std::string>{"close 7"}));
     EXPECT_EQ(IsMusicPlaying(m), 0);
+}
+
+TEST_F(MusicTest, ALoopWhoseReplayFailsIsNoLongerPlaying) {
+    const int m = Load();
+    ASSERT_EQ(StartMusic(m, SOUND_PLAY_LOOP), 0);
+    g_Seq.calls.clear();
+    g_Seq.playResult = -1;
+    OnMciNotifyMessage(kMciNotifySuccessful, 7);
+    // The device that did not play again is closed, and the music reads as ended.
+    EXPECT_EQ(g_Seq.calls, (std::vector<std::string>{"replay 7", "close 7"}));
+    EXPECT_EQ(IsMusicPlaying(m), 0);
+    EXPECT_TRUE(SoundLogged("ＭＩＤＩ演奏のループ再生に失敗しました\n"));
+    // Later notices start nothing; the halt only deletes the file.
+    g_Seq.calls.clear();
+    OnMciNotifyMessage(kMciNotifySuccessful, 7);
+    ASSERT_EQ(HaltMusic(m), 0);
+    EXPECT_EQ(g_Seq.calls, (std::vector<std::string>{"delete tmp9.mid"}));
+    // A replay that plays keeps the music going.
+    g_Seq.playResult = 0;
+    ASSERT_EQ(StartMusic(m, SOUND_PLAY_LOOP), 0);
+    g_Seq.calls.clear();
+    OnMciNotifyMessage(kMciNotifySuccessful, 7);
+    EXPECT_EQ(g_Seq.calls, (std::vector<std::string>{"replay 7"}));
+    EXPECT_EQ(IsMusicPlaying(m), 1);
 }
 
 // The pump of a play of type 0: delivers a notice of the sequencer on its first pass while the
