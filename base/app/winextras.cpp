@@ -218,7 +218,7 @@ namespace {
 // What drawing the picture changes of the draw state, kept to be put back afterwards.
 struct SavedDrawSettings {
     int target, filterMode, waitVSync;
-    RECT area;
+    RECT area, requestedArea;
     int blendMode, blendParam;
     uint32_t bright;
     int blendGraph, borderParam, borderRange;
@@ -234,6 +234,7 @@ SavedDrawSettings SelectWholeBackScreen(int width, int height) {
     saved.filterMode = GetDrawFilterMode();
     saved.waitVSync = GetWaitVSync();
     GetDrawArea(&saved.area);
+    saved.requestedArea = g_SystemState.DrawAreaCopy;
     saved.blendMode = d.BlendMode;
     saved.blendParam = d.BlendParam;
     saved.bright = d.DrawBright;
@@ -256,6 +257,9 @@ void RestoreDrawSettings(const SavedDrawSettings& saved) {
     SetBlendMode(saved.blendMode, saved.blendParam);
     SetDrawTarget(saved.target);
     SetDrawClipArea(saved.area.left, saved.area.top, saved.area.right, saved.area.bottom);
+    // The window code applies the area as the program asked for it again after the window moved:
+    // the request comes back too, not the area it was clamped to.
+    g_SystemState.DrawAreaCopy = saved.requestedArea;
     SetDrawFilterMode(saved.filterMode);
     SetWaitVSync(saved.waitVSync);
 }

@@ -201,6 +201,30 @@ TEST_F(InactiveImageTest, TheWindowShowsThePictureAndTheBackScreenComesBack) {
     EXPECT_EQ(g_GraphManager.GraphCount, 2);  // the target and the picture: no copy left behind
 }
 
+// The window code applies the draw area again, as the program asked for it, after the window moved;
+// showing the picture must leave that request as it was, not the area it was clamped or ordered to.
+TEST_F(InactiveImageTest, TheDrawAreaTheProgramAskedForIsKept) {
+    StartSoftwareScreen();
+    SetPicture(7, 5);
+    const HandleValue graph = CreateBlankGraph(100, 60, 1);
+    ASSERT_NE(graph, -1);
+    const struct {
+        int target;
+        RECT asked;
+        const char* area;
+    } cases[] = {{-2, {-5, -5, 10000, 10000}, "0,0,640,480"}, {graph, {30, 40, 10, 20}, "10,20,30,40"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Text(c.asked));
+        ASSERT_EQ(SetDrawTarget(c.target), 0);
+        ASSERT_EQ(SetDrawClipArea(c.asked.left, c.asked.top, c.asked.right, c.asked.bottom), 0);
+        ASSERT_EQ(DrawInactiveImage(nullptr), 0);
+        RECT area{};
+        GetDrawArea(&area);
+        EXPECT_EQ(Text(area), c.area);
+        EXPECT_EQ(Text(g_SystemState.DrawAreaCopy), Text(c.asked));
+    }
+}
+
 TEST_F(InactiveImageTest, WithoutAPictureOrWhileTheLibraryEndsNothingIsShown) {
     StartSoftwareScreen();
     EXPECT_EQ(DrawInactiveImage(nullptr), -1);
