@@ -270,7 +270,9 @@ TEST_F(PacingTest, FrameOffItsSlotByMoreThanASecondIsAJump) {
         EndFrameWait(c.now);
         EXPECT_EQ(g_FramePacing.FrameTimes[c.k],
                   c.isJump ? 17 : static_cast<int>(static_cast<uint32_t>(c.now) - static_cast<uint32_t>(c.previous)));
-        if (c.k == 0) EXPECT_EQ(g_FramePacing.WindowStart, c.now);
+        if (c.k == 0) {
+            EXPECT_EQ(g_FramePacing.WindowStart, c.now);
+        }
         EXPECT_EQ(g_FramePacing.FramePosition, (c.k + 1) % 60);
     }
 }
