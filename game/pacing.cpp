@@ -47,12 +47,14 @@ int FrameWaitMs(int now) {
     const int offset = k == 0 ? 0 : static_cast<int>(k * kSlotMs);
     const int wait = Wrap(static_cast<int64_t>(p.WindowStart) + (k == 0 ? kWindowMs : offset) - now);
     // No slot lies more than a second ahead of the clock unless it went back, or on by 2^31 ms or
-    // more; a frame more than a second behind its slot and its previous frame was held up by the
-    // machine (asleep, suspended), not by the game, whose slow frames fall behind a little at a
-    // time. Either way the slots of this window are meaningless now: the frame goes on at once,
-    // keeps its place, so that a play's frames and windows stay aligned, and the window's start
-    // moves to put that place at now. The time since the previous frame is not measured.
-    if (wait > kWindowMs || (wait < -kWindowMs && sincePrevious > kWindowMs)) {
+    // more; a frame more than a second behind its slot and its previous frame (or, on by nearly
+    // 2^31 ms, seemingly before the previous one) was held up by the machine (asleep, suspended),
+    // not by the game, whose slow frames fall behind a little at a time. Either way the slots of
+    // this window are meaningless now: the frame goes on at once, keeps its place, so that a
+    // play's frames and windows stay aligned, and the window's start moves to put that place at
+    // now. The time since the previous frame is not measured.
+    const bool heldUp = wait < -kWindowMs && (sincePrevious > kWindowMs || sincePrevious < 0);
+    if (wait > kWindowMs || heldUp) {
         p.WindowStart = Wrap(static_cast<int64_t>(now) - offset);
         p.HasPreviousFrame = 0;
         return 0;

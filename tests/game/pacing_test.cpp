@@ -227,8 +227,8 @@ TEST_F(PacingTest, ClockJumpKeepsThePlaceInTheWindowAndMovesItsStart) {
 }
 
 // A frame whose slot lies more than a second ahead (a clock set back, or on by 2^31 ms or more), or
-// that ends more than a second after its slot and after the previous frame (a machine that slept),
-// is a jump: it does not wait, keeps its place, and counts 17 ms. A frame late by a second or less
+// that ends more than a second after its slot and after the previous frame (a machine that slept;
+// also when the clock went on so far that the previous frame seems to lie ahead), is a jump: it does not wait, keeps its place, and counts 17 ms. A frame late by a second or less
 // is measured as it is, and so is one late past its slot only because the frames before it were
 // slow.
 TEST_F(PacingTest, FrameOffItsSlotByMoreThanASecondIsAJump) {
@@ -245,6 +245,8 @@ TEST_F(PacingTest, FrameOffItsSlotByMoreThanASecondIsAJump) {
         {30, 90000, 90000 + Slot(29), 90000 + Slot(30) + 1001, true},  // late
         {0, 90000, 90000 + Slot(59), 90000 + 1000 + 1001, true},
         {30, INT_MAX - 400, INT_MAX - 100, INT_MIN + 1200, true},  // late across the wrap
+        // On by just under 2^31 ms: late by as much, and seemingly before the previous frame.
+        {30, 90000, 90000 + Slot(29), static_cast<int>(90000u + 500u + 0x7FFFFFFBu), true},
         {30, 90000, 90000 + Slot(29), 90000 + Slot(30) + 1000, false},  // late by a second only
         {0, 90000, 90000 + Slot(59), 90000 + 1000 + 1000, false},
         {59, 90000, 90000 + 2320, 90000 + 2360, false},  // a slow game: 40 ms frames
