@@ -503,18 +503,20 @@ static int LastSeparator(const char* s, bool withColon) {
     return last;
 }
 
-int MakeFullPath(const char* path, char* out) {
+// MakeFullPath into out (outSize bytes), collecting each component in component (componentSize
+// bytes).
+static int BuildFullPath(const char* path, char* out, size_t outSize, char* component, size_t componentSize) {
     char current[260];
     if (!RawFileCurrentDirectory(current, sizeof current)) current[0] = '\0';
     StrToUpper(current);
     if (!path) {
-        if (StrLength(current) >= kQvaPathMax) return -1;
-        StrCopy(out, kQvaPathMax, current);
+        if (StrLength(current) >= outSize) return -1;
+        StrCopy(out, outSize, current);
         return 0;
     }
     size_t n = 0;
     auto append = [&](const char* s, size_t len) {
-        if (n + len >= static_cast<size_t>(kQvaPathMax)) return false;
+        if (n + len >= outSize) return false;
         MemCopy(out + n, s, len);
         n += len;
         out[n] = '\0';
@@ -540,12 +542,11 @@ int MakeFullPath(const char* path, char* out) {
         while (length > 0 && LastSeparator(current, false) == static_cast<int>(length) - 1) current[--length] = '\0';
         if (!append(current, length)) return -1;
     }
-    char component[kQvaPathMax];
     size_t c = 0;
     for (;; ++p) {
         const unsigned char ch = static_cast<unsigned char>(*p);
         if (ch != '\0' && !IsSeparator(*p)) {
-            if (c + 2 >= sizeof component) return -1;
+            if (c + 2 >= componentSize) return -1;
             if (IsSjisLead(ch) && p[1] != '\0') {
                 component[c++] = *p++;
                 component[c++] = *p;
@@ -574,6 +575,11 @@ int MakeFullPath(const char* path, char* out) {
     }
 }
 
+int MakeFullPath(const char* path, char* out) {
+    char component[kQvaPathMax];
+    return BuildFullPath(path, out, kQvaPathMax, component, sizeof component);
+}
+
 // End of the component starting at s (a separator or the terminating NUL), over double-byte
 // characters.
 static const char* ComponentEnd(const char* s) {
@@ -586,40 +592,66 @@ static const char* ComponentEnd(const char* s) {
 
 static const char* ArchiveExtension() { return g_QvaState.ExtensionLength > 0 ? g_QvaState.Extension : "QVA"; }
 
-// 0 with one archive reference taken and the part of the path inside it, or -1 for a plain file.
-static int QvaResolvePath(const char* path, int* archiveIndex, char* archivePath, char* innerPath) {
-    char full[kQvaPathMax];
-    if (MakeFullPath(path, full) != 0) return -1;
-    int index = -1;
-    const char* inner = nullptr;
+// The archive of the leftmost folder of full that is stored as one: its index, with one reference
+// taken, and the part of full inside it; -1 when no folder is.
+static int QvaFindArchivePrefix(const char* full, int* archiveIndex, const char** inner) {
     const int cached = g_QvaState.CachePrefixLength;
     if (g_QvaState.CachePath[0] != '\0' && cached > 0 && StrCompareN(full, g_QvaState.CachePath, static_cast<size_t>(cached)) == 0 &&
         IsSeparator(full[cached])) {
-        index = QvaOpenArchive(g_QvaState.CachePath, g_QvaState.CacheIndex);
+        const int index = QvaOpenArchive(g_QvaState.CachePath, g_QvaState.CacheIndex);
         if (index < 0) return -1;
-        inner = full + cached + 1;
-    } else {
-        const char* p = full;
-        while (IsSeparator(*p)) ++p;  // a leading pair of backslashes stays in the prefix
-        char candidate[kQvaPathMax + 64];
-        for (;;) {
-            const char* end = ComponentEnd(p);
-            if (end == p || *end == '\0') return -1;
-            const size_t prefix = static_cast<size_t>(end - full);
-            FormatString(candidate, "%.*s.%s", static_cast<int>(prefix), full, ArchiveExtension());
-            if (StrLength(candidate) < kQvaPathMax) {
-                index = QvaOpenArchive(candidate, -1);
-                if (index >= 0) {
-                    g_QvaState.CacheIndex = index;
-                    StrCopy(g_QvaState.CachePath, candidate);
-                    g_QvaState.CachePrefixLength = static_cast<int>(prefix);
-                    inner = end + 1;
-                    break;
-                }
-            }
-            p = end + 1;
-        }
+        *archiveIndex = index;
+        *inner = full + cached + 1;
+        return 0;
     }
+    const char* p = full;
+    while (IsSeparator(*p)) ++p;  // a leading pair of backslashes stays in the prefix
+    const size_t extension = StrLength(ArchiveExtension());
+    char candidate[kQvaPathMax];
+    for (;;) {
+        const char* end = ComponentEnd(p);
+        if (end == p || *end == '\0') return -1;
+        const size_t prefix = static_cast<size_t>(end - full);
+        // Archive paths fit the table's buffers: no longer prefix can name one.
+        if (prefix + 1 + extension >= static_cast<size_t>(kQvaPathMax)) return -1;
+        FormatString(candidate, "%.*s.%s", static_cast<int>(prefix), full, ArchiveExtension());
+        const int index = QvaOpenArchive(candidate, -1);
+        if (index >= 0) {
+            g_QvaState.CacheIndex = index;
+            StrCopy(g_QvaState.CachePath, candidate);
+            g_QvaState.CachePrefixLength = static_cast<int>(prefix);
+            *archiveIndex = index;
+            *inner = end + 1;
+            return 0;
+        }
+        p = end + 1;
+    }
+}
+
+constexpr int kQvaPathTooLong = -2;
+
+// 0 with one archive reference taken and the part of the path inside it, or -1 for a plain file.
+// kQvaPathTooLong for a path inside an archive folder whose full path does not fit the archive's
+// 256-byte path buffers: it cannot be looked up in the archive, and the disk is no place to look
+// for it either.
+static int QvaResolvePath(const char* path, int* archiveIndex, char* archivePath, char* innerPath) {
+    char full[kQvaPathMax];
+    const char* inner = nullptr;
+    int index = -1;
+    if (MakeFullPath(path, full) != 0) {
+        // Whether it lies in an archive folder is still to be found: from the whole full path, which
+        // is at most the working folder, a separator and the path itself.
+        const size_t size = 260 + 1 + (path ? StrLength(path) : 0) + 1;
+        char* block = static_cast<char*>(LibraryAlloc(static_cast<int>(2 * size)));
+        if (!block) return kQvaPathTooLong;
+        const int built = BuildFullPath(path, block, size, block + size, size);
+        const int found = built == 0 ? QvaFindArchivePrefix(block, &index, &inner) : -1;
+        TrackedFree(block);
+        if (found != 0) return -1;
+        QvaReleaseArchive(index);
+        return kQvaPathTooLong;
+    }
+    if (QvaFindArchivePrefix(full, &index, &inner) != 0) return -1;
     *archiveIndex = index;
     if (archivePath) StrCopy(archivePath, kQvaPathMax, g_QvaState.Archives[index]->Path);
     if (innerPath) StrCopy(innerPath, kQvaPathMax, inner);
@@ -901,7 +933,13 @@ FileHandle QvaFileOpen(const char* path, int useCache, int, int async) {
     }
     char inner[kQvaPathMax];
     int index = -1;
-    if (QvaResolvePath(path, &index, nullptr, inner) != 0) {
+    const int resolved = QvaResolvePath(path, &index, nullptr, inner);
+    if (resolved == kQvaPathTooLong) {
+        TrackedFree(r);
+        AddLogText("ファイルのオープンに失敗しました\n");
+        return 0;
+    }
+    if (resolved != 0) {
         r->Raw = RawFileOpen(path, useCache, 1, async);
         if (!r->Raw) {
             TrackedFree(r);
@@ -1108,7 +1146,12 @@ FindHandle QvaFileFindFirst(const char* pattern, FindFileInfo* info) {
     if (!r) return -1;
     char inner[kQvaPathMax];
     int index = -1;
-    if (QvaResolvePath(pattern, &index, nullptr, inner) != 0) {
+    const int resolved = QvaResolvePath(pattern, &index, nullptr, inner);
+    if (resolved == kQvaPathTooLong) {
+        TrackedFree(r);
+        return -1;
+    }
+    if (resolved != 0) {
         r->Raw = RawFileFindFirst(pattern, info);
         if (r->Raw == -1) {
             TrackedFree(r);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kSlotMs = 16.666666666666668;
 constexpr int kWindowMs = 1000;
-// The program's first frame, and the first after the clock jumped, have no previous one to measure
+// The program's first frame, and a frame that saw the clock jump, have no previous one to measure
 // from; each counts as one paced frame.
 constexpr int kFirstFrameMs = 17;
 
@@ -34,17 +34,28 @@ void ResetFramePacing() {
 int FrameWaitMs(int now) {
     FramePacing& p = g_FramePacing;
     const int k = p.FramePosition;
-    // The first frame of the program and of a play starts a window: there is no earlier window
-    // start to count from (a reset leaves 0 there, which on a counter past 2^31 reads as the future).
-    if (k == 0 && (p.HasPreviousFrame == 0 || p.ResetPending == 1)) return 0;
-    const int slot = k == 0 ? kWindowMs : static_cast<int>(k * kSlotMs);
-    const int wait = Wrap(static_cast<int64_t>(p.WindowStart) + slot - now);
-    if (wait > kWindowMs) {
-        // No slot lies more than a second ahead of its window's start: the clock went back, or
-        // on by more than 2^31 ms. Every slot of this window is meaningless now, so this frame
-        // goes on at once and starts a new one, and the time since the previous frame is not
-        // measured.
-        p.FramePosition = 0;
+    // The program's first frame has no earlier window or frame to count from.
+    if (k == 0 && p.HasPreviousFrame == 0) return 0;
+    const int sincePrevious = Wrap(static_cast<int64_t>(now) - p.PreviousFrameTime);
+    if (k == 0 && p.ResetPending == 1) {
+        // The first frame of a play starts its window at once: a reset leaves no window start to
+        // count from (0 there, on a counter past 2^31, reads as the future). It is due as soon as
+        // the frame before it ended; a clock that went back or jumped on since then is a jump.
+        if (sincePrevious < 0 || sincePrevious > kWindowMs) p.HasPreviousFrame = 0;
+        return 0;
+    }
+    const int offset = k == 0 ? 0 : static_cast<int>(k * kSlotMs);
+    const int wait = Wrap(static_cast<int64_t>(p.WindowStart) + (k == 0 ? kWindowMs : offset) - now);
+    // No slot lies more than a second ahead of the clock unless it went back, or on by 2^31 ms or
+    // more; a frame more than a second behind its slot and its previous frame (or, on by nearly
+    // 2^31 ms, seemingly before the previous one) was held up by the machine (asleep, suspended),
+    // not by the game, whose slow frames fall behind a little at a time. Either way the slots of
+    // this window are meaningless now: the frame goes on at once, keeps its place, so that a
+    // play's frames and windows stay aligned, and the window's start moves to put that place at
+    // now. The time since the previous frame is not measured.
+    const bool heldUp = wait < -kWindowMs && (sincePrevious > kWindowMs || sincePrevious < 0);
+    if (wait > kWindowMs || heldUp) {
+        p.WindowStart = Wrap(static_cast<int64_t>(now) - offset);
         p.HasPreviousFrame = 0;
         return 0;
     }

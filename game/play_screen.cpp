@@ -273,9 +273,7 @@ void DrawHiScoreScreen() {
     DrawBrownBorder();
     DrawCentredText(320, 40, "HI-SCORE", Colour(255, 210, 150), g_GameFonts[Font60]);
     // Between the heading and row 1, so that it stays clear of the rows as they slide in.
-    if (g_HiScoreFile.Unsaved == 1) {
-        DrawCentredText(320, 100, "ハイスコアを保存できませんでした", Colour(250, 220, 190), g_GameFonts[Font18]);
-    }
+    if (const char* notice = HiScoreNotice()) DrawCentredText(320, 100, notice, Colour(250, 220, 190), g_GameFonts[Font18]);
     const uint32_t rankColour = Colour(255, 210, 150);
     const uint32_t scoreColour = Colour(255, 220, 170);
     const uint32_t detailColour = Colour(220, 170, 100);

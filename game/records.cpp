@@ -208,6 +208,13 @@ int LoadHiScoreTable() {
     return 0;
 }
 
+const char* HiScoreNotice() {
+    // An unreadable table is the reason nothing of this run is saved: that is what the player is told.
+    if (g_HiScoreFile.Unreadable == 1) return "ハイスコアを読み込めませんでした";
+    if (g_HiScoreFile.Unsaved == 1) return "ハイスコアを保存できませんでした";
+    return nullptr;
+}
+
 int InsertHiScore() {
     const ReplayRecord& record = g_CurrentRecord;
     // The smallest row whose score the result reaches: an equal score ranks above the stored one.

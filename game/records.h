@@ -78,6 +78,9 @@ int LoadHiScoreTable();
 int ReadHiScoreFile(const char* path);
 int WriteHiScoreFile(const char* path);  // replaces the file whole; -1 leaves the old one as it was
 void MakeDefaultHiScoreTable();
+// The notice of the HI-SCORE view, or null for none: the table could not be read at start (it then
+// blocks every save of the run), or the table in memory could not be written.
+const char* HiScoreNotice();
 // Ranks g_CurrentRecord's result, sets g_PlayState.NewEntryRow and writes "hiscore.his";
 // 0, or -1 (logged, and g_HiScoreFile.Unsaved set) when the file could not be written or was not
 // to be written over (the table in memory is updated either way).

@@ -239,15 +239,27 @@ int TerminateWindow() {
                 SetWindowLongPtrA(s.MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s.UserWindowProc));
             s.QuitFlag = 1;
         } else {
+            // A shut-down from inside the key-input editor (a fatal exit there) finds the pump
+            // guarded: it serves no message, so a posted close would never arrive and the loop
+            // below would never end. The window procedure takes the close at once instead.
+            const bool pumpGuarded = IsPumpGuarded() != 0;
+            auto close = [&] {
+                if (pumpGuarded) {
+                    SendMessageA(s.MainWindow, WM_CLOSE, 0, 0);
+                } else {
+                    PostMessageA(s.MainWindow, WM_CLOSE, 0, 0);
+                }
+            };
             if (s.ClosePostedFlag == 0) {
                 s.ClosePostedFlag = 1;
-                PostMessageA(s.MainWindow, WM_CLOSE, 0, 0);
+                close();
             } else if (s.QuitFlag == 0 && IsWindow(s.MainWindow)) {
-                // The library's earlier close was refused (close box disabled while running); now
-                // EndState is 1 and the close goes through, else the pump below would never end.
-                PostMessageA(s.MainWindow, WM_CLOSE, 0, 0);
+                // The library's earlier close was refused (close box disabled while running), or
+                // is still waiting in a queue that nothing serves; now EndState is 1 and the close
+                // goes through, else the loop below would never end.
+                close();
             }
-            while (PumpMainMessages() == 0) {
+            while (PumpMainMessages() == 0 && s.QuitFlag == 0) {
             }
             UnregisterClassA(s.WindowClassName, s.Instance);
         }

@@ -28,6 +28,8 @@ static PumpPollerHook g_PollerHook = nullptr;
 
 void SetPumpPollerHook(PumpPollerHook hook) { g_PollerHook = hook; }
 
+int IsPumpGuarded() { return g_PumpGuard; }
+
 static void NotePoller(const char* name) {
     if (g_PollerHook) g_PollerHook(name);
 }
@@ -128,8 +130,8 @@ int PumpMainMessages() {
     PumpNetWorkMessage(1);
     NotePoller("StepAllDownloads");
     StepAllDownloads();
-    NotePoller("ProcessKeyInput");
     g_PumpGuard = 1;
+    NotePoller("ProcessKeyInput");
     ProcessKeyInput();
     g_PumpGuard = 0;
     return s.QuitFlag == 1 ? -1 : 0;

@@ -9,6 +9,9 @@
 struct StreamFuncs;
 
 int PumpMainMessages();
+// 1 while the key-input editor runs inside the pump: the pump then returns 0 at once and serves no
+// message.
+int IsPumpGuarded();
 // The same under the library lock, for callers outside the library (the game, the wait for input).
 int PumpMainMessagesLocked();
 int WaitWhileInactive();
@@ -48,7 +51,8 @@ const StreamFuncs* GetMemStreamFuncs();
 // keep accepting dropped files while that is on.
 void GetWindowStyles(int windowMode, DWORD* style, DWORD* exStyle);
 
-// The pollers the pump runs on every call, in order; tests watch them through this hook.
+// The pollers the pump runs on every call, in order; tests watch them through this hook, which sees
+// each poller as it is about to run (the key-input editor with the pump guarded).
 typedef void (*PumpPollerHook)(const char* name);
 void SetPumpPollerHook(PumpPollerHook hook);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -281,6 +282,60 @@ TEST_F(QvaArchiveTest, ArchiveShadowsTheFolderAndTheLeftmostArchiveWins) {
     EXPECT_EQ(ReadAllThrough("data\\a.txt", 64), items_[0].Data);
     EXPECT_EQ(ReadAllThrough("arch\\a.txt", 64), items_[0].Data);
     EXPECT_EQ(ReadAllThrough("both\\other.txt", 64), Bytes("from archive"));
+}
+
+// A path inside an archive folder is read from the archive only, also when its full path is too
+// long for the archive's path buffers (256 bytes): a file that only the folder on the disk holds is
+// refused, and from 256 bytes on the refusal is logged as a failed open. A long path outside any
+// archive folder is still read from the disk.
+TEST_F(QvaArchiveTest, LongPathInsideAnArchiveFolderIsNeverReadFromTheDisk) {
+    const size_t prefix = ArchiveKey("arch").size() - 4;  // the full path of arch, without ".QVA"
+    // A relative path below `top` (arch or data, both four bytes) whose full path is `length` bytes:
+    // folders of 99 bytes, then the name.
+    auto pathOfLength = [&](const char* top, size_t length) {
+        size_t left = length - prefix - 1;
+        std::string rel = top;
+        while (left > 150) {
+            rel += "\\" + std::string(99, 'd');
+            left -= 100;
+        }
+        return rel + "\\" + std::string(left - 4, 'f') + ".txt";
+    };
+    auto onDisk = [&](const std::string& rel) {
+        std::string p = rel;
+        std::replace(p.begin(), p.end(), '\\', '/');
+        return (root_ / p).string();
+    };
+    const char kOpenFailed[] = "ファイルのオープンに失敗しました";
+    for (const size_t length : {255u, 256u, 262u}) {
+        SCOPED_TRACE(length);
+        const std::string rel = pathOfLength("arch", length);
+        WriteBytes(fs::path(onDisk(rel)), Bytes("disk only"));
+        const FileHandle raw = RawFileOpen(rel.c_str(), 0, 1, 0);
+        ASSERT_NE(raw, 0);  // the plain set finds the file on the disk
+        RawFileClose(raw);
+        char full[kQvaPathMax];
+        EXPECT_EQ(MakeFullPath(rel.c_str(), full), length < kQvaPathMax ? 0 : -1);
+        if (length < kQvaPathMax) {
+            EXPECT_EQ(std::strlen(full), length);
+        }
+
+        g_logText.clear();
+        EXPECT_EQ(FileOpen(rel.c_str(), 0, 1, 0), 0);
+        EXPECT_EQ(FileOpen(rel.c_str(), 0, 1, 1), 0);
+        // Not in the archive is not worth a line; a path the archive cannot take is a failed open.
+        EXPECT_EQ(g_logText.find(kOpenFailed) != std::string::npos, length >= kQvaPathMax) << g_logText;
+        // Its folder is not listed from the disk either.
+        const std::string folder = rel.substr(0, rel.find_last_of('\\'));
+        EXPECT_TRUE(FindAll((folder + "\\*").c_str()).empty());
+        EXPECT_TRUE(FindAll(rel.c_str()).empty());
+        EXPECT_EQ(QvaArchiveRefCount(ArchiveKey("arch").c_str()), 0);  // every reference given back
+
+        const std::string plain = pathOfLength("data", length);
+        WriteBytes(fs::path(onDisk(plain)), Bytes("plain"));
+        EXPECT_EQ(ReadAllThrough(plain.c_str(), 64), Bytes("plain"));
+    }
+    EXPECT_EQ(ReadAllThrough("arch\\a.txt", 64), items_[0].Data);
 }
 
 TEST_F(QvaArchiveTest, ArchivesAreSharedAndKeptUntilShutDown) {

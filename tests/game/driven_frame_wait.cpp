@@ -1,8 +1,9 @@
 // WaitFrame for tests that run the game's own loops with their frames back to back: the pacing
 // decisions of pacing.cpp on a simulated millisecond clock that each frame moves on by exactly the
 // wait it asks for, as if every sleep ended on time. The frames pace and measure as 60 per second,
-// and nothing sleeps. Linked in place of nolvy_frame_wait (game/CMakeLists.txt).
-#include <cstdint>
+// and nothing sleeps. Linked in place of nolvy_frame_wait (game/CMakeLists.txt), and into test_game,
+// whose pacing tests move the clock as a real one may jump.
+#include "driven_frame_wait.h"
 
 #include "game/pacing.h"
 
@@ -19,3 +20,7 @@ int WaitFrame() {
     EndFrameWait(static_cast<int>(g_DrivenMilliCount));
     return 0;
 }
+
+uint32_t DrivenMilliCount() { return g_DrivenMilliCount; }
+
+void MoveDrivenClock(int64_t ms) { g_DrivenMilliCount += static_cast<uint32_t>(static_cast<uint64_t>(ms)); }

@@ -184,38 +184,50 @@ Frames DrawFrames(int software) {
     return frames;
 }
 
-// A result that could not be written is reported on the HI-SCORE view, in the band between the
-// heading and row 1 that neither of them reaches; the rest of the view stays as it was.
-TEST(GameScreensSoftware, HiScoreViewSaysWhenTheTableWasNotSaved) {
+// A result that could not be written, and a table that could not be read, are each reported on
+// the HI-SCORE view, in the band between the heading and row 1 that neither of them reaches, with
+// texts of their own; the rest of the view stays as it was.
+TEST(GameScreensSoftware, HiScoreViewSaysWhenTheTableWasNotSavedOrNotRead) {
     ASSERT_EQ(StartGameScreens(1), 0);
     SetTitleState();
     g_PlayState.NewEntryRow = 6;
     for (float& x : g_ScreenAnimation.HiScoreRowX) x = 40.0f;
-    g_HiScoreFile.Unsaved = 0;
-    DrawHiScoreScreen();
-    const Pixels saved = CaptureBackScreen();
-    g_HiScoreFile.Unsaved = 1;
-    DrawHiScoreScreen();
-    const Pixels unsaved = CaptureBackScreen();
-    g_HiScoreFile.Unsaved = 0;
+    auto draw = [](int unreadable, int unsaved) {
+        g_HiScoreFile = HiScoreFile{unreadable, unsaved};
+        DrawHiScoreScreen();
+        return CaptureBackScreen();
+    };
+    const Pixels saved = draw(0, 0);
+    const Pixels unsaved = draw(0, 1);
+    const Pixels unread = draw(1, 1);
+    g_HiScoreFile = HiScoreFile{};
     Api_EndLibrary();
     ASSERT_EQ(saved.width, 640);
     ASSERT_EQ(unsaved.width, 640);
+    ASSERT_EQ(unread.width, 640);
 
     constexpr int kTop = 100, kBottom = 120;
-    int drawnInBand = 0, changedOutside = 0, textColour = 0;
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            const bool inBand = y >= kTop && y < kBottom;
-            if (inBand && x >= 60 && x < 580 && ScreenRgb(saved, x, y) != 0) ++drawnInBand;
-            if (ScreenRgb(saved, x, y) == ScreenRgb(unsaved, x, y)) continue;
-            if (!inBand) ++changedOutside;
-            if (ScreenRgb(unsaved, x, y) == Rgb(250, 220, 190)) ++textColour;
+    int drawnInBand = 0, noticesDiffer = 0;
+    for (int y = kTop; y < kBottom; ++y) {
+        for (int x = 60; x < 580; ++x) {
+            if (ScreenRgb(saved, x, y) != 0) ++drawnInBand;
+            if (ScreenRgb(unsaved, x, y) != ScreenRgb(unread, x, y)) ++noticesDiffer;
         }
     }
     EXPECT_EQ(drawnInBand, 0);  // inside the border, nothing else is drawn there
-    EXPECT_EQ(changedOutside, 0);
-    EXPECT_GT(textColour, 100);
+    EXPECT_GT(noticesDiffer, 100);
+    for (const Pixels* notice : {&unsaved, &unread}) {
+        int changedOutside = 0, textColour = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                if (ScreenRgb(saved, x, y) == ScreenRgb(*notice, x, y)) continue;
+                if (y < kTop || y >= kBottom) ++changedOutside;
+                if (ScreenRgb(*notice, x, y) == Rgb(250, 220, 190)) ++textColour;
+            }
+        }
+        EXPECT_EQ(changedOutside, 0);
+        EXPECT_GT(textColour, 100);
+    }
 }
 
 // One layer of a picture drawn at full alpha or not at all under brightness (r, g, b); false when

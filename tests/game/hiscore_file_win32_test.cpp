@@ -70,6 +70,7 @@ TEST_F(HiScoreFileTest, TableHeldOpenAtStartIsNeverReplaced) {
     EXPECT_EQ(LoadHiScoreTable(), -1);
     EXPECT_EQ(g_HiScoreTable[1].Score, 1000);  // the default table, in memory only
     EXPECT_EQ(g_HiScoreFile.Unsaved, 1);       // and the HI-SCORE view says it is not the saved one
+    EXPECT_STREQ(HiScoreNotice(), "ハイスコアを読み込めませんでした");
     EXPECT_TRUE(LogContains("ハイスコアファイルを読み込めませんでした hiscore.his"));
     CloseHandle(held);  // the other program lets go during the game
 
@@ -77,6 +78,7 @@ TEST_F(HiScoreFileTest, TableHeldOpenAtStartIsNeverReplaced) {
     EXPECT_EQ(InsertHiScore(), -1);
     EXPECT_EQ(g_HiScoreTable[2].Score, 900);
     EXPECT_EQ(g_HiScoreFile.Unsaved, 1);
+    EXPECT_STREQ(HiScoreNotice(), "ハイスコアを読み込めませんでした");
     EXPECT_TRUE(LogContains("ハイスコアファイルを書き込めませんでした hiscore.his"));
     EXPECT_EQ(ReadAll("hiscore.his"), players_);
 }
@@ -93,6 +95,7 @@ TEST_F(HiScoreFileTest, ResultThatCannotReplaceAHeldTableIsReported) {
     EXPECT_EQ(g_PlayState.NewEntryRow, 1);
     EXPECT_EQ(g_HiScoreTable[2].Score, 4321);
     EXPECT_EQ(g_HiScoreFile.Unsaved, 1);
+    EXPECT_STREQ(HiScoreNotice(), "ハイスコアを保存できませんでした");
     EXPECT_TRUE(LogContains("ハイスコアファイルを書き込めませんでした hiscore.his"));
     EXPECT_EQ(ReadAll("hiscore.his"), players_);
     EXPECT_EQ(GetFileAttributesA("hiscore.his.new"), INVALID_FILE_ATTRIBUTES);

@@ -1,5 +1,6 @@
 // Frame pacing against a simulated millisecond clock: slot times, waits, the measured rate of
-// games that keep up or fall behind, the record's mean rate, and the counter's wrap.
+// games that keep up or fall behind, the record's mean rate, the counter's wrap, and clock jumps,
+// also through the driven WaitFrame of the tests that play the game's loops.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,6 +9,7 @@
 #include "game/game_state.h"
 #include "game/pacing.h"
 #include "game/records.h"
+#include "driven_frame_wait.h"
 
 namespace {
 
@@ -181,41 +183,197 @@ TEST_F(PacingTest, PlayStartsAtOnceWhereverTheCounterStands) {
     }
 }
 
-// A clock that jumps inside a window (a machine that slept with the game open past 2^31 ms, a
-// clock set back) leaves slots that lie more than a second ahead: the frame that sees it goes on at
-// once and starts a new window, from which the game keeps its 60 frames a second.
-TEST_F(PacingTest, ClockJumpStartsANewWindowWithoutWaiting) {
+// Slot k of a window, in whole milliseconds after its start: the whole part of k x 50 / 3.
+int Slot(int k) { return k * 50 / 3; }
+
+constexpr int64_t kPast2To31 = (int64_t{1} << 31) + 1234;
+
+// A clock that jumps inside a window (a machine that slept, for seconds or past 2^31 ms; a clock
+// set back) leaves slots that lie far ahead or far behind: the frame that sees it goes on at once,
+// keeps its place in the window, whose start moves to put that place at now, and counts as one
+// paced frame. A clock set back by less than a second is waited out.
+TEST_F(PacingTest, ClockJumpKeepsThePlaceInTheWindowAndMovesItsStart) {
     const struct {
         int64_t jump;
-        bool restarts;
-    } cases[] = {
-        {(int64_t{1} << 31) + 1234, true},
-        {-5000, true},
-        {-600, false},  // frame 30's slot is then 615 ms away: within a second, so it is waited for
-    };
+        bool isJump;
+    } cases[] = {{kPast2To31, true}, {-5000, true}, {10000, true}, {600000, true}, {-600, false}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.jump);
         g_FramePacing = FramePacing{};
         SimulatedClock clock{100000};
         for (int k = 0; k < 30; ++k) clock.Frame(2);  // the window starts at 100002
-        ASSERT_EQ(clock.now, 100002 + 483);
+        ASSERT_EQ(clock.now, 100002 + Slot(29));
         clock.now = static_cast<int>(static_cast<uint32_t>(clock.now) + static_cast<uint32_t>(c.jump));
         const uint32_t before = static_cast<uint32_t>(clock.now);
         clock.Frame(2);  // frame 30, the first to see the jump
         const uint32_t t0 = static_cast<uint32_t>(clock.now);
-        for (int k = 0; k < 119; ++k) clock.Frame(2);
-        const uint32_t elapsed = static_cast<uint32_t>(clock.now) - t0;
-        if (c.restarts) {
-            EXPECT_EQ(t0, before + 2u) << c.jump;  // no wait
-            // The jump frame is slot 0 of a new window; 119 frames on is slot 59 of the next one.
-            EXPECT_EQ(elapsed, 1000u + 983u) << c.jump;
-            EXPECT_EQ(static_cast<uint32_t>(g_FramePacing.WindowStart), t0 + 1000u) << c.jump;
+        EXPECT_EQ(g_FramePacing.FramePosition, 31);
+        EXPECT_EQ(g_FramePacing.FrameTimes[30], 17);
+        if (c.isJump) {
+            EXPECT_EQ(t0, before + 2u);  // no wait
+            EXPECT_EQ(static_cast<uint32_t>(g_FramePacing.WindowStart), t0 - static_cast<uint32_t>(Slot(30)));
         } else {
-            EXPECT_EQ(t0, 100002u + 500u) << c.jump;  // waited for the old window's slot 30
-            // 119 frames on from slot 30 is slot 29 of the window two seconds on.
-            EXPECT_EQ(elapsed, 2000u + 483u - 500u) << c.jump;
+            EXPECT_EQ(t0, 100002u + static_cast<uint32_t>(Slot(30)));  // waited for its slot
         }
-        // The window after it measured its 60 frames as one second.
-        EXPECT_DOUBLE_EQ(g_FramePacing.MeanFrameMs, 1000.0 / 60.0) << c.jump;
+        // The window ends 29 frames on, its frames measured as on time: 17 ms for frame 0 (the
+        // program's first) and for frame 30, the slots' steps for the others.
+        for (int k = 0; k < 29; ++k) clock.Frame(2);
+        EXPECT_DOUBLE_EQ(g_FramePacing.MeanFrameMs, (17 + Slot(29) + 17 + Slot(59) - Slot(30)) / 60.0);
+        // 119 frames after frame 30 is slot 29 of the window two seconds on.
+        for (int k = 0; k < 90; ++k) clock.Frame(2);
+        EXPECT_EQ(static_cast<uint32_t>(clock.now) - t0, static_cast<uint32_t>(2000 + Slot(29) - Slot(30)));
+        EXPECT_DOUBLE_EQ(g_FramePacing.MeanFrameMs, 1000.0 / 60.0);
+    }
+}
+
+// A frame whose slot lies more than a second ahead (a clock set back, or on by 2^31 ms or more), or
+// that ends more than a second after its slot and after the previous frame (a machine that slept;
+// also when the clock went on so far that the previous frame seems to lie ahead), is a jump: it does not wait, keeps its place, and counts 17 ms. A frame late by a second or less
+// is measured as it is, and so is one late past its slot only because the frames before it were
+// slow.
+TEST_F(PacingTest, FrameOffItsSlotByMoreThanASecondIsAJump) {
+    const struct {
+        int k;
+        int windowStart, previous, now;
+        bool isJump;
+    } cases[] = {
+        {0, 90000, 89000, 85000, true},  // ahead
+        {1, 90000, 89000, 85000, true},
+        {30, 90000, 89000, 85000, true},
+        {59, 90000, 89000, 85000, true},
+        {30, INT_MIN + 5000, INT_MAX - 200, INT_MAX - 100, true},  // ahead across the wrap
+        {30, 90000, 90000 + Slot(29), 90000 + Slot(30) + 1001, true},  // late
+        {0, 90000, 90000 + Slot(59), 90000 + 1000 + 1001, true},
+        {30, INT_MAX - 400, INT_MAX - 100, INT_MIN + 1200, true},  // late across the wrap
+        // On by just under 2^31 ms: late by as much, and seemingly before the previous frame.
+        {30, 90000, 90000 + Slot(29), static_cast<int>(90000u + 500u + 0x7FFFFFFBu), true},
+        {30, 90000, 90000 + Slot(29), 90000 + Slot(30) + 1000, false},  // late by a second only
+        {0, 90000, 90000 + Slot(59), 90000 + 1000 + 1000, false},
+        {59, 90000, 90000 + 2320, 90000 + 2360, false},  // a slow game: 40 ms frames
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "k " << c.k << " now " << c.now);
+        g_FramePacing = FramePacing{};
+        g_FramePacing.PreviousFrameTime = c.previous;
+        g_FramePacing.HasPreviousFrame = 1;
+        g_FramePacing.FramePosition = c.k;
+        g_FramePacing.WindowStart = c.windowStart;
+        const int slot = c.k == 0 ? 1000 : Slot(c.k);
+        const int wait = FrameWaitMs(c.now);
+        EXPECT_EQ(g_FramePacing.FramePosition, c.k);
+        if (c.isJump) {
+            EXPECT_EQ(wait, 0);
+            if (c.k > 0) {
+                EXPECT_EQ(g_FramePacing.WindowStart, static_cast<int>(static_cast<uint32_t>(c.now) - static_cast<uint32_t>(slot)));
+            }
+        } else {
+            EXPECT_EQ(wait, c.windowStart + slot - c.now);
+        }
+        EndFrameWait(c.now);
+        EXPECT_EQ(g_FramePacing.FrameTimes[c.k],
+                  c.isJump ? 17 : static_cast<int>(static_cast<uint32_t>(c.now) - static_cast<uint32_t>(c.previous)));
+        if (c.k == 0) {
+            EXPECT_EQ(g_FramePacing.WindowStart, c.now);
+        }
+        EXPECT_EQ(g_FramePacing.FramePosition, (c.k + 1) % 60);
+    }
+}
+
+// A game too slow to keep its slots falls further behind them with every frame of a window: that is
+// no jump, and every frame is measured as it is.
+TEST_F(PacingTest, SlowGameIsNeverTakenForAJump) {
+    SimulatedClock clock{3000000};
+    for (int k = 0; k < 60; ++k) clock.Frame(40);
+    PlayGame(clock, 40);
+    EXPECT_EQ(clock.sleeps, 0);
+    EXPECT_DOUBLE_EQ(g_FramePacing.MeanFrameMs, 40.0);
+    EXPECT_NEAR(g_CurrentRecord.MeanFrameRate, 25.0, 1e-9);
+}
+
+// A play of 360 READY frames and 7200 frames in the game through the driven WaitFrame, whose clock
+// is moved by `jump` just before frame `jumpAt` (counted from the first READY frame).
+void PlayWithDrivenClock(int jumpAt, int64_t jump, uint32_t* jumpFrameEnd) {
+    ResetFramePacing();
+    for (int i = 0; i < 360 + 7200; ++i) {
+        if (i == 360) g_CurrentRecord.MeanFrameRate = 0.0;
+        if (i == jumpAt) MoveDrivenClock(jump);
+        g_PlayState.InGameFrame = i >= 360 ? 1 : 0;
+        WaitFrame();
+        g_PlayState.InGameFrame = 0;
+        if (i == jumpAt) *jumpFrameEnd = DrivenMilliCount();
+    }
+}
+
+// A clock jump inside a play leaves its frames and windows aligned: the game's 7200 frames still
+// complete 120 windows in the game, the window with the jump counts it as one paced frame, and
+// the frames after it keep their slots from the jump on.
+TEST_F(PacingTest, ClockJumpInAPlayKeepsItsHundredAndTwentyWindows) {
+    for (const int64_t jump : {kPast2To31, int64_t{-5000}, int64_t{10000}, int64_t{600000}}) {
+        for (const int jumpAt : {360 + 3030, 360 + 3001, 260}) {
+            SCOPED_TRACE(testing::Message() << "jump " << jump << " at " << jumpAt);
+            for (int k = 0; k < 100; ++k) WaitFrame();  // title frames
+            uint32_t jumpEnd = 0;
+            PlayWithDrivenClock(jumpAt, jump, &jumpEnd);
+            const int k = jumpAt % 60;
+            // The window with the jump: 1000 ms of slots less the jump frame's step, plus 17.
+            const double jumpWindowRate = 60000.0 / (1000 - (Slot(k) - Slot(k - 1)) + 17);
+            const double expected = jumpAt >= 360 ? (119 * 60.0 + jumpWindowRate) / 120 : 60.0;
+            EXPECT_NEAR(g_CurrentRecord.MeanFrameRate, expected, 1e-9);
+            // From the jump frame to the last frame (slot 59), whole windows and no burst.
+            const int windows = (7559 - jumpAt + k) / 60;
+            EXPECT_EQ(DrivenMilliCount() - jumpEnd, static_cast<uint32_t>(windows * 1000 + Slot(59) - Slot(k)));
+        }
+    }
+}
+
+// A clock that jumps between the last frame before a play and its first frame (which never waits)
+// is taken as a jump as well: that frame counts 17 ms, so the first window of a live play shows
+// 60.0, and the rules explanation, which has no READY count, records all its 119 windows.
+TEST_F(PacingTest, ClockJumpJustBeforeAPlayCountsAsOneFrame) {
+    for (const int64_t jump : {int64_t{-5000}, int64_t{-600}, kPast2To31, int64_t{10000}, int64_t{600000}}) {
+        SCOPED_TRACE(jump);
+        for (int k = 0; k < 100; ++k) WaitFrame();  // title frames
+        MoveDrivenClock(jump);
+        ResetFramePacing();
+        for (int k = 0; k < 60; ++k) WaitFrame();  // READY
+        EXPECT_EQ(g_FramePacing.FrameTimes[0], 17);
+        EXPECT_DOUBLE_EQ(g_FramePacing.MeanFrameMs, (17 + Slot(59)) / 60.0);
+        char text[32];
+        ASSERT_EQ(FormatFpsText(text, sizeof text), 0);
+        EXPECT_STREQ(text, "60.0FPS");
+
+        for (int k = 0; k < 100; ++k) WaitFrame();
+        MoveDrivenClock(jump);
+        ResetFramePacing();
+        g_CurrentRecord.MeanFrameRate = 0.0;
+        for (int i = 0; i < 7199; ++i) {
+            g_PlayState.InGameFrame = 1;
+            WaitFrame();
+            g_PlayState.InGameFrame = 0;
+        }
+        EXPECT_NEAR(g_CurrentRecord.MeanFrameRate, 119 * 60.0 / 120, 1e-9);
+    }
+}
+
+// A machine that sleeps for seconds or minutes inside a window: the frames after it keep their
+// slots from the jump on instead of running the rest of the window without waiting, and the
+// window's mean leaves the gap out.
+TEST_F(PacingTest, LongSleepOfTheMachineIsNotCaughtUp) {
+    for (const int64_t jump : {int64_t{10000}, int64_t{600000}}) {
+        SCOPED_TRACE(jump);
+        g_FramePacing = FramePacing{};
+        for (int k = 0; k < 69; ++k) WaitFrame();  // up to slot 8 of the second window
+        ASSERT_EQ(g_FramePacing.FramePosition, 9);
+        MoveDrivenClock(jump);
+        uint32_t before = DrivenMilliCount();
+        WaitFrame();  // slot 9 sees the jump
+        EXPECT_EQ(DrivenMilliCount(), before);
+        for (int k = 10; k < 60; ++k) {
+            before = DrivenMilliCount();
+            WaitFrame();
+            EXPECT_EQ(DrivenMilliCount() - before, static_cast<uint32_t>(Slot(k) - Slot(k - 1))) << k;
+        }
+        EXPECT_DOUBLE_EQ(g_FramePacing.MeanFrameMs, (17 + Slot(8) + 17 + Slot(59) - Slot(9)) / 60.0);
     }
 }
 
@@ -238,21 +396,6 @@ TEST_F(PacingTest, FrameEndingAtCounterZeroIsMeasuredAndPaced) {
     clock.Frame(5);
     EXPECT_EQ(clock.now, 17);
     EXPECT_EQ(g_FramePacing.WindowStart, 17);
-}
-
-// A window start that lies ahead of the clock (a clock set back) never holds a frame for longer
-// than a second: the frame does not wait at all, and the next frame starts a window.
-TEST_F(PacingTest, NoWaitIsLongerThanASecond) {
-    for (const int k : {0, 1, 30, 59}) {
-        for (const int windowStart : {90000, INT_MIN + 5000}) {
-            g_FramePacing.PreviousFrameTime = 1;
-            g_FramePacing.HasPreviousFrame = 1;
-            g_FramePacing.FramePosition = k;
-            g_FramePacing.WindowStart = windowStart;
-            EXPECT_EQ(FrameWaitMs(windowStart == 90000 ? 85000 : INT_MAX - 100), 0) << k;
-            EXPECT_EQ(g_FramePacing.FramePosition, 0) << k;
-        }
-    }
 }
 
 }  // namespace

@@ -258,10 +258,12 @@ TEST_F(RecordsTest, FailedTableWriteLeavesTheOldFileAndKeepsTheTableInMemory) {
     // Logged, and marked for the HI-SCORE view to say so, until a later write gets through.
     EXPECT_TRUE(Logged("ハイスコアファイルを書き込めませんでした hiscore.his")) << g_logged;
     EXPECT_EQ(g_HiScoreFile.Unsaved, 1);
+    EXPECT_STREQ(HiScoreNotice(), "ハイスコアを保存できませんでした");
     fs::remove("hiscore.his.new");
     g_CurrentRecord.Score = 10;
     EXPECT_EQ(InsertHiScore(), 0);
     EXPECT_EQ(g_HiScoreFile.Unsaved, 0);
+    EXPECT_EQ(HiScoreNotice(), nullptr);
     Bytes expected(336);
     EncodeHiScoreTable(g_HiScoreTable, expected.data());
     EXPECT_EQ(ReadAll("hiscore.his"), expected);
@@ -279,6 +281,7 @@ TEST_F(RecordsTest, DefaultTableIsKeptInMemoryWhenItCannotBeWritten) {
     fs::create_directory("hiscore.his.new");  // no table yet, and the new file cannot be created
     EXPECT_EQ(LoadHiScoreTable(), -1);
     EXPECT_EQ(g_HiScoreFile.Unsaved, 1);  // the HI-SCORE view says the table is not saved
+    EXPECT_STREQ(HiScoreNotice(), "ハイスコアを保存できませんでした");
     EXPECT_FALSE(fs::exists("hiscore.his"));
     EXPECT_EQ(g_HiScoreTable[1].Score, 1000);
     EXPECT_EQ(g_HiScoreTable[5].Score, 200);
@@ -302,6 +305,7 @@ TEST_F(RecordsTest, TableThatCannotBeReadIsNeverWrittenOver) {
     fs::create_symlink("hiscore.his", "hiscore.his");
     EXPECT_EQ(LoadHiScoreTable(), -1);
     EXPECT_EQ(g_HiScoreFile.Unsaved, 1);  // the defaults are shown with the notice, not as the player's
+    EXPECT_STREQ(HiScoreNotice(), "ハイスコアを読み込めませんでした");  // nothing was saved, or failed to
     EXPECT_TRUE(Logged("ハイスコアファイルを読み込めませんでした hiscore.his")) << g_logged;
     EXPECT_EQ(g_HiScoreTable[1].Score, 1000);
     EXPECT_EQ(g_HiScoreTable[5].Score, 200);
@@ -309,6 +313,7 @@ TEST_F(RecordsTest, TableThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_EQ(InsertHiScore(), -1);
     EXPECT_EQ(g_HiScoreTable[1].Score, 5000);
     EXPECT_EQ(g_HiScoreFile.Unsaved, 1);
+    EXPECT_STREQ(HiScoreNotice(), "ハイスコアを読み込めませんでした");  // the reason the result is not saved
     EXPECT_TRUE(Logged("ハイスコアファイルを書き込めませんでした hiscore.his")) << g_logged;
     EXPECT_TRUE(fs::is_symlink("hiscore.his"));
     EXPECT_EQ(fs::read_symlink("hiscore.his"), "hiscore.his");

@@ -1,7 +1,8 @@
 // A program that starts the library with the window title given on its command line and then ends
 // through FatalErrorExit, as the library does after a failure it cannot continue from. With
 // "shutdown" after the title, the failure comes during Api_EndLibrary instead, while the window is
-// being destroyed.
+// being destroyed; with "keyinput", inside the pump as the key-input editor runs, where the pump is
+// guarded against re-entry.
 #include <windows.h>
 
 #include <cstring>
@@ -22,6 +23,10 @@ LRESULT CALLBACK FailWhileDestroyed(HWND, UINT message, WPARAM, LPARAM) {
     return 0;
 }
 
+void FailInKeyInput(const char* poller) {
+    if (std::strcmp(poller, "ProcessKeyInput") == 0) FatalErrorExit("キー入力中の続行できない失敗のテスト");
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
@@ -37,6 +42,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         g_SystemState.WindowMessageHook = FailWhileDestroyed;
         Api_EndLibrary();
         return 5;
+    }
+    if (mode && std::strcmp(mode, "keyinput") == 0) {
+        SetPumpPollerHook(FailInKeyInput);
+        Api_PumpMainMessages();
+        return 6;
     }
     FatalErrorExit("続行できない失敗のテスト");
 }

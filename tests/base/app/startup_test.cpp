@@ -248,6 +248,21 @@ TEST(Startup, FatalErrorExitDuringShutDownDoesNotStartItAgain) {
     EXPECT_EQ(FindWindowA(TestTitle(), nullptr), nullptr);
 }
 
+// A fatal failure inside the key-input editor, where the pump is guarded against re-entry and serves
+// no message, still closes the window and ends the process (the helper is stopped after a minute).
+TEST(Startup, FatalErrorExitInsideKeyInputClosesTheWindowAndEnds) {
+    std::string log;
+    EXPECT_EQ(RunHelper("system_fatal_exit.exe", "fatal_exit_keyinput_run", &log, "keyinput"), static_cast<DWORD>(-1));
+    const std::vector<std::string> lines = ReadLogLines(log.c_str());
+    size_t at = 0;
+    for (const char* expected : {"キー入力中の続行できない失敗のテスト", "ウインドウを閉じようとしています",
+                                 "ウインドウが破棄されようとしています", "ＣＯＭを終了... 完了", "Alloc memory dump"}) {
+        while (at < lines.size() && !MatchLine(expected, lines[at])) ++at;
+        EXPECT_LT(at, lines.size()) << "no \"" << expected << "\" in its place in " << log;
+    }
+    EXPECT_EQ(FindWindowA(TestTitle(), nullptr), nullptr);
+}
+
 // A 24-bit desktop refuses start-up in window mode only; a 24-bit depth of the screen images refuses
 // it in either mode.
 TEST(Startup, TwentyFourBitsAreRefused) {
