@@ -377,8 +377,11 @@ int G_2D_ClearDrawTarget() {
         if (s.TargetImage == nullptr || !IsValidMemImg(s.TargetImage)) return -1;
         MEMIMG view{};
         MEMIMG* target = s.TargetImage;
-        if (s.TargetOffsetX != 0 || s.TargetOffsetY != 0) {
-            // A derived graph clears its own part of the shared image.
+        const int handle = g_DrawState.DrawTarget;
+        const bool part = handle != -4 && handle != -2 &&
+                          (g_DrawState.TargetWidth != target->Width || g_DrawState.TargetHeight != target->Height);
+        if (s.TargetOffsetX != 0 || s.TargetOffsetY != 0 || part) {
+            // A derived graph clears its own part of the shared image, also one at the image's origin.
             DeriveMemImg(&view, s.TargetImage, s.TargetOffsetX, s.TargetOffsetY, g_DrawState.TargetWidth,
                          g_DrawState.TargetHeight);
             if (!IsValidMemImg(&view)) return -1;

@@ -12,6 +12,7 @@
 #include "api/api_graphics.h"
 #include "api/api_system.h"
 #include "graphics/device/backends.h"
+#include "graphics/drawing/draw_front.h"
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/texture_pieces.h"
 #include "graphics/device/display_driver.h"
@@ -161,6 +162,41 @@ TEST_F(Draw3DUnderWine, BlendModesMixWithTheDestination) {
     }
     EXPECT_EQ(errors, "");
     EXPECT_EQ(g_DrawState.BlendMode, 0);
+    ReleaseGraph(grey, 0);
+}
+
+// The subtract emulation's white boxes cover the whole of a quad whose corners lie between pixels:
+// every pixel is either left alone or has the picture taken off, none has it added.
+TEST_F(Draw3DUnderWine, ASubtractedQuadIsSubtractedToItsLastColumnAndRow) {
+    const int dr = 200, dg = 150, db = 100;
+    const HandleValue grey = SolidGraph(16, 16, 60, 60, 60);
+    const uint32_t dest = OnScreen(dr, dg, db), subtracted = OnScreen(dr - 60, dg - 60, db - 60);
+    // Corners in the front end's order: top-left, top-right, bottom-right, bottom-left.
+    const float quads[][8] = {{30.5f, 30.5f, 52.7f, 33.2f, 50.9f, 51.6f, 31.1f, 49.9f},
+                              {100.9f, 30.9f, 121.9f, 30.9f, 121.9f, 51.9f, 100.9f, 51.9f}};
+    for (const auto& q : quads) {
+        ASSERT_EQ(Api_DrawRectangle(0, 0, 160, 70, GetColorValue(dr, dg, db), 1), 0);
+        SetBlendMode(3, 255);
+        ASSERT_EQ(DrawImageQuad(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], grey, 0), 0);
+        SetBlendMode(0, 0);
+        std::string errors;
+        int taken = 0;
+        for (int y = 20; y < 60; ++y) {
+            for (int x = 20; x < 140; ++x) {
+                const uint32_t p = BackPixel(x, y);
+                if (Near(p, dest, 0, "").empty()) continue;
+                // The inverting steps round twice on 16-bit screens.
+                if (Near(p, subtracted, 12, "").empty()) {
+                    ++taken;
+                } else if (errors.size() < 400) {
+                    const std::string what = "quad pixel " + std::to_string(x) + "," + std::to_string(y);
+                    errors += Near(p, subtracted, 12, what.c_str());
+                }
+            }
+        }
+        EXPECT_EQ(errors, "") << "quad at " << q[0] << "," << q[1];
+        EXPECT_GT(taken, 300) << "quad at " << q[0] << "," << q[1];
+    }
     ReleaseGraph(grey, 0);
 }
 

@@ -988,36 +988,49 @@ TEST_F(Draw2DTest, DrawingIntoADerivedSoftwareGraphLandsAtItsPosition) {
     EXPECT_EQ(MemCompare(image.Pixels, expected.m.Pixels, static_cast<size_t>(MemImgPitch(&image)) * 30), 0);
 }
 
-// A derived graph shares the Z image of the graph it comes from: clearing it as the target clears
-// depth only in its own rectangle, on the software screen and for a software image in DirectDraw.
-TEST_F(Draw2DTest, ClearingADerivedTargetClearsDepthOnlyInItsPlace) {
+// A derived graph shares the image and the Z image of the graph it comes from: clearing it as the
+// target clears colour and depth only in its own rectangle, on the software screen and for a software
+// image in DirectDraw. Also at the parent's origin, where only its size tells it from the parent, and
+// at the far corner.
+TEST_F(Draw2DTest, ClearingADerivedTargetClearsOnlyItsPlace) {
+    const RECT places[] = {{10, 8, 30, 24}, {0, 0, 20, 16}, {39, 29, 40, 30}};
     for (const bool software : {true, false}) {
-        SCOPED_TRACE(software ? "software screen" : "software image in DirectDraw");
-        StartScreen(software);
-        SetCreateGraphDrawValid(1);
-        SetCreateGraphSystemMem(1);
-        const HandleValue parent = CreateBlankGraph(40, 30, 1);
-        SetCreateGraphSystemMem(0);
-        SetCreateGraphDrawValid(0);
-        graphs_.push_back(parent);
-        const HandleValue data = GetSurface2D(GetGraphData(parent)->Pieces[0])->SurfaceDataHandle;
-        ASSERT_EQ(SetSurfaceDataZBuffer(data, 1), 0);
-        MEMIMG& z = GetSurfaceData(data)->ZImage;
-        ASSERT_TRUE(IsValidMemImg(&z));
-        FillMemImg(&z, nullptr, 0x1234);
-        const HandleValue derived = DeriveGraph(10, 8, 20, 16, parent);
-        graphs_.push_back(derived);
-        ASSERT_EQ(SetDrawTarget(derived), 0);
-        EXPECT_EQ(ClearDrawTarget(), 0);
-        for (int y = 0; y < 30; ++y) {
-            for (int x = 0; x < 40; ++x) {
-                uint16_t depth = 0;
-                MemCopy(&depth, z.Pixels + y * MemImgPitch(&z) + x * 2, 2);
-                const bool own = x >= 10 && x < 30 && y >= 8 && y < 24;
-                ASSERT_EQ(depth, own ? 0xFFFF : 0x1234) << x << "," << y;
+        for (const RECT& place : places) {
+            SCOPED_TRACE(std::string(software ? "software screen" : "software image in DirectDraw") + " at " +
+                         Text(place));
+            StartScreen(software);
+            SetCreateGraphDrawValid(1);
+            SetCreateGraphSystemMem(1);
+            const HandleValue parent = CreateBlankGraph(40, 30, 1);
+            SetCreateGraphSystemMem(0);
+            SetCreateGraphDrawValid(0);
+            graphs_.push_back(parent);
+            const HandleValue data = GetSurface2D(GetGraphData(parent)->Pieces[0])->SurfaceDataHandle;
+            ASSERT_EQ(SetSurfaceDataZBuffer(data, 1), 0);
+            MEMIMG& z = GetSurfaceData(data)->ZImage;
+            MEMIMG& image = GetSurfaceData(data)->Image;
+            ASSERT_TRUE(IsValidMemImg(&z));
+            ASSERT_EQ(MemImgPixelByte(&image), 2);
+            FillMemImg(&z, nullptr, 0x1234);
+            FillMemImg(&image, nullptr, 0x5678);
+            const HandleValue derived = DeriveGraph(place.left, place.top, place.right - place.left,
+                                                    place.bottom - place.top, parent);
+            graphs_.push_back(derived);
+            ASSERT_EQ(SetDrawTarget(derived), 0);
+            EXPECT_EQ(ClearDrawTarget(), 0);
+            for (int y = 0; y < 30; ++y) {
+                for (int x = 0; x < 40; ++x) {
+                    uint16_t depth = 0, colour = 0;
+                    MemCopy(&depth, z.Pixels + y * MemImgPitch(&z) + x * 2, 2);
+                    MemCopy(&colour, image.Pixels + y * MemImgPitch(&image) + x * 2, 2);
+                    const bool own = x >= place.left && x < place.right && y >= place.top && y < place.bottom;
+                    ASSERT_EQ(depth, own ? 0xFFFF : 0x1234) << x << "," << y;
+                    // The background is black.
+                    ASSERT_EQ(colour, own ? 0x0000 : 0x5678) << x << "," << y;
+                }
             }
+            RestartGraphs();
         }
-        RestartGraphs();
     }
 }
 
