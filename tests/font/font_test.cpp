@@ -343,6 +343,9 @@ protected:
             {16, 1, INT_MAX},
             {16, 1, 1073741811},  // the largest cell an int holds, far too large for a cache
             {16, 1, -20},         // no cell at all
+            {16, 1, -2},          // a cell, but glyphs before its start and of negative sizes
+            {16, 3, -7},
+            {16, 1, INT_MIN},
             {30000, 0, -1},       // 1 bit per pixel: 3751 x 20 x 30008 bytes
             {65536, 0, -1},
             {1 << 30, 2, -1},
@@ -374,6 +377,10 @@ protected:
         ASSERT_NE(h, -1) << Log();
         EXPECT_EQ(GetFontData(h)->CellSize, 224);  // 16 + 2 + 200 -> 224 wide, 216 high
         EXPECT_EQ(GetFontData(h)->TextureCache, software == 0 ? 1 : 0);
+        // A font without the edge bit has no edge, whatever its edge size says.
+        const HandleValue plain = CreateFontToHandle("", 16, 6, 2, -1, -7, 0, -1, -1);
+        ASSERT_NE(plain, -1) << Log();
+        EXPECT_EQ(GetFontData(plain)->CellSize, 24);
     }
 };
 
