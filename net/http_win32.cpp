@@ -243,7 +243,13 @@ static int ReadHeaders(int slot, DownloadData* d) {
         int value;
         if (!ParseContentLength(line, &value)) continue;
         if (TakeContentLength(slot, d, value) == -1) return 2;
-        if (d->sink == 1 && d->memory) {
+        if (d->sink == 1) {
+            // Without a caller's pointer the block could never be handed over, and the body would
+            // have nowhere to go: refused as a block that cannot be had.
+            if (d->memory == nullptr) {
+                FinishDownload(slot, 2, 2);
+                return 2;
+            }
             // A later length replaces the block of an earlier one.
             FreeDownloadBlock(d);
             d->memoryBlock = LibraryAlloc(value > 0 ? value : 1);

@@ -39,6 +39,18 @@ uint32_t FontTest::Pixel(int x, int y) const {
     return reinterpret_cast<const uint32_t*>(row)[x];
 }
 
+void FontTest::ExpectTargetPixels(const std::vector<uint32_t>& expected) const {
+    int wrong = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 96; ++x) {
+            if (Pixel(x, y) != expected[y * 96 + x] && wrong++ < 5) {
+                ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << Pixel(x, y) << " expected "
+                              << expected[y * 96 + x];
+            }
+        }
+    }
+}
+
 int ExpectedAdvance(uint32_t code, int edge) {
     if (code == 0x20 || code == 0x8140) return 8 + 2 * edge;
     return FakeGlyphOf(code).CellInc + 2 * edge;

@@ -20,6 +20,8 @@ protected:
     // software 1: bitmap caches; 0: Direct3D (texture caches). Makes the target image.
     void Start(int software, int depth = 32);
     uint32_t Pixel(int x, int y) const;
+    // Compares the 96 x 48 target with expected (row after row), naming the first few pixels that differ.
+    void ExpectTargetPixels(const std::vector<uint32_t>& expected) const;
     MEMIMG target_{};
 };
 

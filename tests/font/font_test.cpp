@@ -270,9 +270,67 @@ TEST_F(FontTest, CreationDefaultsEdgeAndAntialiasRules) {
     EXPECT_EQ(GetFontData(CreateFontToHandle("", 12, -1, -1, -1, -1, 0, -1, -1))->CharsetIndex, 2);
 }
 
-// Sizes reach the cell through the metrics GDI gives for them, edge sizes directly. Each is refused
-// with the cache's failure, and leaves no record, GDI font or memory behind (the last two are checked
-// at the end of the test).
+// An edge of size 0 keeps the edge bit of the font type but covers no neighbour: the text looks as
+// that of the font without an edge, and measures the same.
+TEST_F(FontTest, AnEdgeOfSizeZeroDrawsNoEdge) {
+    Start(1);
+    const char* text = "Ag \x82\xa0\x88\x9f";
+    const std::vector<uint32_t> codes = {'A', 'g', ' ', 0x82A0, 0x889F};
+    int advance = 0;
+    for (uint32_t c : codes) advance += ExpectedAdvance(c, 0);
+    for (int type : {1, 3}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        const HandleValue h = CreateFontToHandle("", 16, 6, type, -1, 0, 0, -1, -1);
+        ASSERT_NE(h, -1) << Log();
+        EXPECT_EQ(GetFontData(h)->FontType, type);
+        EXPECT_EQ(GetFontData(h)->EdgeSize, 0);
+        EXPECT_EQ(GetFontData(h)->CellSize, 24);
+        EXPECT_EQ(MeasureStringWithFont(text, -1, h), advance);
+        EXPECT_EQ(MeasureStringWithFont(text, -1, h, 1), advance);
+        if (type == 1) {
+            FillMemImg(&target_, nullptr, kBackground);
+            ASSERT_EQ(DrawTextWithFont(2, 3, text, GetColorValue(255, 200, 0), h, GetColorValue(0, 0, 255), 0), 0);
+            std::vector<uint32_t> expected(96 * 48, kBackground);
+            ExpectedText t;  // the body alone: no edge colour anywhere
+            t.Colour = 0xFFC800;
+            t.Clip = RECT{0, 0, 96, 48};
+            PaintExpected(expected, 96, t, codes, 2, 3);
+            ExpectTargetPixels(expected);
+        }
+        ReleaseFontHandle(h);
+    }
+}
+
+TEST_F(FontTest, AnEdgeOfSizeZeroLeavesTheTextureEdgeHalfEmpty) {
+    Start(0, 16);
+    const uint32_t code = 'k';
+    const FakeGlyph g = FakeGlyphOf(code);
+    for (int type : {1, 3}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        const HandleValue h = CreateFontToHandle("", 16, 6, type, -1, 0, 0, -1, -1);
+        ASSERT_NE(h, -1) << Log();
+        const FontData* f = GetFontData(h);
+        ASSERT_EQ(f->TextureCache, 1);
+        ASSERT_EQ(PrepareStringGlyphs(h, "k", -1, nullptr, nullptr), 0);
+        Pixels cache;
+        ASSERT_TRUE(ReadGraphPixels(f->CacheGraph, &cache));
+        // An edged glyph is written over its own rectangle, here the glyph's, in both halves.
+        for (int y = 0; y < g.Height; ++y) {
+            for (int x = 0; x < g.Width; ++x) {
+                const int level = FakeGlyphLevel(code, x, y);
+                const int body = type == 1 ? (level > 8 ? 255 : 0) : (level > 1 ? (level - 1) * 17 : 0);
+                ASSERT_EQ(static_cast<int>(cache.At(x, y) >> 24), body) << x << ", " << y;
+                ASSERT_EQ(static_cast<int>(cache.At(f->CacheWidth + x, y) >> 24), 0) << "edge " << x << ", " << y;
+            }
+        }
+        ReleaseFontHandle(h);
+    }
+}
+
+// Sizes reach the cell through the metrics GDI gives for them, edge sizes directly (those beyond 64
+// pixels, or negative, are refused before a cell is worked out). Each is refused with the cache's
+// failure, and leaves no record, GDI font or memory behind (the last two are checked at the end of
+// the test).
 class UnsizableFontTest : public FontTest {
 protected:
     void ExpectRefused(int software) {
@@ -286,6 +344,11 @@ protected:
             {16, 1, INT_MAX},
             {16, 1, 1073741811},  // the largest cell an int holds, far too large for a cache
             {16, 1, -20},         // no cell at all
+            {16, 1, -2},          // a cell, but glyphs before its start and of negative sizes
+            {16, 3, -7},
+            {16, 1, INT_MIN},
+            {16, 1, 65},          // an edge wider than 64 pixels
+            {16, 3, 5000},
             {30000, 0, -1},       // 1 bit per pixel: 3751 x 20 x 30008 bytes
             {65536, 0, -1},
             {1 << 30, 2, -1},
@@ -310,13 +373,17 @@ protected:
             EXPECT_EQ(fonts, 1) << "only the default font";
             EXPECT_EQ(g_FakeGdi.liveFonts, 1);
         }
-        // A large edge whose cache can be sized is made.
+        // The widest edge is made.
         g_FakeGdi.tmHeight = g_FakeGdi.tmMaxCharWidth = 16;
         g_FakeGdi.tmAscent = 12;
-        const HandleValue h = CreateFontToHandle("", 16, 6, 1, -1, 100, 0, -1, -1);
+        const HandleValue h = CreateFontToHandle("", 16, 6, 1, -1, 64, 0, -1, -1);
         ASSERT_NE(h, -1) << Log();
-        EXPECT_EQ(GetFontData(h)->CellSize, 224);  // 16 + 2 + 200 -> 224 wide, 216 high
+        EXPECT_EQ(GetFontData(h)->CellSize, 152);  // 16 + 2 + 128 -> 152 wide, 144 high
         EXPECT_EQ(GetFontData(h)->TextureCache, software == 0 ? 1 : 0);
+        // A font without the edge bit has no edge, whatever its edge size says.
+        const HandleValue plain = CreateFontToHandle("", 16, 6, 2, -1, -7, 0, -1, -1);
+        ASSERT_NE(plain, -1) << Log();
+        EXPECT_EQ(GetFontData(plain)->CellSize, 24);
     }
 };
 
@@ -496,15 +563,7 @@ TEST_F(FontTest, StringsLandWhereTheRulesPlaceThem) {
         t.EdgeColour = 0x0000FF;
         t.Clip = r.area;
         PaintExpected(expected, 96, t, codes, r.x, r.y);
-        int wrong = 0;
-        for (int y = 0; y < 48; ++y) {
-            for (int x = 0; x < 96; ++x) {
-                if (Pixel(x, y) != expected[y * 96 + x] && wrong++ < 5) {
-                    ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << Pixel(x, y) << " expected "
-                                  << expected[y * 96 + x];
-                }
-            }
-        }
+        ExpectTargetPixels(expected);
         ReleaseFontHandle(h);
     }
     g_DrawState.DrawArea = RECT{0, 0, 96, 48};

@@ -2,7 +2,8 @@
 // with_peers.sh): a download slot is filled as a starter would fill it and driven by the pollers
 // of the message pump. Files of several sizes into a file and a memory block, HEAD and POST (with a
 // body larger than the socket takes at once), error statuses, a caller's own block behind the
-// memory sink's pointer, a caller that moves or clears that pointer mid-download, and the bad
+// memory sink's pointer, a caller that moves or clears that pointer mid-download, a memory sink
+// without a pointer, and the bad
 // responses: a body cut short or reset (also one without a length), a missing, negative,
 // non-numeric, huge, wrapping, repeated or unspaced Content-Length, a body without a length whose
 // connection ends late, a header line without an end, malformed status lines, a body longer than
@@ -25,7 +26,7 @@
 
 namespace {
 
-enum Sink { kFile = 0, kMemory = 1 };
+enum Sink { kFile = 0, kMemory = 1, kMemoryWithoutPointer = 2 };
 
 struct Outcome {
     int result = -2;
@@ -64,13 +65,13 @@ protected:
         if (slot == -1) return out;
         DownloadData* d = g_Download.slots[slot];
         d->method = method;
-        d->sink = sink;
+        d->sink = sink == kFile ? 0 : 1;
         void* block = callerBlock;
         const std::string fileName = "download-" + std::to_string(slot) + ".bin";
         if (sink == kFile) {
             d->file = CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
             EXPECT_NE(d->file, INVALID_HANDLE_VALUE);
-        } else {
+        } else if (sink == kMemory) {
             d->memory = &block;
         }
         if (!post.empty()) {
@@ -251,6 +252,21 @@ TEST_F(HttpTest, TheBodyGoesIntoTheDownloadsBlockWhateverTheCallerDoesWithItsPoi
         EXPECT_FALSE(o.blockHeld);
         EXPECT_TRUE(o.body == PatternBytes(size)) << o.body.size();
         EXPECT_TRUE(callers == Bytes(size + 64, 0xEE));
+    }
+}
+
+TEST_F(HttpTest, AMemorySinkWithoutACallersPointerIsRefusedAtItsLength) {
+    // The block could never reach anyone: refused as a block that cannot be had, before any of the
+    // body is read.
+    for (int size : {0, 4096}) {
+        SCOPED_TRACE(size);
+        const int before = g_TrackedMemory.totalSize;
+        const Outcome o = Download("/size-" + std::to_string(size) + ".bin", 0, kMemoryWithoutPointer);
+        EXPECT_EQ(o.result, 2);
+        EXPECT_EQ(o.detail, 2);
+        EXPECT_EQ(o.contentLength, size);
+        EXPECT_TRUE(o.body.empty());
+        EXPECT_EQ(g_TrackedMemory.totalSize, before);
     }
 }
 
