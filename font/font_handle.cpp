@@ -164,13 +164,10 @@ int ReadCellGeometry(FontData* f, void* font) {
     gdi.FreeDC(dc);
     if (old == nullptr || read != 0) return AddLogText("ＤＣの取得に失敗しました\n");
     const int edge = (f->FontType & kFontTypeEdge) ? f->EdgeSize : 0;
-    // A negative edge would put glyphs before their cell and give them negative sizes. An edge is
-    // drawn by visiting (2e + 1)^2 neighbours of every glyph pixel, so one far wider than outlines
-    // are drawn with would keep each glyph rendering for seconds or more. Neither gets a cell, so the
-    // cache refuses the font.
-    const FontCellGeometry g = edge < 0 || edge > kMaxFontEdgeSize
-                                   ? FontCellGeometry{}
-                                   : ComputeFontCellGeometry(tm.MaxCharWidth, tm.Height, edge);
+    // A negative edge would put glyphs before their cell and give them negative sizes: it gets no
+    // cell, so the cache refuses the font.
+    const FontCellGeometry g =
+        edge < 0 ? FontCellGeometry{} : ComputeFontCellGeometry(tm.MaxCharWidth, tm.Height, edge);
     f->CellHeight = g.CellHeight;
     f->CellSize = g.CellSize;
     return 0;

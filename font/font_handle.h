@@ -21,8 +21,6 @@ constexpr int kDefaultFaceSize = 128;
 // Font type bits.
 constexpr int kFontTypeEdge = 1;
 constexpr int kFontTypeAntialias = 2;
-// The widest edge an edged font may have; a font with a wider one, or a negative one, is refused.
-constexpr int kMaxFontEdgeSize = 64;
 
 struct GlyphMapEntry;
 

@@ -327,10 +327,9 @@ TEST_F(FontTest, AnEdgeOfSizeZeroLeavesTheTextureEdgeHalfEmpty) {
     }
 }
 
-// Sizes reach the cell through the metrics GDI gives for them, edge sizes directly (those beyond 64
-// pixels, or negative, are refused before a cell is worked out). Each is refused with the cache's
-// failure, and leaves no record, GDI font or memory behind (the last two are checked at the end of
-// the test).
+// Sizes reach the cell through the metrics GDI gives for them, edge sizes directly. Each is refused
+// with the cache's failure, and leaves no record, GDI font or memory behind (the last two are checked
+// at the end of the test).
 class UnsizableFontTest : public FontTest {
 protected:
     void ExpectRefused(int software) {
@@ -347,8 +346,6 @@ protected:
             {16, 1, -2},          // a cell, but glyphs before its start and of negative sizes
             {16, 3, -7},
             {16, 1, INT_MIN},
-            {16, 1, 65},          // an edge wider than 64 pixels
-            {16, 3, 5000},
             {30000, 0, -1},       // 1 bit per pixel: 3751 x 20 x 30008 bytes
             {65536, 0, -1},
             {1 << 30, 2, -1},
@@ -373,12 +370,12 @@ protected:
             EXPECT_EQ(fonts, 1) << "only the default font";
             EXPECT_EQ(g_FakeGdi.liveFonts, 1);
         }
-        // The widest edge is made.
+        // A large edge whose cache can be sized is made.
         g_FakeGdi.tmHeight = g_FakeGdi.tmMaxCharWidth = 16;
         g_FakeGdi.tmAscent = 12;
-        const HandleValue h = CreateFontToHandle("", 16, 6, 1, -1, 64, 0, -1, -1);
+        const HandleValue h = CreateFontToHandle("", 16, 6, 1, -1, 100, 0, -1, -1);
         ASSERT_NE(h, -1) << Log();
-        EXPECT_EQ(GetFontData(h)->CellSize, 152);  // 16 + 2 + 128 -> 152 wide, 144 high
+        EXPECT_EQ(GetFontData(h)->CellSize, 224);  // 16 + 2 + 200 -> 224 wide, 216 high
         EXPECT_EQ(GetFontData(h)->TextureCache, software == 0 ? 1 : 0);
         // A font without the edge bit has no edge, whatever its edge size says.
         const HandleValue plain = CreateFontToHandle("", 16, 6, 2, -1, -7, 0, -1, -1);
