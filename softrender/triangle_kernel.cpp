@@ -1,7 +1,8 @@
 // RasterTriangleMemImg and RasterQuadMemImg: the checks, the set-up of edges and texture gradients,
 // the walk over rows and spans, and the gathering of each textured span's texels into a run that
 // the blit's row loops draw under the blend settings (gathered_rows.h; flat spans are the box
-// kernel's filled spans, span_rows.h). Stateless.
+// kernel's filled spans, span_rows.h); a quad's first triangle leaves out the pixels its second draws.
+// Stateless.
 //
 // Coordinates are 14.18 fixed point: a vertex at x becomes x * 2^18 + 2^17, the pixel centre. Whole
 // pixels are taken with a floor, so that a triangle moved left or up by whole pixels draws the same
@@ -122,14 +123,36 @@ bool SetUpTriangle(const TriangleVertex* v, TriangleSetup* t) {
     return ok;
 }
 
-// Calls span(row, first column, count) for every row's span clipped to clip, top to bottom.
-template <class Span>
-void WalkTriangle(const TriangleSetup& t, const RECT& clip, Span&& span) {
+// The rows of a triangle from its first one down, each with the span between its edges.
+class TriangleRows {
+  public:
+    explicit TriangleRows(const TriangleSetup& t) : Y(t.FirstRow), left_{&t.Left}, right_{&t.Right} {
+        left_.Enter(0);
+        right_.Enter(0);
+    }
+
+    int64_t Y;
+
+    // The row's span clipped to clip, [*first, *end); false when it draws nothing.
+    bool Span(const RECT& clip, int64_t* first, int64_t* end) const {
+        if (Y < clip.top || Y >= clip.bottom) return false;
+        *first = std::max<int64_t>(left_.X >> kFixBits, clip.left);
+        *end = std::min<int64_t>((right_.X >> kFixBits) + 1, clip.right);
+        return *first < *end;
+    }
+
+    // false when the triangle has ended
+    bool Next() {
+        Y++;
+        return left_.Advance() && right_.Advance();
+    }
+
+  private:
     struct Walker {
         const TriangleEdge* Edge;
-        int At;
-        int64_t X, Step;
-        int32_t Rows;
+        int At = 0;
+        int64_t X = 0, Step = 0;
+        int32_t Rows = 0;
         void Enter(int at) {
             At = at;
             X = Edge->Segment[at].X;
@@ -145,18 +168,48 @@ void WalkTriangle(const TriangleSetup& t, const RECT& clip, Span&& span) {
             return true;
         }
     };
-    Walker l{&t.Left, 0, 0, 0, 0}, r{&t.Right, 0, 0, 0, 0};
-    l.Enter(0);
-    r.Enter(0);
-    for (int64_t y = t.FirstRow; y < clip.bottom; y++) {
-        if (y >= clip.top) {
-            const int64_t xl = std::max<int64_t>(l.X >> kFixBits, clip.left);
-            const int64_t xr = std::min<int64_t>((r.X >> kFixBits) + 1, clip.right);
-            if (xl < xr) span(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr - xl));
+    Walker left_, right_;
+};
+
+// Calls span(row, first column, count) for every row's span clipped to clip, top to bottom, leaving
+// out the columns [a, b) for which taken(row, &a, &b) returns true: those another triangle draws.
+template <class Span, class Taken>
+void WalkTriangle(const TriangleSetup& t, const RECT& clip, Span&& span, Taken&& taken) {
+    TriangleRows rows(t);
+    while (rows.Y < clip.bottom) {
+        int64_t xl, xr;
+        if (rows.Span(clip, &xl, &xr)) {
+            const int y = static_cast<int>(rows.Y);
+            int64_t a, b;
+            if (taken(y, &a, &b) && a < b && a < xr && b > xl) {
+                if (xl < a) span(y, static_cast<int>(xl), static_cast<int>(a - xl));
+                if (b < xr) span(y, static_cast<int>(b), static_cast<int>(xr - b));
+            } else {
+                span(y, static_cast<int>(xl), static_cast<int>(xr - xl));
+            }
         }
-        if (!l.Advance() || !r.Advance()) return;
+        if (!rows.Next()) return;
     }
 }
+
+// A triangle drawn whole.
+constexpr auto kNoneTaken = [](int, int64_t*, int64_t*) { return false; };
+
+// The spans of a triangle drawn after the one being walked, row by row as the walk goes down.
+class LaterSpans {
+  public:
+    LaterSpans(const TriangleSetup* later, const RECT& clip) : clip_(clip), rows_(*later) {}
+    // The row's clipped span, [*first, *end); false when the triangle draws nothing there.
+    bool At(int y, int64_t* first, int64_t* end) {
+        while (live_ && rows_.Y < y) live_ = rows_.Next();
+        return live_ && rows_.Y == y && rows_.Span(clip_, first, end);
+    }
+
+  private:
+    RECT clip_;
+    TriangleRows rows_;
+    bool live_ = true;
+};
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -225,15 +278,36 @@ void FillTriangle(MEMIMG* dst, const TriangleSetup& t, const RECT& clip, uint32_
             return;
         const FillSpansFunc fill = CurrentKernelLoops().FillSpans;
         const int bytes = db->Format->PixelByte;
-        WalkTriangle(t, clip, [&](int y, int x, int n) {
-            const SpanJob job = {dst->Pixels + static_cast<std::ptrdiff_t>(y) * db->Pitch + x * bytes, db->Pitch, n, 1};
-            fill(job, format, mode, vc);
-        });
+        WalkTriangle(
+            t, clip,
+            [&](int y, int x, int n) {
+                const SpanJob job = {dst->Pixels + static_cast<std::ptrdiff_t>(y) * db->Pitch + x * bytes, db->Pitch, n, 1};
+                fill(job, format, mode, vc);
+            },
+            kNoneTaken);
     });
 }
 
+// A row's first texture coordinates (14.18), and the part [Lo, Hi) of its n pixels from column x
+// whose texels lie inside the w x h source (14.18).
+struct RowTexels {
+    int64_t U, V;
+    int Lo, Hi;
+};
+
+RowTexels TexelsOfRow(const TriangleSetup& t, int64_t w, int64_t h, int y, int x, int n) {
+    // From the reference vertex, so that errors do not accumulate from row to row.
+    const int64_t u = (x - t.XRef) * t.Ux + (y - t.YRef) * t.Uy + t.URef;
+    const int64_t v = (x - t.XRef) * t.Vx + (y - t.YRef) * t.Vy + t.VRef;
+    RowTexels r = {u, v, 0, n};
+    NarrowToTexture(u, t.Ux, w, &r.Lo, &r.Hi);
+    NarrowToTexture(v, t.Vx, h, &r.Lo, &r.Hi);
+    return r;
+}
+
+// later: null, or a triangle drawn next whose pixels this one leaves to it.
 void TextureTriangle(MEMIMG* dst, const MEMIMG* src, const TriangleSetup& t, const RECT& clip, int trans,
-                     const MEMIMG* blendGraph) {
+                     const MEMIMG* blendGraph, const TriangleSetup* later) {
     const MemImgBody* db = dst->Body;
     const MemImgBody* sb = src->Body;
     const int mode = TransformedBlendMode(sb);
@@ -250,42 +324,62 @@ void TextureTriangle(MEMIMG* dst, const MEMIMG* src, const TriangleSetup& t, con
     const int64_t w = static_cast<int64_t>(std::min(src->Width, 16384)) << kFixBits;
     const int64_t h = static_cast<int64_t>(std::min(src->Height, 16384)) << kFixBits;
     const int pixelBytes = db->Format->PixelByte;
-    WithStoredPixelBytes(src, [&](auto bytes) {
-        WithBool(blendGraph != nullptr, [&](auto graph) {
-            WalkTriangle(t, clip, [&](int y, int x, int n) {
-                // Each row's first coordinates come from the reference vertex, so errors do not accumulate.
-                const int64_t u = (x - t.XRef) * t.Ux + (y - t.YRef) * t.Uy + t.URef;
-                const int64_t v = (x - t.XRef) * t.Vx + (y - t.YRef) * t.Vy + t.VRef;
-                int lo = 0, hi = n;
-                NarrowToTexture(u, t.Ux, w, &lo, &hi);
-                NarrowToTexture(v, t.Vx, h, &lo, &hi);
-                if (lo >= hi) return;
-                uint8_t* d = dst->Pixels + static_cast<std::ptrdiff_t>(y) * db->Pitch +
-                             static_cast<std::ptrdiff_t>(x + lo) * pixelBytes;
-                DrawTexelSpan<decltype(bytes)::value, decltype(graph)::value>(
-                    g, tw, d, hi - lo, static_cast<uint32_t>(u + lo * t.Ux), static_cast<uint32_t>(v + lo * t.Vx),
-                    static_cast<uint32_t>(t.Ux), static_cast<uint32_t>(t.Vx));
+    auto walk = [&](auto&& taken) {
+        WithStoredPixelBytes(src, [&](auto bytes) {
+            WithBool(blendGraph != nullptr, [&](auto graph) {
+                WalkTriangle(
+                    t, clip,
+                    [&](int y, int x, int n) {
+                        const RowTexels r = TexelsOfRow(t, w, h, y, x, n);
+                        if (r.Lo >= r.Hi) return;
+                        uint8_t* d = dst->Pixels + static_cast<std::ptrdiff_t>(y) * db->Pitch +
+                                     static_cast<std::ptrdiff_t>(x + r.Lo) * pixelBytes;
+                        DrawTexelSpan<decltype(bytes)::value, decltype(graph)::value>(
+                            g, tw, d, r.Hi - r.Lo, static_cast<uint32_t>(r.U + r.Lo * t.Ux),
+                            static_cast<uint32_t>(r.V + r.Lo * t.Vx), static_cast<uint32_t>(t.Ux),
+                            static_cast<uint32_t>(t.Vx));
+                    },
+                    taken);
             });
         });
+    };
+    if (!later) {
+        walk(kNoneTaken);
+        return;
+    }
+    // The pixels the later triangle draws: its span, where its texels lie inside the source.
+    LaterSpans spans(later, clip);
+    walk([&](int y, int64_t* a, int64_t* b) {
+        int64_t first, end;
+        if (!spans.At(y, &first, &end)) return false;
+        const RowTexels r = TexelsOfRow(*later, w, h, y, static_cast<int>(first), static_cast<int>(end - first));
+        *a = first + r.Lo;
+        *b = first + r.Hi;
+        return true;
     });
+}
+
+// The checks of every triangle, and the clip area; false when nothing is drawn.
+bool CanDrawTriangles(MEMIMG* dst, const MEMIMG* src, const MEMIMG* blendGraph, RECT* clip) {
+    const MemImgBody* db = dst->Body;
+    if (src && src->Body->MemImgFormat != db->MemImgFormat) return false;
+    if (db->PaletteFlag || db->AlphaFlag) return false;
+    if (db->MemImgFormat != kMemImgRgb565 && db->MemImgFormat != kMemImgXrgb8888) return false;
+    // A blend graph smaller than the source would be read beyond its rows.
+    if (src && blendGraph && (blendGraph->Width < src->Width || blendGraph->Height < src->Height)) return false;
+    *clip = KernelClipArea(dst);
+    return !IsEmptyRect(*clip);
 }
 
 }  // namespace
 
 void RasterTriangleMemImg(MEMIMG* dst, const MEMIMG* src, const TriangleVertex* vertices, int trans,
                           const MEMIMG* blendGraph, uint32_t value) {
-    const MemImgBody* db = dst->Body;
-    if (src && src->Body->MemImgFormat != db->MemImgFormat) return;
-    if (db->PaletteFlag || db->AlphaFlag) return;
-    if (db->MemImgFormat != kMemImgRgb565 && db->MemImgFormat != kMemImgXrgb8888) return;
-    // A blend graph smaller than the source would be read beyond its rows.
-    if (src && blendGraph && (blendGraph->Width < src->Width || blendGraph->Height < src->Height)) return;
-
-    const RECT clip = KernelClipArea(dst);
-    if (IsEmptyRect(clip)) return;
+    RECT clip;
+    if (!CanDrawTriangles(dst, src, blendGraph, &clip)) return;
     TriangleSetup t;
     if (!SetUpTriangle(vertices, &t)) return;
-    if (src) TextureTriangle(dst, src, t, clip, trans, blendGraph);
+    if (src) TextureTriangle(dst, src, t, clip, trans, blendGraph, nullptr);
     else FillTriangle(dst, t, clip, value);
 }
 
@@ -315,6 +409,13 @@ void RasterQuadMemImg(MEMIMG* dst, const MEMIMG* src, const QuadCorners* corners
                                  {c.Point[1].x, c.Point[1].y, w, 0},
                                  {c.Point[2].x, c.Point[2].y, 0, h},
                                  {c.Point[3].x, c.Point[3].y, w, h}};
-    RasterTriangleMemImg(dst, src, v, trans, blendGraph, 0);
-    RasterTriangleMemImg(dst, src, v + 1, trans, blendGraph, 0);
+    RECT clip;
+    if (!CanDrawTriangles(dst, src, blendGraph, &clip)) return;
+    // The pixels both halves reach along the diagonal go to the second, which is drawn last: each
+    // pixel of the quad is drawn once, as if the quad were one shape, and a blend that reads the
+    // destination does not show the diagonal.
+    TriangleSetup first, second;
+    const bool hasFirst = SetUpTriangle(v, &first), hasSecond = SetUpTriangle(v + 1, &second);
+    if (hasFirst) TextureTriangle(dst, src, first, clip, trans, blendGraph, hasSecond ? &second : nullptr);
+    if (hasSecond) TextureTriangle(dst, src, second, clip, trans, blendGraph, nullptr);
 }
