@@ -1,7 +1,7 @@
 // RasterTriangleMemImg and RasterQuadMemImg: the checks, the set-up of edges and texture gradients,
 // the walk over rows and spans, and the gathering of each textured span's texels into a run that
 // the blit's row loops draw under the blend settings (gathered_rows.h; flat spans are the box
-// kernel's filled spans, span_rows.h); a quad's first triangle leaves out the pixels its second draws.
+// kernel's filled spans, span_rows.h); a quad's two triangles row by row, each pixel to one of them.
 // Stateless.
 //
 // Coordinates are 14.18 fixed point: a vertex at x becomes x * 2^18 + 2^17, the pixel centre. Whole
@@ -123,93 +123,95 @@ bool SetUpTriangle(const TriangleVertex* v, TriangleSetup* t) {
     return ok;
 }
 
-// The rows of a triangle from its first one down, each with the span between its edges.
-class TriangleRows {
-  public:
-    explicit TriangleRows(const TriangleSetup& t) : Y(t.FirstRow), left_{&t.Left}, right_{&t.Right} {
-        left_.Enter(0);
-        right_.Enter(0);
+// One edge of a triangle, stepped down its rows.
+struct EdgeWalker {
+    const TriangleEdge* Edge;
+    int At;
+    int64_t X, Step;
+    int32_t Rows;
+    void Enter(int at) {
+        At = at;
+        X = Edge->Segment[at].X;
+        Step = Edge->Segment[at].Step;
+        Rows = Edge->Segment[at].Rows;
     }
+    // false when the edge has ended
+    bool Advance() {
+        X += Step;
+        if (--Rows > 0) return true;
+        if (At + 1 >= Edge->Count) return false;
+        Enter(At + 1);
+        return true;
+    }
+};
 
+// The rows of a triangle from its first one down.
+struct TriangleRows {
+    EdgeWalker Left, Right;
     int64_t Y;
-
-    // The row's span clipped to clip, [*first, *end); false when it draws nothing.
-    bool Span(const RECT& clip, int64_t* first, int64_t* end) const {
-        if (Y < clip.top || Y >= clip.bottom) return false;
-        *first = std::max<int64_t>(left_.X >> kFixBits, clip.left);
-        *end = std::min<int64_t>((right_.X >> kFixBits) + 1, clip.right);
-        return *first < *end;
+    explicit TriangleRows(const TriangleSetup& t) : Left{&t.Left, 0, 0, 0, 0}, Right{&t.Right, 0, 0, 0, 0}, Y(t.FirstRow) {
+        Left.Enter(0);
+        Right.Enter(0);
     }
-
+    // The row's span clipped to clip, [*xl, *xr); false when it has no pixel there.
+    bool Span(const RECT& clip, int64_t* xl, int64_t* xr) const {
+        if (Y < clip.top || Y >= clip.bottom) return false;
+        *xl = std::max<int64_t>(Left.X >> kFixBits, clip.left);
+        *xr = std::min<int64_t>((Right.X >> kFixBits) + 1, clip.right);
+        return *xl < *xr;
+    }
     // false when the triangle has ended
     bool Next() {
         Y++;
-        return left_.Advance() && right_.Advance();
+        return Left.Advance() && Right.Advance();
     }
-
-  private:
-    struct Walker {
-        const TriangleEdge* Edge;
-        int At = 0;
-        int64_t X = 0, Step = 0;
-        int32_t Rows = 0;
-        void Enter(int at) {
-            At = at;
-            X = Edge->Segment[at].X;
-            Step = Edge->Segment[at].Step;
-            Rows = Edge->Segment[at].Rows;
-        }
-        // false when the edge has ended
-        bool Advance() {
-            X += Step;
-            if (--Rows > 0) return true;
-            if (At + 1 >= Edge->Count) return false;
-            Enter(At + 1);
-            return true;
-        }
-    };
-    Walker left_, right_;
 };
 
-// Calls span(row, first column, count) for every row's span clipped to clip, top to bottom, leaving
-// out the columns [a, b) for which taken(row, &a, &b) returns true: those another triangle draws.
-template <class Span, class Taken>
-void WalkTriangle(const TriangleSetup& t, const RECT& clip, Span&& span, Taken&& taken) {
-    TriangleRows rows(t);
-    while (rows.Y < clip.bottom) {
-        int64_t xl, xr;
-        if (rows.Span(clip, &xl, &xr)) {
-            const int y = static_cast<int>(rows.Y);
-            int64_t a, b;
-            if (taken(y, &a, &b) && a < b && a < xr && b > xl) {
-                if (xl < a) span(y, static_cast<int>(xl), static_cast<int>(a - xl));
-                if (b < xr) span(y, static_cast<int>(b), static_cast<int>(xr - b));
-            } else {
-                span(y, static_cast<int>(xl), static_cast<int>(xr - xl));
-            }
+// Calls span(row, first column, count) for every row's span clipped to clip, top to bottom.
+template <class Span>
+void WalkTriangle(const TriangleSetup& t, const RECT& clip, Span&& span) {
+    EdgeWalker l{&t.Left, 0, 0, 0, 0}, r{&t.Right, 0, 0, 0, 0};
+    l.Enter(0);
+    r.Enter(0);
+    for (int64_t y = t.FirstRow; y < clip.bottom; y++) {
+        if (y >= clip.top) {
+            const int64_t xl = std::max<int64_t>(l.X >> kFixBits, clip.left);
+            const int64_t xr = std::min<int64_t>((r.X >> kFixBits) + 1, clip.right);
+            if (xl < xr) span(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr - xl));
         }
-        if (!rows.Next()) return;
+        if (!l.Advance() || !r.Advance()) return;
     }
 }
 
-// A triangle drawn whole.
-constexpr auto kNoneTaken = [](int, int64_t*, int64_t*) { return false; };
-
-// The spans of a triangle drawn after the one being walked, row by row as the walk goes down.
-class LaterSpans {
-  public:
-    LaterSpans(const TriangleSetup* later, const RECT& clip) : clip_(clip), rows_(*later) {}
-    // The row's clipped span, [*first, *end); false when the triangle draws nothing there.
-    bool At(int y, int64_t* first, int64_t* end) {
-        while (live_ && rows_.Y < y) live_ = rows_.Next();
-        return live_ && rows_.Y == y && rows_.Span(clip_, first, end);
+// Calls span(triangle, row, xl, xr, &a, &b) for the columns [xl, xr) of each row of the two triangles
+// of a quad, clipped to clip, row by row and the second's span first; span returns in [a, b) the
+// columns it drew (a >= b: none), which the first's span then leaves out: each pixel goes to one of
+// them, the second where both reach it.
+template <class Span>
+void WalkTrianglePair(const TriangleSetup& first, const TriangleSetup& second, const RECT& clip, Span&& span) {
+    TriangleRows f(first), s(second);
+    bool liveF = true, liveS = true;
+    for (int64_t y = std::min(f.Y, s.Y); (liveF || liveS) && y < clip.bottom; y++) {
+        int64_t xl, xr, a = 0, b = 0;
+        if (liveS && s.Y == y) {
+            if (s.Span(clip, &xl, &xr)) span(second, static_cast<int>(y), xl, xr, &a, &b);
+            liveS = s.Next();
+        }
+        if (liveF && f.Y == y) {
+            if (f.Span(clip, &xl, &xr)) {
+                // what is left of the span on either side of [a, b)
+                int64_t unused[2];
+                if (a < b && a < xr && b > xl) {
+                    if (xl < a) span(first, static_cast<int>(y), xl, a, &unused[0], &unused[1]);
+                    if (b < xr) span(first, static_cast<int>(y), b, xr, &unused[0], &unused[1]);
+                } else {
+                    span(first, static_cast<int>(y), xl, xr, &unused[0], &unused[1]);
+                }
+            }
+            liveF = f.Next();
+        }
     }
-
-  private:
-    RECT clip_;
-    TriangleRows rows_;
-    bool live_ = true;
-};
+}
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -278,36 +280,16 @@ void FillTriangle(MEMIMG* dst, const TriangleSetup& t, const RECT& clip, uint32_
             return;
         const FillSpansFunc fill = CurrentKernelLoops().FillSpans;
         const int bytes = db->Format->PixelByte;
-        WalkTriangle(
-            t, clip,
-            [&](int y, int x, int n) {
-                const SpanJob job = {dst->Pixels + static_cast<std::ptrdiff_t>(y) * db->Pitch + x * bytes, db->Pitch, n, 1};
-                fill(job, format, mode, vc);
-            },
-            kNoneTaken);
+        WalkTriangle(t, clip, [&](int y, int x, int n) {
+            const SpanJob job = {dst->Pixels + static_cast<std::ptrdiff_t>(y) * db->Pitch + x * bytes, db->Pitch, n, 1};
+            fill(job, format, mode, vc);
+        });
     });
 }
 
-// A row's first texture coordinates (14.18), and the part [Lo, Hi) of its n pixels from column x
-// whose texels lie inside the w x h source (14.18).
-struct RowTexels {
-    int64_t U, V;
-    int Lo, Hi;
-};
-
-RowTexels TexelsOfRow(const TriangleSetup& t, int64_t w, int64_t h, int y, int x, int n) {
-    // From the reference vertex, so that errors do not accumulate from row to row.
-    const int64_t u = (x - t.XRef) * t.Ux + (y - t.YRef) * t.Uy + t.URef;
-    const int64_t v = (x - t.XRef) * t.Vx + (y - t.YRef) * t.Vy + t.VRef;
-    RowTexels r = {u, v, 0, n};
-    NarrowToTexture(u, t.Ux, w, &r.Lo, &r.Hi);
-    NarrowToTexture(v, t.Vx, h, &r.Lo, &r.Hi);
-    return r;
-}
-
-// later: null, or a triangle drawn next whose pixels this one leaves to it.
-void TextureTriangle(MEMIMG* dst, const MEMIMG* src, const TriangleSetup& t, const RECT& clip, int trans,
-                     const MEMIMG* blendGraph, const TriangleSetup* later) {
+// A triangle, or with second given the two triangles of a quad (either may be null).
+void TextureTriangles(MEMIMG* dst, const MEMIMG* src, const TriangleSetup* first, const TriangleSetup* second,
+                      const RECT& clip, int trans, const MEMIMG* blendGraph) {
     const MemImgBody* db = dst->Body;
     const MemImgBody* sb = src->Body;
     const int mode = TransformedBlendMode(sb);
@@ -324,38 +306,37 @@ void TextureTriangle(MEMIMG* dst, const MEMIMG* src, const TriangleSetup& t, con
     const int64_t w = static_cast<int64_t>(std::min(src->Width, 16384)) << kFixBits;
     const int64_t h = static_cast<int64_t>(std::min(src->Height, 16384)) << kFixBits;
     const int pixelBytes = db->Format->PixelByte;
-    auto walk = [&](auto&& taken) {
-        WithStoredPixelBytes(src, [&](auto bytes) {
-            WithBool(blendGraph != nullptr, [&](auto graph) {
-                WalkTriangle(
-                    t, clip,
-                    [&](int y, int x, int n) {
-                        const RowTexels r = TexelsOfRow(t, w, h, y, x, n);
-                        if (r.Lo >= r.Hi) return;
-                        uint8_t* d = dst->Pixels + static_cast<std::ptrdiff_t>(y) * db->Pitch +
-                                     static_cast<std::ptrdiff_t>(x + r.Lo) * pixelBytes;
-                        DrawTexelSpan<decltype(bytes)::value, decltype(graph)::value>(
-                            g, tw, d, r.Hi - r.Lo, static_cast<uint32_t>(r.U + r.Lo * t.Ux),
-                            static_cast<uint32_t>(r.V + r.Lo * t.Vx), static_cast<uint32_t>(t.Ux),
-                            static_cast<uint32_t>(t.Vx));
-                    },
-                    taken);
+    WithStoredPixelBytes(src, [&](auto bytes) {
+        WithBool(blendGraph != nullptr, [&](auto graph) {
+            // The columns [x, end) of row y of triangle t whose texels lie inside the source; those
+            // drawn in [*a, *b).
+            // Inlined into both walks: called out of line once per row, it slowed small pictures by
+            // several percent.
+            auto drawRow = [&](const TriangleSetup& t, int y, int64_t x, int64_t end, int64_t* a, int64_t* b)
+                               __attribute__((always_inline)) {
+                // Each row's first coordinates come from the reference vertex, so errors do not accumulate.
+                const int64_t u = (x - t.XRef) * t.Ux + (y - t.YRef) * t.Uy + t.URef;
+                const int64_t v = (x - t.XRef) * t.Vx + (y - t.YRef) * t.Vy + t.VRef;
+                int lo = 0, hi = static_cast<int>(end - x);
+                NarrowToTexture(u, t.Ux, w, &lo, &hi);
+                NarrowToTexture(v, t.Vx, h, &lo, &hi);
+                *a = x + lo, *b = x + hi;
+                if (lo >= hi) return;
+                uint8_t* d = dst->Pixels + static_cast<std::ptrdiff_t>(y) * db->Pitch +
+                             static_cast<std::ptrdiff_t>(x + lo) * pixelBytes;
+                DrawTexelSpan<decltype(bytes)::value, decltype(graph)::value>(
+                    g, tw, d, hi - lo, static_cast<uint32_t>(u + lo * t.Ux), static_cast<uint32_t>(v + lo * t.Vx),
+                    static_cast<uint32_t>(t.Ux), static_cast<uint32_t>(t.Vx));
+            };
+            if (second) {
+                WalkTrianglePair(*first, *second, clip, drawRow);
+                return;
+            }
+            WalkTriangle(*first, clip, [&](int y, int x, int n) {
+                int64_t a, b;
+                drawRow(*first, y, x, x + n, &a, &b);
             });
         });
-    };
-    if (!later) {
-        walk(kNoneTaken);
-        return;
-    }
-    // The pixels the later triangle draws: its span, where its texels lie inside the source.
-    LaterSpans spans(later, clip);
-    walk([&](int y, int64_t* a, int64_t* b) {
-        int64_t first, end;
-        if (!spans.At(y, &first, &end)) return false;
-        const RowTexels r = TexelsOfRow(*later, w, h, y, static_cast<int>(first), static_cast<int>(end - first));
-        *a = first + r.Lo;
-        *b = first + r.Hi;
-        return true;
     });
 }
 
@@ -379,7 +360,7 @@ void RasterTriangleMemImg(MEMIMG* dst, const MEMIMG* src, const TriangleVertex* 
     if (!CanDrawTriangles(dst, src, blendGraph, &clip)) return;
     TriangleSetup t;
     if (!SetUpTriangle(vertices, &t)) return;
-    if (src) TextureTriangle(dst, src, t, clip, trans, blendGraph, nullptr);
+    if (src) TextureTriangles(dst, src, &t, nullptr, clip, trans, blendGraph);
     else FillTriangle(dst, t, clip, value);
 }
 
@@ -411,11 +392,12 @@ void RasterQuadMemImg(MEMIMG* dst, const MEMIMG* src, const QuadCorners* corners
                                  {c.Point[3].x, c.Point[3].y, w, h}};
     RECT clip;
     if (!CanDrawTriangles(dst, src, blendGraph, &clip)) return;
-    // The pixels both halves reach along the diagonal go to the second, which is drawn last: each
-    // pixel of the quad is drawn once, as if the quad were one shape, and a blend that reads the
-    // destination does not show the diagonal.
+    // Both halves reach the pixels along the diagonal: they go to the second, as when it was drawn
+    // over the first, and each pixel of the quad is drawn once (a blend that reads the destination
+    // showed the diagonal).
     TriangleSetup first, second;
     const bool hasFirst = SetUpTriangle(v, &first), hasSecond = SetUpTriangle(v + 1, &second);
-    if (hasFirst) TextureTriangle(dst, src, first, clip, trans, blendGraph, hasSecond ? &second : nullptr);
-    if (hasSecond) TextureTriangle(dst, src, second, clip, trans, blendGraph, nullptr);
+    if (hasFirst || hasSecond)
+        TextureTriangles(dst, src, hasFirst ? &first : &second, hasFirst && hasSecond ? &second : nullptr, clip, trans,
+                         blendGraph);
 }
