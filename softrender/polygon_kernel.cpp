@@ -364,10 +364,12 @@ inline uint32_t ClampColour(int32_t fixed) {
 
 // The texel of a coordinate times rhw (6.26, 0 <= uq < rhw) across size texels: w = 1 / rhw with
 // 32 fraction bits, so that a texture close up (rhw far above 1) still reaches every texel, and u =
-// (uq in 16.16) times w in 0.32. At rhw 1 this is (uq >> 10) * size >> 16, whatever size; below
-// size always, as uq < rhw keeps u below 1.
+// (uq in 16.16) times w in 0.32. At rhw 1 this is (uq >> 10) * size >> 16, whatever size. The
+// quotient is a double's, which the processor forms faster than a 64-bit integer division (a
+// library call on 32-bit x86); rounded, it can lie one unit above the exact one, so that u reaches
+// 1 and the texel size where rhw is above 8: the caller tests the texel against the size.
 inline uint32_t TexelOf(uint32_t uq, int32_t rhw, uint32_t size) {
-    const uint64_t w32 = (uint64_t{1} << 58) / static_cast<uint32_t>(rhw);
+    const auto w32 = static_cast<uint64_t>(static_cast<int64_t>(0x1p58 / static_cast<double>(rhw)));
     const uint64_t u32 = (uint64_t{uq >> 10} * w32) >> 16;
     return static_cast<uint32_t>((u32 * size) >> 32);
 }
@@ -405,14 +407,16 @@ void WalkPolygon(const PolygonSetup& ps, const TexelSource& ts) {
                         // values are large unsigned): outside, there is no texel to divide for.
                         if (drawn && q[kUq] < static_cast<uint32_t>(rhw) && q[kVq] < static_cast<uint32_t>(rhw)) {
                             const uint32_t tx = TexelOf(q[kUq], rhw, tw), ty = TexelOf(q[kVq], rhw, th);
-                            if constexpr (Shaded) {
-                                const VertexShade shade = {{ClampColour(static_cast<int32_t>(q[kBlue])),
-                                                            ClampColour(static_cast<int32_t>(q[kGreen])),
-                                                            ClampColour(static_cast<int32_t>(q[kRed]))},
-                                                           ClampColour(static_cast<int32_t>(q[kAlpha]))};
-                                DrawShadedTexel<F, Kind, Mode, Graph, Trans>(ts, tx, ty, shade, d);
-                            } else {
-                                DrawTexel<F, Kind, Mode, Graph, Bright, Trans>(ts, tx, ty, d);
+                            if (tx < tw && ty < th) {
+                                if constexpr (Shaded) {
+                                    const VertexShade shade = {{ClampColour(static_cast<int32_t>(q[kBlue])),
+                                                                ClampColour(static_cast<int32_t>(q[kGreen])),
+                                                                ClampColour(static_cast<int32_t>(q[kRed]))},
+                                                               ClampColour(static_cast<int32_t>(q[kAlpha]))};
+                                    DrawShadedTexel<F, Kind, Mode, Graph, Trans>(ts, tx, ty, shade, d);
+                                } else {
+                                    DrawTexel<F, Kind, Mode, Graph, Bright, Trans>(ts, tx, ty, d);
+                                }
                             }
                         }
                     }

@@ -165,14 +165,16 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
                 if (z16 > sc.z->Get(px, py)) continue;
                 if (zWrite) sc.z->Set(px, py, static_cast<uint32_t>(z16));
             }
-            // u in 0..1 exactly when 0 <= u rhw < rhw; the texel from w = 2^32 / rhw and u rhw in 16.16
+            // u in 0..1 exactly when 0 <= u rhw < rhw; the texel from w = 2^32 / rhw (a double's
+            // quotient) and u rhw in 16.16
             const int32_t uq = at(1, col), vq = at(2, col);
             if (uq < 0 || uq >= rhw || vq < 0 || vq >= rhw) continue;
-            const uint64_t w32 = (uint64_t{1} << 58) / static_cast<uint64_t>(rhw);
+            const auto w32 = static_cast<uint64_t>(0x1p58 / rhw);
             const auto texel = [&](int32_t q, int size) {
                 return static_cast<uint32_t>(((static_cast<uint64_t>(q >> 10) * w32) >> 16) * static_cast<uint64_t>(size) >> 32);
             };
             const uint32_t tx = texel(uq, tex->Width), ty = texel(vq, tex->Height);
+            if (tx >= static_cast<uint32_t>(tex->Width) || ty >= static_cast<uint32_t>(tex->Height)) continue;
             const int itx = static_cast<int>(tx), ity = static_cast<int>(ty);
             const uint32_t raw = sc.texture->Get(itx, ity), g = sc.graph ? sc.graph->Get(itx, ity) : 0;
             const uint32_t d = sc.dst->Get(px, py);
