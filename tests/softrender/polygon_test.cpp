@@ -1010,21 +1010,21 @@ Real KernelError(const RealPlane& p, Real largestVertexValue, Real largestCoordi
 
 // The texel (tx + 1) | ty << 12 at pixel (x, y) of the triangle, 0 for none, -1 unknown.
 int64_t ExactTexel(const ImageVertex* v, int tw, int th, int x, int y) {
-    Real rhw[3], uq[3], vq[3], largest = 0, far = 0;
+    Real rhw[3], uq[3], vq[3], largest = 0, reach = 0;
     for (int i = 0; i < 3; i++) {
         rhw[i] = v[i].rhw, uq[i] = Real{v[i].u} * v[i].rhw, vq[i] = Real{v[i].v} * v[i].rhw;
         largest = std::max({largest, rhw[i], std::fabs(uq[i]), std::fabs(vq[i])});
-        far = std::max({far, std::fabs(Real{v[i].x}), std::fabs(Real{v[i].y})});
+        reach = std::max({reach, std::fabs(Real{v[i].x}), std::fabs(Real{v[i].y})});
     }
     const RealPlane pr = PlaneThrough(v, rhw), pu = PlaneThrough(v, uq), pv = PlaneThrough(v, vq);
     const Real cx = x + 0.5L, cy = y + 0.5L;
-    const Real r = pr.At(cx, cy), er = KernelError(pr, largest, far, cx, cy);
+    const Real r = pr.At(cx, cy), er = KernelError(pr, largest, reach, cx, cy);
     if (r - er <= 0) return -1;
     // a coordinate's place in texels, and how far off the kernel may take it (u rhw is cut to 16
     // fraction bits before the division)
     auto texel = [&](const RealPlane& p, int size, int64_t* at) {
         const Real q = p.At(cx, cy), c = q / r;
-        const Real e = (size * ((KernelError(p, largest, far, cx, cy) + std::fabs(c) * er) / (r - er) + 0x1p-16L / r) + 1e-6L);
+        const Real e = (size * ((KernelError(p, largest, reach, cx, cy) + std::fabs(c) * er) / (r - er) + 0x1p-16L / r) + 1e-6L);
         const Real t = c * size;
         if (t < -e || t >= size + e) return 0;  // outside the texture
         const Real nearest = std::round(t);
