@@ -108,12 +108,14 @@ TEST(MemImgRuns, BuiltOnlyByFillingTheWholeImage) {
     EXPECT_EQ(graph->Body->RunTable, nullptr);
 }
 
-// The table's size is checked before it is taken; a creation that fails there frees the pixels it
-// took and leaves the handle dead.
+// The table's size is checked before it is taken; a creation that fails there frees what it took
+// and leaves the handle dead. The pixels are the caller's (every row on the same bytes): a block of
+// the image's own would need a pitch that holds such a row.
 TEST(MemImgRuns, TableTooLargeFailsCleanly) {
     const int before = g_TrackedMemory.count;
     MEMIMG img{};
-    EXPECT_EQ(CreateMemImg(&img, 0x7FFFFFFC, 1, 0, 0, 1, 0, 0, 1, nullptr), -1);
+    static uint8_t pixels[16];
+    EXPECT_EQ(CreateMemImg(&img, 0x7FFFFFFC, 1, 0, 0, 1, 0, 0, 1, pixels), -1);
     EXPECT_EQ(img.Magic, 0u);
     EXPECT_EQ(g_TrackedMemory.count, before);
 }
