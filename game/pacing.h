@@ -27,6 +27,8 @@ void ResetFramePacing();
 int FrameWaitMs(int now);
 // Records the end of a frame's wait at time t: window start, frame time, and at the end of a
 // window the mean, which a play's frame loop (InGameFrame 1) adds into g_CurrentRecord's mean rate.
+// A frame that ends off its slot as a jump would leave it (the clock jumped while it slept) is
+// taken as one too.
 void EndFrameWait(int t);
 // The frame-rate text "%.1fFPS" into out; 0, or -1 when nothing is to be shown (no window measured
 // yet, or the display is off).

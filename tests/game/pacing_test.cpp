@@ -14,16 +14,17 @@
 namespace {
 
 // The clock and the sleep of WaitFrame, simulated: every frame does `work` milliseconds of work
-// before its wait.
+// before its wait; the clock moves by `jumpInSleep` while the frame sleeps.
 struct SimulatedClock {
     int now;
     int sleeps = 0;
-    void Frame(int work) {
+    void Frame(int work, int64_t jumpInSleep = 0) {
         now = static_cast<int>(static_cast<uint32_t>(now) + static_cast<uint32_t>(work));
         const int wait = FrameWaitMs(now);
         if (wait > 0) {
             ++sleeps;
-            now = static_cast<int>(static_cast<uint32_t>(now) + static_cast<uint32_t>(wait));
+            now = static_cast<int>(static_cast<uint32_t>(now) + static_cast<uint32_t>(wait) +
+                                   static_cast<uint32_t>(static_cast<uint64_t>(jumpInSleep)));
         }
         EndFrameWait(now);
     }
@@ -375,6 +376,59 @@ TEST_F(PacingTest, LongSleepOfTheMachineIsNotCaughtUp) {
         }
         EXPECT_DOUBLE_EQ(g_FramePacing.MeanFrameMs, (17 + Slot(8) + 17 + Slot(59) - Slot(9)) / 60.0);
     }
+}
+
+// The clock may also jump while a frame sleeps for its slot, where a game that keeps up spends
+// most of its time: a machine suspended there, a clock set back. That frame ends more than a second
+// off its slot and counts as one paced frame; the frames after it keep their slots from there on,
+// and the play keeps its 120 windows. A clock set back by less than a second there is waited out.
+TEST_F(PacingTest, ClockJumpWhileAFrameSleepsIsAJumpToo) {
+    for (const int64_t jump : {int64_t{10000}, int64_t{600000}, kPast2To31, int64_t{-1500}, int64_t{-5000}}) {
+        SCOPED_TRACE(jump);
+        g_FramePacing = FramePacing{};
+        SimulatedClock clock{100000};
+        for (int k = 0; k < 69; ++k) clock.Frame(2);  // up to slot 8 of the second window
+        ASSERT_EQ(g_FramePacing.FramePosition, 9);
+        const int start = g_FramePacing.WindowStart;
+        clock.Frame(2, jump);  // slot 9 sleeps through the jump
+        EXPECT_EQ(static_cast<uint32_t>(clock.now),
+                  static_cast<uint32_t>(start + Slot(9)) + static_cast<uint32_t>(static_cast<uint64_t>(jump)));
+        EXPECT_EQ(g_FramePacing.FrameTimes[9], 17);
+        clock.sleeps = 0;
+        for (int k = 10; k < 60; ++k) {
+            const uint32_t before = static_cast<uint32_t>(clock.now);
+            clock.Frame(2);
+            EXPECT_EQ(static_cast<uint32_t>(clock.now) - before, static_cast<uint32_t>(Slot(k) - Slot(k - 1))) << k;
+        }
+        EXPECT_EQ(clock.sleeps, 50);
+        EXPECT_DOUBLE_EQ(g_FramePacing.MeanFrameMs, (17 + Slot(8) + 17 + Slot(59) - Slot(9)) / 60.0);
+        char text[32];
+        ASSERT_EQ(FormatFpsText(text, sizeof text), 0);
+        EXPECT_STREQ(text, "60.0FPS");
+
+        // In a play: the window with the jump has 1000 ms of slots less the jump frame's step, plus 17.
+        g_CurrentRecord = ReplayRecord{};
+        ResetFramePacing();
+        for (int k = 0; k < 360; ++k) clock.Frame(2);
+        g_CurrentRecord.MeanFrameRate = 0.0;
+        for (int i = 0; i < 7200; ++i) {
+            g_PlayState.InGameFrame = 1;
+            clock.Frame(2, i == 3001 ? jump : 0);
+            g_PlayState.InGameFrame = 0;
+        }
+        const double jumpWindowRate = 60000.0 / (1000 - (Slot(1) - Slot(0)) + 17);
+        EXPECT_NEAR(g_CurrentRecord.MeanFrameRate, (119 * 60.0 + jumpWindowRate) / 120, 1e-9);
+    }
+    // Set back by less than a second while sleeping: the frame measures what the clock says, and
+    // the next one waits for its slot.
+    g_FramePacing = FramePacing{};
+    SimulatedClock clock{100000};
+    for (int k = 0; k < 69; ++k) clock.Frame(2);
+    const int start = g_FramePacing.WindowStart;
+    clock.Frame(2, -600);
+    EXPECT_EQ(g_FramePacing.FrameTimes[9], Slot(9) - Slot(8) - 600);
+    clock.Frame(2);
+    EXPECT_EQ(clock.now, start + Slot(10));
 }
 
 // Whether a frame has passed is kept apart from the counter: a frame may end at 0.
