@@ -50,9 +50,11 @@ const uint8_t EdgeBrushMask[4][9][9] = {
 };
 
 // Calls visit(x, y) for every neighbour an edge of size e covers around (x, y): the four direct
-// neighbours for size 1, the brush masks for 2 to 4, the whole square beyond.
+// neighbours for size 1, the brush masks for 2 to 4, the whole square beyond. An edged font made
+// with edge size 0 has an edge that covers nothing.
 template <typename Visit>
 void ForEachEdgeNeighbour(int e, int x, int y, Visit visit) {
+    if (e < 1) return;
     if (e == 1) {
         visit(x, y - 1);
         visit(x, y + 1);
