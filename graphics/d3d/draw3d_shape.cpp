@@ -226,8 +226,12 @@ int G_D3D_SetDrawTarget(int target, int) {
     }
     const GraphData* g = GetGraphData(target);
     if (g == nullptr) return -1;
-    // A target of several pieces: the device keeps drawing into its creation target.
-    if (g->PieceCount != 1) return 0;
+    // A target of several pieces is not one surface the device could render into, and the device's
+    // creation target (a screen) must never receive a graph's drawing: refused.
+    if (g->PieceCount != 1) {
+        s.DrawTargetUnusable3D = 1;
+        return -1;
+    }
     POINT place{};
     SurfaceData* data = FirstSurfaceData(g, &place);
     if (data == nullptr) return -1;

@@ -40,8 +40,11 @@ struct Draw2DFrame {
     const MEMIMG* Source = nullptr;
     MEMIMG DestView{};
     MEMIMG SourceView{};
+    MEMIMG BlendView{};
     bool Software = false;
     bool Bracketed = false;  // OpenBracket opened the screen draw bracket
+    // The blend image's view is taken on both roads, and every way out of a drawing lets it go.
+    ~Draw2DFrame() { ReleaseMemImg(&BlendView); }
 };
 
 void ReleaseFrameViews(Draw2DFrame* f) {
@@ -59,7 +62,7 @@ int StartDraw(GraphData* graph, Draw2DFrame* f) {
         f->Data = f->Piece != nullptr ? GetSurfaceData(f->Piece->SurfaceDataHandle) : nullptr;
         if (f->Data == nullptr) return -1;
     }
-    f->Blend = GetBlendGraphMemImg();
+    f->Blend = GetBlendGraphMemImg(&f->BlendView);
     f->Software = IsSoftwareScreenInEffect() != 0;
     if (f->Software) {
         f->Dest = SoftwareDestination(&f->DestView);
@@ -152,8 +155,10 @@ void StretchSourceRange(int64_t sortedStart, int64_t length, int64_t visibleStar
     *to = static_cast<LONG>(end);
 }
 
-void SetZFill(MEMIMG* z) {
-    if (z != nullptr && IsValidMemImg(z)) FillMemImg(z, nullptr, 0xFFFF);
+// Depth is cleared in the target's rectangle only (null: the whole Z image): a derived graph shares
+// its Z image with the graph it comes from.
+void SetZFill(MEMIMG* z, const RECT* area) {
+    if (z != nullptr && IsValidMemImg(z)) FillMemImg(z, area, 0xFFFF);
 }
 
 }  // namespace
@@ -381,7 +386,9 @@ int G_2D_ClearDrawTarget() {
         }
         FillMemImg(target, nullptr, BackgroundCode(target->Body->Format));
         ReleaseMemImg(&view);
-        SetZFill(s.TargetZImage);
+        const RECT area{s.TargetOffsetX, s.TargetOffsetY, s.TargetOffsetX + g_DrawState.TargetWidth,
+                        s.TargetOffsetY + g_DrawState.TargetHeight};
+        SetZFill(s.TargetZImage, &area);
         return 0;
     }
     const int target = g_DrawState.DrawTarget;
@@ -404,7 +411,9 @@ int G_2D_ClearDrawTarget() {
     if (d == nullptr) return -1;
     // Only the 2D surface's own rectangle: a derived graph shares its pixels with others.
     if (d->MemImgFlag == 1) {
-        SetZFill(&d->ZImage);
+        const RECT area{piece->SurfaceX, piece->SurfaceY, piece->SurfaceX + piece->Width,
+                        piece->SurfaceY + piece->Height};
+        SetZFill(&d->ZImage, &area);
         MEMIMG view{};
         MEMIMG* image = Surface2DImage(piece, d, &view);
         if (image == nullptr) return -1;
@@ -458,6 +467,8 @@ int G_2D_SetDrawTarget(int target, int previousTarget) {
             const GraphData* g = GetGraphData(target);
             if (g == nullptr || g->PieceCount < 1) return -1;
             if (g->Flags.TextureFlag) {
+                // The 2D road reaches only one texture: a graph of several pieces is no target.
+                if (g->PieceCount != 1) return -1;
                 const Surface3DData* p = GetSurface3DData(g->Pieces[0]);
                 const SurfaceData* d = p != nullptr ? GetSurfaceData(p->SurfaceDataHandle) : nullptr;
                 if (d == nullptr) return -1;

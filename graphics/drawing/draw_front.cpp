@@ -325,7 +325,9 @@ int DrawImageQuad(float x1, float y1, float x2, float y2, float x3, float y3, fl
                 if (py < minY) minY = py;
                 if (py > maxY) maxY = py;
             }
-            return RECT{minX, minY, maxX, maxY};
+            // The triangles draw the largest corner's column and row as well: right and bottom lie one
+            // past them (saturated at the end of the int range).
+            return RECT{minX, minY, maxX == INT_MAX ? maxX : maxX + 1, maxY == INT_MAX ? maxY : maxY + 1};
         },
         [&] {
             return texture ? G_D3D_DrawImageQuad(x1, y1, x2, y2, x4, y4, x3, y3, g, transparent)

@@ -178,6 +178,8 @@ int FreeMaskScreen() {
         TrackedFree(m.MaskBuffer);
         m.MaskBuffer = nullptr;
     }
+    // Without its buffer and copy the mask is not active: the draws would read a copy that is gone.
+    m.MaskActive = 0;
     return ReleaseMaskCopy();
 }
 

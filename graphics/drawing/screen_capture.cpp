@@ -15,6 +15,7 @@
 #include "graphics/device/present.h"
 #include "graphics/device/queries.h"
 #include "graphics/device/screen.h"
+#include "graphics/drawing/screen_draw.h"
 #include "graphics/graphs/surface2d.h"
 #include "image/convert_blit.h"
 #include "softrender/memimg_convert.h"
@@ -236,6 +237,51 @@ const CaptureMethodFunc kCaptureMethods[] = {G_D3D_GetDrawScreenGraphFunction5, 
                                              G_D3D_GetDrawScreenGraphFunction4, nullptr};
 constexpr int kCaptureMethodCount = 5;
 
+// Converts fromRect of the pixels at from (in format) into the graph's software image at (gx, gy),
+// and sets the spare bits of that area.
+void ConvertIntoImage(MEMIMG& image, int gx, int gy, const void* from, int fromPitch, const ColorData* format,
+                      const RECT& fromRect) {
+    const int pitch = MemImgPitch(&image);
+    ConvertGraphImageBlt(image.Pixels, pitch, image.Body->Format, from, fromPitch, format, nullptr, 0, nullptr, gx, gy,
+                         &fromRect, 0, 0, 0, 0, 0, 0, 0, 0);
+    SetSpareBits(image.Pixels + gy * pitch + gx * MemImgPixelByte(&image), pitch, image.Body->Format,
+                 fromRect.right - fromRect.left, fromRect.bottom - fromRect.top);
+}
+
+// Locks graphArea of the graph's surface and converts fromRect of the pixels at from (in format) into
+// it in the screen's format, spare bits set; -1 when the lock fails.
+int ConvertIntoSurface(void* surface, const RECT& graphArea, const void* from, int fromPitch, const ColorData* format,
+                       const RECT& fromRect) {
+    const ColorData* screen = GetScreenColorData();
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (Drv().LockRect(surface, &graphArea, 1, &pixels, &pitch) != 0) return -1;
+    ConvertGraphImageBlt(pixels, pitch, screen, from, fromPitch, format, nullptr, 0, nullptr, 0, 0, &fromRect, 0, 0, 0,
+                         0, 0, 0, 0, 0);
+    SetSpareBits(pixels, pitch, screen, fromRect.right - fromRect.left, fromRect.bottom - fromRect.top);
+    Drv().UnlockRect(surface, &graphArea);
+    return 0;
+}
+
+// A texture target in a format of its own: a Blt does not convert between formats and the work
+// surface holds the screen's, so the texture's pixels are read under a lock and converted from its
+// format into the graph's (the screen's for a surface, the image's own for a software image).
+int CaptureFromOwnFormat(void* target, const RECT& src, const ColorData* own, const RECT& graphArea, SurfaceData* d) {
+    if (d->Surface == nullptr && !IsValidMemImg(&d->Image)) return -1;
+    void* from = nullptr;
+    int fromPitch = 0;
+    if (Drv().LockRect(target, &src, 0, &from, &fromPitch) != 0) return -1;
+    const RECT area{0, 0, src.right - src.left, src.bottom - src.top};
+    int result = 0;
+    if (d->Surface != nullptr) {
+        result = ConvertIntoSurface(d->Surface, graphArea, from, fromPitch, own, area);
+    } else {
+        ConvertIntoImage(d->Image, graphArea.left, graphArea.top, from, fromPitch, own, area);
+    }
+    Drv().UnlockRect(target, &src);
+    return result;
+}
+
 }  // namespace
 
 int GetDrawScreenGraph(int x1, int y1, int x2, int y2, int graph, int relative) {
@@ -282,6 +328,8 @@ int G_2D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphData* graph) {
     const RECT graphArea{gx, gy, gx + w, gy + h};
     void* pixels = nullptr;
     int pitch = 0;
+    const ColorData* own = s.TargetSurface != nullptr ? DrawTargetSurfaceColorData(s.TargetSurface) : screen;
+    if (!IsSameColorData(own, screen)) return CaptureFromOwnFormat(s.TargetSurface, src, own, graphArea, d);
     if (s.TargetSurface != nullptr && d->Surface != nullptr) {
         Drv().Blt(d->Surface, &graphArea, s.TargetSurface, &src);
         if (screen->NM != 0) {
@@ -296,19 +344,11 @@ int G_2D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphData* graph) {
         if (work == nullptr || CopySurfaceRect(work, s.TargetSurface, 0, 0, &src, -1) != 0) return -1;
         const RECT area{0, 0, w, h};
         if (Drv().LockRect(work, &area, 0, &pixels, &pitch) != 0) return -1;
-        MEMIMG& image = d->Image;
-        ConvertGraphImageBlt(image.Pixels, MemImgPitch(&image), image.Body->Format, pixels, pitch, screen, nullptr, 0,
-                             nullptr, gx, gy, &area, 0, 0, 0, 0, 0, 0, 0, 0);
-        SetSpareBits(image.Pixels + gy * MemImgPitch(&image) + gx * MemImgPixelByte(&image), MemImgPitch(&image),
-                     image.Body->Format, w, h);
+        ConvertIntoImage(d->Image, gx, gy, pixels, pitch, screen, area);
         Drv().UnlockRect(work, &area);
     } else if (s.TargetImage != nullptr && IsValidMemImg(s.TargetImage) && d->Surface != nullptr) {
-        if (Drv().LockRect(d->Surface, &graphArea, 1, &pixels, &pitch) != 0) return -1;
         const MEMIMG* target = s.TargetImage;
-        ConvertGraphImageBlt(pixels, pitch, screen, target->Pixels, MemImgPitch(target), target->Body->Format, nullptr,
-                             0, nullptr, 0, 0, &src, 0, 0, 0, 0, 0, 0, 0, 0);
-        SetSpareBits(pixels, pitch, screen, w, h);
-        Drv().UnlockRect(d->Surface, &graphArea);
+        return ConvertIntoSurface(d->Surface, graphArea, target->Pixels, MemImgPitch(target), target->Body->Format, src);
     } else {
         return -1;
     }

@@ -87,19 +87,10 @@ void ReleaseViews() {
     b.DestFormat = nullptr;
 }
 
-// The format of the target surface: a texture graph's own (which need not be the screen's, a graph's
-// depth is chosen apart from the screen's), else the screen's.
+// The format the bracket writes into target in: the mask's copy, which stands in for the target while
+// the mask is active, is in the screen's.
 const ColorData* TargetSurfaceColorData(const void* target) {
-    const ColorData* screen = GetScreenColorData();
-    const int handle = g_DrawState.DrawTarget;
-    if (IsMaskScreenActive() || handle == -4 || handle == -2) return screen;
-    const GraphData* g = GetGraphData(handle);
-    if (g == nullptr || !g->Flags.TextureFlag || g->PieceCount < 1) return screen;
-    const Surface3DData* piece = GetSurface3DData(g->Pieces[0]);
-    const SurfaceData* data = piece != nullptr ? GetSurfaceData(piece->SurfaceDataHandle) : nullptr;
-    if (data == nullptr || data->Surface != target) return screen;
-    const ColorData* own = GetSurfaceDataColorData(data);
-    return own != nullptr ? own : screen;
+    return IsMaskScreenActive() ? GetScreenColorData() : DrawTargetSurfaceColorData(target);
 }
 
 // Whether a rectangle fits into the work surfaces, which are as large as the screen.
@@ -349,6 +340,19 @@ int PrepareSource(const Surface2D* source, SurfaceData* data, const RECT* srcRec
 }
 
 }  // namespace
+
+const ColorData* DrawTargetSurfaceColorData(const void* target) {
+    const ColorData* screen = GetScreenColorData();
+    const int handle = g_DrawState.DrawTarget;
+    if (handle == -4 || handle == -2) return screen;
+    const GraphData* g = GetGraphData(handle);
+    if (g == nullptr || !g->Flags.TextureFlag || g->PieceCount < 1) return screen;
+    const Surface3DData* piece = GetSurface3DData(g->Pieces[0]);
+    const SurfaceData* data = piece != nullptr ? GetSurfaceData(piece->SurfaceDataHandle) : nullptr;
+    if (data == nullptr || data->Surface != target) return screen;
+    const ColorData* own = GetSurfaceDataColorData(data);
+    return own != nullptr ? own : screen;
+}
 
 MEMIMG* SoftwareDestination(MEMIMG* view) {
     const ScreenState& s = g_ScreenState;

@@ -77,6 +77,10 @@ int RepeatScreenDrawKernel();
 // Closes the open bracket; does nothing when none is open.
 int EndScreenDraw();
 
+// The format of the draw target's surface target: a texture graph's own (a graph's depth is chosen
+// apart from the screen's, so it need not be the screen's), else the screen's.
+const ColorData* DrawTargetSurfaceColorData(const void* target);
+
 // The MEMIMG format the kernels draw in on this screen: RGB565 on a 16-bit screen, else XRGB8888.
 int SoftwareMemImgFormat();
 

@@ -203,7 +203,10 @@ int ReleaseGraph(HandleValue handle, int logFlag) {
     if (g == nullptr) return -1;
     GraphManagerState& m = g_GraphManager;
     LeaveDrawTargetGraph(handle);
-    ReleaseMovie(g->Movie);
+    // Graphs derived from a movie graph show the same movie; only the graph that opened it, the one
+    // its frames are delivered to, closes it.
+    const MovieData* movie = GetMovieData(g->Movie);
+    if (movie != nullptr && movie->UserData == g) ReleaseMovie(g->Movie);
     if (g->Flags.TextureFlag) {
         G_D3D_DeleteGraphPieces(g);
     } else {

@@ -301,12 +301,13 @@ int DrawSurface2D(int x, int y, HandleValue handle, int transparent) {
     const Surface2D* s = GetSurface2D(handle);
     SurfaceData* d = s != nullptr ? GetSurfaceData(s->SurfaceDataHandle) : nullptr;
     if (d == nullptr) return -1;
-    MEMIMG* blend = GetBlendGraphMemImg();
     if (IsSoftwareScreenInEffect()) {
-        MEMIMG destView{}, sourceView{};
+        MEMIMG destView{}, sourceView{}, blendView{};
         MEMIMG* dest = SoftwareDestination(&destView);
         const MEMIMG* source = Surface2DImage(s, d, &sourceView);
+        const MEMIMG* blend = GetBlendGraphMemImg(&blendView);
         if (dest != nullptr && source != nullptr) BlitMemImg(dest, source, x, y, transparent, blend);
+        ReleaseMemImg(&blendView);
         ReleaseMemImg(&sourceView);
         ReleaseMemImg(&destView);
         return 0;
@@ -326,13 +327,16 @@ int DrawSurface2D(int x, int y, HandleValue handle, int transparent) {
                                 transparent ? kBltFastSourceKey : 0);
         return 0;
     }
+    MEMIMG blendView{};
+    const MEMIMG* blend = GetBlendGraphMemImg(&blendView);
     do BlitMemImg(b.DestImage, b.SourceImage, x, y, transparent, blend);
     while (RepeatScreenDrawKernel());
     EndScreenDraw();
+    ReleaseMemImg(&blendView);
     return 0;
 }
 
-MEMIMG* GetBlendGraphMemImg() {
+MEMIMG* GetBlendGraphMemImg(MEMIMG* view) {
     if (g_DrawState.BlendGraph == -1) return nullptr;
     const GraphData* g = GetGraphData(g_DrawState.BlendGraph);
     if (g == nullptr || g->Flags.TextureFlag == 1 || g->PieceCount < 1) return nullptr;
@@ -340,7 +344,8 @@ MEMIMG* GetBlendGraphMemImg() {
     if (s == nullptr) return nullptr;
     SurfaceData* d = GetSurfaceData(s->SurfaceDataHandle);
     if (d == nullptr || !IsValidMemImg(&d->Image)) return nullptr;
-    return &d->Image;
+    // A blend graph derived from another is read at its own place in the image it shares.
+    return Surface2DImage(s, d, view);
 }
 
 int G_2D_CreateGraphSurface(GraphData* graph) {

@@ -61,8 +61,10 @@ int TransferImageToSurface2D(const ColorData* bitmapFormat, void* bitmap, void* 
 // is asked for, else the unscaled blit kernel. 0 also when nothing is visible; -1 without graphics,
 // for an invalid handle, or when the bracket fails.
 int DrawSurface2D(int x, int y, HandleValue handle, int transparent);
-// The software image of the current blend graph, for the kernels; null when there is none.
-MEMIMG* GetBlendGraphMemImg();
+// The software image of the current blend graph, for the kernels: the whole image, or for a blend
+// graph that is a part of its image a view of that part made in view (release it afterwards). Null
+// when there is none.
+MEMIMG* GetBlendGraphMemImg(MEMIMG* view);
 
 // The 2D backend's graph-level operations.
 int G_2D_CreateGraphSurface(GraphData* graph);

@@ -115,6 +115,30 @@ long FakeCopyPixels(void* dst, int x, int y, void* src, const RECT* srcRect) {
     return 0;
 }
 
+long FakeBltPixels(void* dst, const RECT* dstRect, void* src, const RECT* srcRect) {
+    FakeSurfaceMemory* d = FakeSurfacePixels(dst);
+    FakeSurfaceMemory* s = FakeSurfacePixels(src);
+    if (d == nullptr || s == nullptr || d->bytes != s->bytes) return -1;
+    const RECT dr = dstRect != nullptr ? *dstRect : RECT{0, 0, d->width, d->height};
+    const RECT sr = srcRect != nullptr ? *srcRect : RECT{0, 0, s->width, s->height};
+    auto inside = [](const RECT& r, const FakeSurfaceMemory* m) {
+        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= m->width &&
+               r.bottom <= m->height;
+    };
+    if (!inside(dr, d) || !inside(sr, s)) return -1;
+    const int64_t dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+    const int64_t sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+    for (int64_t y = 0; y < dh; ++y) {
+        const int64_t fromY = sr.top + y * sh / dh;
+        for (int64_t x = 0; x < dw; ++x) {
+            const int64_t fromX = sr.left + x * sw / dw;
+            MemMove(d->pixels.data() + ((dr.top + y) * d->width + dr.left + x) * d->bytes,
+                    s->pixels.data() + (fromY * s->width + fromX) * s->bytes, static_cast<size_t>(s->bytes));
+        }
+    }
+    return 0;
+}
+
 PixelFormatDesc RgbFormat(int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     PixelFormatDesc f{};
     f.Size = 32;
@@ -356,6 +380,10 @@ void InstallGraphicsFakes() {
     };
     d.Blt = [](void* dst, const RECT* dr, void* src, const RECT* sr) -> long {
         Rec("Blt %s(%s) > %s(%s)", SurfaceName(src), RectText(sr).c_str(), SurfaceName(dst), RectText(dr).c_str());
+        // Between two surfaces with memory the pixels move; the screen's own surfaces have none.
+        if (FakeSurfacePixels(dst) != nullptr && FakeSurfacePixels(src) != nullptr) {
+            return FakeBltPixels(dst, dr, src, sr);
+        }
         return 0;
     };
     d.BltFast = [](void* dst, int x, int y, void* src, const RECT* sr, int) -> long {

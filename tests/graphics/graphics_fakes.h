@@ -70,6 +70,11 @@ int LiveFakeSurfaces();
 // is empty or reaches outside the source, or the copy would reach outside the destination, as
 // DirectDraw refuses such a rectangle. The colour key is not looked at.
 long FakeCopyPixels(void* dst, int x, int y, void* src, const RECT* srcRect);
+// The pixel copy of Blt between two fake surfaces (a null rectangle: the whole surface), stretched
+// to the destination rectangle by the nearest pixel. The bits are copied as they are: between two
+// formats of one pixel size nothing is converted, so a copy between them shows in the colours. -1,
+// copying nothing, when a rectangle is empty or reaches outside its surface or the pixel sizes differ.
+long FakeBltPixels(void* dst, const RECT* dstRect, void* src, const RECT* srcRect);
 
 // Installs the fakes and clears every graphics state record.
 void InstallGraphicsFakes();

@@ -818,6 +818,38 @@ TEST_F(Draw3DTest, AGraphTheDeviceCannotRenderIntoIsLeftTo2D) {
     ASSERT_EQ(SetDrawTarget(-2), 0);
 }
 
+// A drawable texture graph of several pieces is no surface the device or the 2D road could draw
+// into as a whole: it is refused, the previous target stays, and nothing drawn afterwards reaches the
+// device's creation target (the front screen) or the graph's pieces.
+TEST_F(Draw3DTest, ATargetOfSeveralTexturePiecesIsRefused) {
+    SetCreateGraphDrawValid(1);
+    const int wide = CreateBlankGraph(384, 64, 0);  // wider than the largest texture: two pieces
+    const int single = CreateBlankGraph(32, 32, 0);
+    SetCreateGraphDrawValid(0);
+    ASSERT_EQ(GetGraphData(wide)->PieceCount, 2);
+    const Surface3DData* singlePiece = GetSurface3DData(GetGraphData(single)->Pieces[0]);
+    void* singleSurface = GetSurfaceData(singlePiece->SurfaceDataHandle)->Surface;
+    const struct {
+        int previous;
+        void* renderTarget;
+        const char* what;
+    } cases[] = {{-2, &g_Back, "after the back screen"}, {single, singleSurface, "after a texture graph"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(SetDrawTarget(c.previous), 0) << c.what;
+        EXPECT_EQ(SetDrawTarget(wide), -1) << c.what;
+        EXPECT_EQ(g_DrawState.DrawTarget, c.previous) << c.what;
+        EXPECT_EQ(Dev().CurrentTarget, c.renderTarget) << c.what;
+        EXPECT_EQ(g_Direct3DState.DrawTargetUnusable3D, 0) << c.what;
+        EXPECT_EQ(g_Direct3DState.DrawToFront3D, 0) << c.what;
+        EXPECT_EQ(g_DrawState.TargetWidth, c.previous == -2 ? 640 : 32) << c.what;
+        ClearRecord();
+        ASSERT_EQ(FillBox(0, 0, 300, 40, GetColorValue(255, 255, 255)), 0);
+        EXPECT_EQ(Dev().BatchCount, 6) << c.what;
+        EXPECT_EQ(Dev().CurrentTarget, c.renderTarget) << c.what;
+    }
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+}
+
 // A graph derived from a drawable texture is drawn into at its own place in the shared texture:
 // shapes, images and the viewport are moved to the derived rectangle and clipped to it, also when
 // the texture is one of several pieces.

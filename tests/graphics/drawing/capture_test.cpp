@@ -1,5 +1,6 @@
 // Capture of the draw screen into graphs on the fake display: which way is remembered and tried
-// first, rectangles every way refuses, the way through the work surface, and derived draw targets.
+// first, rectangles every way refuses, the way through the work surface, derived draw targets, and
+// texture targets in a format of their own.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,6 +11,7 @@
 #include "base/strutil.h"
 #include "graph_fixture.h"
 #include "graphics/d3d/direct3d.h"
+#include "graphics/d3d/texture_pieces.h"
 #include "graphics/device/draw_state.h"
 #include "graphics/graphs/graph_manager.h"
 #include "graphics/device/screen.h"
@@ -188,6 +190,75 @@ TEST_F(DerivedTargetCaptureTest, InDirectDrawTheCaptureCopiesTheDerivedPartOfThe
         ASSERT_EQ(GetDrawScreenGraph(2, 3, 10, 9, capture, 1), 0);
         EXPECT_EQ(RecordedCalls(c.prefix), std::vector<std::string>{c.copy});
         ASSERT_EQ(SetDrawTarget(-2), 0);
+    }
+}
+
+// A texture graph the device cannot render into is a draw target of the 2D road in the texture's own
+// format, which need not be the screen's. Its capture into a surface graph (in the screen's format)
+// or into a graph held as a software image must convert from the texture's format: a Blt does not
+// convert, and the work surface holds the screen's format.
+class OwnFormatCaptureTest : public DerivedTargetCaptureTest {};
+
+TEST_F(OwnFormatCaptureTest, ACaptureFromATextureOfAnotherDepthKeepsItsColours) {
+    const struct {
+        const char* name;
+        int screenDepth, textureDepth;
+        // Texture pixels in its own format (ARGB8888 or ARGB1555, opaque) and the same colours in
+        // the screen's (RGB565 or XRGB8888, spare bits aside): narrowing drops low bits, and a full
+        // channel stays full when widened.
+        uint32_t texel[6], want[6];
+    } cases[] = {
+        {"32-bit texture on a 16-bit screen", 16, 32,
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0xFF000000u, 0xFF804020u},
+         {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8204}},
+        {"16-bit texture on a 32-bit screen", 32, 16,
+         {0xFC00, 0x83E0, 0x801F, 0xFFFF, 0x8000, 0xFC1F},
+         {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFF00FF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartGraphs(0, c.screenDepth);
+        ScreenState& s = g_ScreenState;
+        g_DisplayDriver.CreateSurface(nullptr, SURFACE_PLAIN_SYSTEM, s.ScreenWidth, s.ScreenHeight, &s.WorkSurface1);
+        ASSERT_EQ(SetCreateGraphColorBitDepth(c.textureDepth), 0);
+        const HandleValue target = Keep(CreateBlankGraph(16, 8, 0));
+        ASSERT_EQ(SetCreateGraphColorBitDepth(0), 0);
+        const Surface3DData* piece = GetSurface3DData(GetGraphData(target)->Pieces[0]);
+        FakeSurfaceMemory* texture = FakeSurfacePixels(GetSurfaceData(piece->SurfaceDataHandle)->Surface);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(texture->bytes, c.textureDepth / 8);
+        // Column x of the texture holds colour x % 6.
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                MemCopy(texture->pixels.data() + (y * texture->width + x) * texture->bytes, &c.texel[x % 6],
+                        texture->bytes);
+            }
+        }
+        ASSERT_EQ(SetDrawTarget(target), 0);
+        for (int systemMemory = 0; systemMemory < 2; ++systemMemory) {
+            SCOPED_TRACE(systemMemory ? "software image graph" : "surface graph");
+            SetCreateGraphSystemMem(systemMemory);
+            const HandleValue capture = Keep(CreateBlankGraph(6, 4, 1));
+            SetCreateGraphSystemMem(0);
+            SurfaceData* data = GetSurfaceData(GetSurface2D(GetGraphData(capture)->Pieces[0])->SurfaceDataHandle);
+            ASSERT_EQ(data->MemImgFlag, systemMemory);
+            ASSERT_EQ(GetDrawScreenGraph(6, 2, 12, 6, capture, 1), 0);
+            const uint8_t* pixels = systemMemory ? data->Image.Pixels : FakeSurfacePixels(data->Surface)->pixels.data();
+            const int pitch = systemMemory ? MemImgPitch(&data->Image) : 6 * c.screenDepth / 8;
+            const uint32_t colourBits = c.screenDepth == 16 ? 0xFFFFu : 0xFFFFFFu;
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 6; ++x) {
+                    uint32_t v = 0;
+                    MemCopy(&v, pixels + y * pitch + x * c.screenDepth / 8, c.screenDepth / 8);
+                    EXPECT_EQ(v & colourBits, c.want[x]) << x << "," << y;
+                }
+            }
+        }
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+        for (HandleValue h : graphs_) ReleaseGraph(h, 0);
+        graphs_.clear();
+        GraphTest::TearDown();
+        GraphTest::SetUp();
     }
 }
 

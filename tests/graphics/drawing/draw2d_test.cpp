@@ -390,12 +390,14 @@ protected:
         g_DisplayDriver.CreateSurface(nullptr, SURFACE_PLAIN_SYSTEM, s.ScreenWidth, s.ScreenHeight, &s.WorkSurface1);
         g_DisplayDriver.CreateSurface(nullptr, SURFACE_PLAIN_SYSTEM, s.ScreenWidth, s.ScreenHeight, &s.WorkSurface2);
     }
-    // Back to the back screen and the default graph depth, the graphs released, and a fresh start.
+    // Back to the back screen and the default graph depth, the graphs and the software back screen
+    // released, and a fresh start.
     void RestartGraphs() {
         ASSERT_EQ(SetDrawTarget(-2), 0);
         ASSERT_EQ(SetCreateGraphColorBitDepth(0), 0);
         for (HandleValue g : graphs_) ReleaseGraph(g, 0);
         graphs_.clear();
+        ReleaseMemImg(&backImage_);
         GraphTest::TearDown();
         GraphTest::SetUp();
     }
@@ -984,6 +986,76 @@ TEST_F(Draw2DTest, DrawingIntoADerivedSoftwareGraphLandsAtItsPosition) {
     const RECT own{10, 8, 30, 24};
     FillMemImg(&expected.m, &own, 0x07E0);
     EXPECT_EQ(MemCompare(image.Pixels, expected.m.Pixels, static_cast<size_t>(MemImgPitch(&image)) * 30), 0);
+}
+
+// A derived graph shares the Z image of the graph it comes from: clearing it as the target clears
+// depth only in its own rectangle, on the software screen and for a software image in DirectDraw.
+TEST_F(Draw2DTest, ClearingADerivedTargetClearsDepthOnlyInItsPlace) {
+    for (const bool software : {true, false}) {
+        SCOPED_TRACE(software ? "software screen" : "software image in DirectDraw");
+        StartScreen(software);
+        SetCreateGraphDrawValid(1);
+        SetCreateGraphSystemMem(1);
+        const HandleValue parent = CreateBlankGraph(40, 30, 1);
+        SetCreateGraphSystemMem(0);
+        SetCreateGraphDrawValid(0);
+        graphs_.push_back(parent);
+        const HandleValue data = GetSurface2D(GetGraphData(parent)->Pieces[0])->SurfaceDataHandle;
+        ASSERT_EQ(SetSurfaceDataZBuffer(data, 1), 0);
+        MEMIMG& z = GetSurfaceData(data)->ZImage;
+        ASSERT_TRUE(IsValidMemImg(&z));
+        FillMemImg(&z, nullptr, 0x1234);
+        const HandleValue derived = DeriveGraph(10, 8, 20, 16, parent);
+        graphs_.push_back(derived);
+        ASSERT_EQ(SetDrawTarget(derived), 0);
+        EXPECT_EQ(ClearDrawTarget(), 0);
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                uint16_t depth = 0;
+                MemCopy(&depth, z.Pixels + y * MemImgPitch(&z) + x * 2, 2);
+                const bool own = x >= 10 && x < 30 && y >= 8 && y < 24;
+                ASSERT_EQ(depth, own ? 0xFFFF : 0x1234) << x << "," << y;
+            }
+        }
+        RestartGraphs();
+    }
+}
+
+// A blend graph derived from another weights the drawing with its own part of the shared image: the
+// result equals that of a blend graph of its own holding the same pixels, on the software screen and
+// on a locked surface (the blend graph a software image in system memory there).
+TEST_F(Draw2DTest, ADerivedBlendGraphIsReadAtItsPlace) {
+    for (const bool software : {true, false}) {
+        SCOPED_TRACE(software ? "software screen" : "locked surface");
+        StartScreen(software);
+        SetCreateGraphSystemMem(1);
+        GraphData* parent = MakeSource(40, 30, 3, "blend parent");
+        GraphData* own = MakeSource(20, 16, 4, "blend copy");
+        SetCreateGraphSystemMem(0);
+        GraphData* picture = MakeSource(20, 16, 5);
+        MEMIMG& shared = GetSurfaceData(GetSurface2D(parent->Pieces[0])->SurfaceDataHandle)->Image;
+        MEMIMG& copy = GetSurfaceData(GetSurface2D(own->Pieces[0])->SurfaceDataHandle)->Image;
+        for (int y = 0; y < 16; ++y) {
+            MemCopy(copy.Pixels + y * MemImgPitch(&copy), shared.Pixels + (8 + y) * MemImgPitch(&shared) + 10 * 2, 20 * 2);
+        }
+        const HandleValue derived = DeriveGraph(10, 8, 20, 16, parent->Handle);
+        graphs_.push_back(derived);
+        auto drawWith = [&](HandleValue blend) {
+            FillPattern(BackPixels(), BackPitch(), kW, kH, 1);
+            EXPECT_EQ(SetBlendGraph(blend, 128, 64), 0);
+            EXPECT_EQ(DrawImage(5, 6, picture->Handle, 0), 0);
+            EXPECT_EQ(SetBlendGraph(-1, 0, 0), 0);
+            return CopyOfBack();
+        };
+        auto expected = drawWith(own->Handle);
+        // The parent read from its origin gives another picture: the comparison below can tell.
+        drawWith(parent->Handle);
+        EXPECT_NE(DifferenceFrom(expected->m), "");
+        drawWith(derived);
+        EXPECT_EQ(DifferenceFrom(expected->m), "");
+        expected.reset();
+        RestartGraphs();
+    }
 }
 
 TEST_F(Draw2DTest, AFrameBoxIsTheOutlineOfItsRectangle) {

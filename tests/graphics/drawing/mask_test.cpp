@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/memory.h"
 #include "base/strutil.h"
@@ -123,6 +126,61 @@ TEST_F(MaskTest, BracketSavesTheTargetAndKeepsToTheDrawArea) {
     EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 639, 479), kDrawn);
 }
 
+// The rectangle the front ends put around a quad holds every pixel the triangles draw, the largest
+// corner's column and row among them: the mask bracket carries all of them back to the target, and
+// the software front screen shows all of them in the window.
+TEST_F(MaskTest, AQuadsRectangleHoldsItsLastColumnAndRow) {
+    StartMaskedBackScreen();
+    MaskScreenState& m = g_MaskScreenState;
+    MemFill(m.MaskBuffer, 255, m.MaskPitch * 480);
+    const HandleValue picture = CreateBlankGraph(16, 16, 1);
+    ASSERT_NE(picture, -1);
+    FillMemImg(&GetSurfaceData(GetSurface2D(GetGraphData(picture)->Pieces[0])->SurfaceDataHandle)->Image, nullptr,
+               kDrawn);
+    auto quad = [&] { return DrawImageQuad(30, 30, 52, 33, 50, 51, 31, 49, picture, 0); };
+    MEMIMG* back = g_ScreenState.BackImage;
+
+    // Unmasked, the quad reaches the largest corner's column.
+    ASSERT_EQ(EnableMaskScreen(0), 0);
+    FillMemImg(back, nullptr, kOld);
+    ASSERT_EQ(quad(), 0);
+    ASSERT_EQ(PixelAt(back, 52, 33), kDrawn);
+    const auto expected = std::make_unique<uint16_t[]>(640 * 480);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) expected[y * 640 + x] = PixelAt(back, x, y);
+    }
+
+    // Masked with a mask that allows everything: the same pixels.
+    ASSERT_EQ(EnableMaskScreen(1), 0);
+    FillMemImg(back, nullptr, kOld);
+    ASSERT_EQ(quad(), 0);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) ASSERT_EQ(PixelAt(back, x, y), expected[y * 640 + x]) << x << "," << y;
+    }
+
+    // On the software front screen every drawn pixel lies in the rectangle shown in the window.
+    ASSERT_EQ(EnableMaskScreen(0), 0);
+    ASSERT_EQ(SetDrawTarget(-4), 0);
+    MEMIMG* front = g_ScreenState.FrontImage;
+    FillMemImg(front, nullptr, kOld);
+    g_Fake.calls.clear();
+    ASSERT_EQ(quad(), 0);
+    const std::vector<std::string> shown = RecordedCalls("PresentDib");
+    ASSERT_EQ(shown.size(), 1u);
+    long left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(sscanf(shown[0].c_str(), "PresentDib (%ld,%ld,%ld,%ld)", &left, &top, &right, &bottom), 4) << shown[0];
+    int drawn = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (PixelAt(front, x, y) == kOld) continue;
+            ++drawn;
+            ASSERT_TRUE(x >= left && x < right && y >= top && y < bottom) << x << "," << y << " " << shown[0];
+        }
+    }
+    EXPECT_GT(drawn, 0);
+    ReleaseGraph(picture, 0);
+}
+
 long (*g_PlainCreateSurface)(void*, int, int, int, void**) = nullptr;
 
 // A graph derived at (32, 32) of a 64 x 64 software image as the draw target, a mask that lets
@@ -167,6 +225,17 @@ TEST_F(MaskTest, MaskedDrawingIntoADerivedImageGraphLandsAtItsPositionInDirectDr
     SetCreateGraphSystemMem(1);
     ExpectMaskedBoxAtTheDerivedPosition();
     SetCreateGraphSystemMem(0);
+}
+
+// Freeing the mask's buffer and copy ends masked drawing: what is drawn next reaches the target
+// itself, not a copy that is gone.
+TEST_F(MaskTest, FreeingTheMaskEndsMaskedDrawing) {
+    StartMaskedBackScreen();
+    ASSERT_EQ(FreeMaskScreen(), 0);
+    ASSERT_EQ(IsMaskScreenActive(), 0);
+    ASSERT_EQ(FillBox(10, 10, 20, 20, kDrawn), 0);
+    EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 12, 12), kDrawn);
+    EXPECT_EQ(PixelAt(g_ScreenState.BackImage, 20, 20), kOld);
 }
 
 TEST_F(MaskTest, SwitchingWithoutAMaskChangesNothing) {
