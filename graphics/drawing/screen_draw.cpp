@@ -87,8 +87,8 @@ void ReleaseViews() {
     b.DestFormat = nullptr;
 }
 
-// The format the bracket writes into target in: the mask's copy, which stands in for the target while
-// the mask is active, is in the screen's.
+// The format the bracket writes target's pixels in: the screen's for the mask's copy, which stands in
+// for the target while the mask is active, else the target surface's own.
 const ColorData* TargetSurfaceColorData(const void* target) {
     return IsMaskScreenActive() ? GetScreenColorData() : DrawTargetSurfaceColorData(target);
 }

@@ -77,7 +77,7 @@ int RepeatScreenDrawKernel();
 // Closes the open bracket; does nothing when none is open.
 int EndScreenDraw();
 
-// The format of the draw target's surface target: a texture graph's own (a graph's depth is chosen
+// The format of target, the draw target's surface: a texture graph's own (a graph's depth is chosen
 // apart from the screen's, so it need not be the screen's), else the screen's.
 const ColorData* DrawTargetSurfaceColorData(const void* target);
 

@@ -8,6 +8,7 @@
 #include "graphics/graphs/graph_load.h"
 #include "graphics/graphs/graph_manager.h"
 #include "movie/movie.h"
+#include "movie/movie_driver.h"
 #include "movie/theora_movie.h"
 #include "movie_test_support.h"
 
@@ -21,13 +22,18 @@ protected:
         InitYuvTables();
         GraphTest::SetUp();
         StartGraphs(1);
+        // The fake display's object makes no FourCC surfaces; the frames come as images.
+        savedDriver_ = g_MovieDriver;
+        g_MovieDriver.CreateFourCCSurface = [](void*, int, int, uint32_t, void**) -> long { return -1; };
     }
     void TearDown() override {
         ReleaseAllGraphs(0);
         EXPECT_EQ(g_MovieTable.Count, 0);
         ReleaseAllMovies();
+        g_MovieDriver = savedDriver_;
         GraphTest::TearDown();
     }
+    MovieDriver savedDriver_{};
 };
 
 TEST_F(MovieGraphTest, OnlyTheGraphThatOpenedAMovieClosesIt) {
