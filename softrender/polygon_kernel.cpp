@@ -11,7 +11,8 @@
 // pieces of a cut one, or neighbours in a vertex list) falls on the same position in both, so that
 // its pixels go to exactly one of them. Origin values (a quantity at screen position 0, 0) are
 // wrapped into 32 bits rather than clamped: the additions wrap back to the exact values at the
-// pixels, which lie between the vertices' values.
+// pixels, which lie between the vertices' values (the half steps to a row's or pixel's centre are
+// halves of the unwrapped steps). The perspective division knows w to 32 fraction bits.
 #include "softrender/polygon_kernel.h"
 
 #include <algorithm>
@@ -47,9 +48,10 @@ constexpr double kQuantityScale[kQuantities] = {67108864.0, 67108864.0, 67108864
                                                 16384.0,    16384.0,    16384.0,    16384.0};
 
 struct Interpolant {
-    uint32_t Gx;   // per pixel
-    uint32_t Gy;   // per row
-    uint32_t Row;  // at screen x 0 on the current row's centre
+    uint32_t Gx;      // per pixel
+    uint32_t HalfGx;  // half of Gx before its wrap into 32 bits, truncated toward zero
+    uint32_t Gy;      // per row
+    uint32_t Row;     // at screen x 0 on the current row's centre
 };
 
 struct PolygonSetup {
@@ -63,13 +65,18 @@ struct PolygonSetup {
     uint32_t TextureWidth, TextureHeight;
 };
 
-// A value times scale, truncated toward zero and wrapped into 32 bits; 0 for values too large to
-// mean anything (and for NaN).
-uint32_t WrapFixed(double value, double scale) {
+// A value times scale, truncated toward zero, in 64 bits; 0 for values too large to mean anything
+// (and for NaN).
+int64_t ToFixed(double value, double scale) {
     const double v = value * scale;
     if (!(v > -9.0e18 && v < 9.0e18)) return 0;
-    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v)));
+    return static_cast<int64_t>(v);
 }
+
+// Wrapped into 32 bits: the sums of wrapped values still come out right modulo 2^32, so values
+// beyond the fixed-point range (a steep gradient, an origin far from the vertices) step to the exact
+// values at the pixels. A quotient does not: halves are taken before the wrap.
+uint32_t Wrap(int64_t fixed) { return static_cast<uint32_t>(static_cast<uint64_t>(fixed)); }
 
 // Side positions are held within 2^50 in 14.18 (2^32 pixels, far beyond any image).
 constexpr int64_t kSideLimit = int64_t{1} << 50;
@@ -307,11 +314,13 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, bool piece, PolygonSet
         const float gx = static_cast<float>((d1 * ey2 - d2 * ey1) * inv);
         const float gy = static_cast<float>((d2 * ex1 - d1 * ex2) * inv);
         const float q0 = static_cast<float>(q1[k] - static_cast<double>(gx) * P1.x - static_cast<double>(gy) * P1.y);
+        const int64_t fx = ToFixed(gx, kQuantityScale[k]), fy = ToFixed(gy, kQuantityScale[k]);
         Interpolant& q = ps->Q[k];
-        q.Gx = WrapFixed(gx, kQuantityScale[k]);
-        q.Gy = WrapFixed(gy, kQuantityScale[k]);
-        q.Row = q.Gy * static_cast<uint32_t>(first) + WrapFixed(q0, kQuantityScale[k]) +
-                static_cast<uint32_t>(static_cast<int32_t>(q.Gy) / 2);
+        q.Gx = Wrap(fx);
+        q.HalfGx = Wrap(fx / 2);
+        q.Gy = Wrap(fy);
+        // on the first row's centre
+        q.Row = q.Gy * static_cast<uint32_t>(first) + Wrap(ToFixed(q0, kQuantityScale[k])) + Wrap(fy / 2);
     }
 
     // The two sides: the one through the middle vertex bends there, the other runs from top to
@@ -353,6 +362,16 @@ inline uint32_t ClampColour(int32_t fixed) {
     return c < 0 ? 0 : (c > 255 ? 255 : static_cast<uint32_t>(c));
 }
 
+// The texel of a coordinate times rhw (6.26, 0 <= uq < rhw) across size texels: w = 1 / rhw with
+// 32 fraction bits, so that a texture close up (rhw far above 1) still reaches every texel, and u =
+// (uq in 16.16) times w in 0.32. At rhw 1 this is (uq >> 10) * size >> 16, whatever size; below
+// size always, as uq < rhw keeps u below 1.
+inline uint32_t TexelOf(uint32_t uq, int32_t rhw, uint32_t size) {
+    const uint64_t w32 = (uint64_t{1} << 58) / static_cast<uint32_t>(rhw);
+    const uint64_t u32 = (uint64_t{uq >> 10} * w32) >> 16;
+    return static_cast<uint32_t>((u32 * size) >> 32);
+}
+
 template <class F, SourceKind Kind, int Mode, bool Graph, bool Bright, bool Trans, bool Shaded>
 void WalkPolygon(const PolygonSetup& ps, const TexelSource& ts) {
     using Pixel = typename F::Pixel;
@@ -361,14 +380,14 @@ void WalkPolygon(const PolygonSetup& ps, const TexelSource& ts) {
     const int zWrite = ps.ZWrite;
     const uint32_t tw = ps.TextureWidth, th = ps.TextureHeight;
     constexpr int count = Shaded ? kQuantities : kDepth + 1;
-    uint32_t row[kQuantities], gx[kQuantities];
-    for (int k = 0; k < count; k++) row[k] = ps.Q[k].Row, gx[k] = ps.Q[k].Gx;
+    uint32_t row[kQuantities], gx[kQuantities], halfGx[kQuantities];
+    for (int k = 0; k < count; k++) row[k] = ps.Q[k].Row, gx[k] = ps.Q[k].Gx, halfGx[k] = ps.Q[k].HalfGx;
     for (int r = 0; r < ps.Rows; r++) {
         const PolygonSpan span = g_PolygonSpanTable.Entry[r];
         if (span.Length > 0) {
             uint32_t q[kQuantities];
             for (int k = 0; k < count; k++)
-                q[k] = row[k] + gx[k] * static_cast<uint32_t>(span.X) + static_cast<uint32_t>(static_cast<int32_t>(gx[k]) / 2);
+                q[k] = row[k] + gx[k] * static_cast<uint32_t>(span.X) + halfGx[k];  // the first pixel's centre
             Pixel* d = reinterpret_cast<Pixel*>(destRow) + span.X;
             uint16_t* z = zRow ? reinterpret_cast<uint16_t*>(zRow) + span.X : nullptr;
             if (q[kRhw] != 0) {
@@ -382,20 +401,18 @@ void WalkPolygon(const PolygonSetup& ps, const TexelSource& ts) {
                             if (depth > z[i]) drawn = false;
                             else if (zWrite) z[i] = static_cast<uint16_t>(depth);
                         }
-                        if (drawn) {
-                            const uint32_t w8 = static_cast<uint32_t>(0x20000000 / rhw);
-                            const uint32_t tx = (static_cast<uint32_t>(static_cast<int32_t>(q[kUq]) >> 10) * tw * w8) >> 19;
-                            const uint32_t ty = (static_cast<uint32_t>(static_cast<int32_t>(q[kVq]) >> 10) * th * w8) >> 19;
-                            if (tx < tw && ty < th) {
-                                if constexpr (Shaded) {
-                                    const VertexShade shade = {{ClampColour(static_cast<int32_t>(q[kBlue])),
-                                                                ClampColour(static_cast<int32_t>(q[kGreen])),
-                                                                ClampColour(static_cast<int32_t>(q[kRed]))},
-                                                               ClampColour(static_cast<int32_t>(q[kAlpha]))};
-                                    DrawShadedTexel<F, Kind, Mode, Graph, Trans>(ts, tx, ty, shade, d);
-                                } else {
-                                    DrawTexel<F, Kind, Mode, Graph, Bright, Trans>(ts, tx, ty, d);
-                                }
+                        // u = (u rhw) / rhw lies in 0..1 exactly when 0 <= u rhw < rhw (negative
+                        // values are large unsigned): outside, there is no texel to divide for.
+                        if (drawn && q[kUq] < static_cast<uint32_t>(rhw) && q[kVq] < static_cast<uint32_t>(rhw)) {
+                            const uint32_t tx = TexelOf(q[kUq], rhw, tw), ty = TexelOf(q[kVq], rhw, th);
+                            if constexpr (Shaded) {
+                                const VertexShade shade = {{ClampColour(static_cast<int32_t>(q[kBlue])),
+                                                            ClampColour(static_cast<int32_t>(q[kGreen])),
+                                                            ClampColour(static_cast<int32_t>(q[kRed]))},
+                                                           ClampColour(static_cast<int32_t>(q[kAlpha]))};
+                                DrawShadedTexel<F, Kind, Mode, Graph, Trans>(ts, tx, ty, shade, d);
+                            } else {
+                                DrawTexel<F, Kind, Mode, Graph, Bright, Trans>(ts, tx, ty, d);
                             }
                         }
                     }

@@ -1,7 +1,8 @@
 // RasterTriangleMemImg and RasterQuadMemImg: the checks, the set-up of edges and texture gradients,
 // the walk over rows and spans, and the gathering of each textured span's texels into a run that
 // the blit's row loops draw under the blend settings (gathered_rows.h; flat spans are the box
-// kernel's filled spans, span_rows.h). Stateless.
+// kernel's filled spans, span_rows.h); a quad's two triangles row by row, each pixel to one of them.
+// Stateless.
 //
 // Coordinates are 14.18 fixed point: a vertex at x becomes x * 2^18 + 2^17, the pixel centre. Whole
 // pixels are taken with a floor, so that a triangle moved left or up by whole pixels draws the same
@@ -122,30 +123,54 @@ bool SetUpTriangle(const TriangleVertex* v, TriangleSetup* t) {
     return ok;
 }
 
+// One edge of a triangle, stepped down its rows.
+struct EdgeWalker {
+    const TriangleEdge* Edge;
+    int At;
+    int64_t X, Step;
+    int32_t Rows;
+    void Enter(int at) {
+        At = at;
+        X = Edge->Segment[at].X;
+        Step = Edge->Segment[at].Step;
+        Rows = Edge->Segment[at].Rows;
+    }
+    // false when the edge has ended
+    bool Advance() {
+        X += Step;
+        if (--Rows > 0) return true;
+        if (At + 1 >= Edge->Count) return false;
+        Enter(At + 1);
+        return true;
+    }
+};
+
+// The rows of a triangle from its first one down.
+struct TriangleRows {
+    EdgeWalker Left, Right;
+    int64_t Y;
+    explicit TriangleRows(const TriangleSetup& t) : Left{&t.Left, 0, 0, 0, 0}, Right{&t.Right, 0, 0, 0, 0}, Y(t.FirstRow) {
+        Left.Enter(0);
+        Right.Enter(0);
+    }
+    // The row's span clipped to clip, [*xl, *xr); false when it has no pixel there.
+    bool Span(const RECT& clip, int64_t* xl, int64_t* xr) const {
+        if (Y < clip.top || Y >= clip.bottom) return false;
+        *xl = std::max<int64_t>(Left.X >> kFixBits, clip.left);
+        *xr = std::min<int64_t>((Right.X >> kFixBits) + 1, clip.right);
+        return *xl < *xr;
+    }
+    // false when the triangle has ended
+    bool Next() {
+        Y++;
+        return Left.Advance() && Right.Advance();
+    }
+};
+
 // Calls span(row, first column, count) for every row's span clipped to clip, top to bottom.
 template <class Span>
 void WalkTriangle(const TriangleSetup& t, const RECT& clip, Span&& span) {
-    struct Walker {
-        const TriangleEdge* Edge;
-        int At;
-        int64_t X, Step;
-        int32_t Rows;
-        void Enter(int at) {
-            At = at;
-            X = Edge->Segment[at].X;
-            Step = Edge->Segment[at].Step;
-            Rows = Edge->Segment[at].Rows;
-        }
-        // false when the edge has ended
-        bool Advance() {
-            X += Step;
-            if (--Rows > 0) return true;
-            if (At + 1 >= Edge->Count) return false;
-            Enter(At + 1);
-            return true;
-        }
-    };
-    Walker l{&t.Left, 0, 0, 0, 0}, r{&t.Right, 0, 0, 0, 0};
+    EdgeWalker l{&t.Left, 0, 0, 0, 0}, r{&t.Right, 0, 0, 0, 0};
     l.Enter(0);
     r.Enter(0);
     for (int64_t y = t.FirstRow; y < clip.bottom; y++) {
@@ -155,6 +180,36 @@ void WalkTriangle(const TriangleSetup& t, const RECT& clip, Span&& span) {
             if (xl < xr) span(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr - xl));
         }
         if (!l.Advance() || !r.Advance()) return;
+    }
+}
+
+// Calls span(triangle, row, xl, xr, &a, &b) for the columns [xl, xr) of each row of the two triangles
+// of a quad, clipped to clip, row by row and the second's span first; span returns in [a, b) the
+// columns it drew (a >= b: none), which the first's span then leaves out: each pixel goes to one of
+// them, the second where both reach it.
+template <class Span>
+void WalkTrianglePair(const TriangleSetup& first, const TriangleSetup& second, const RECT& clip, Span&& span) {
+    TriangleRows f(first), s(second);
+    bool liveF = true, liveS = true;
+    for (int64_t y = std::min(f.Y, s.Y); (liveF || liveS) && y < clip.bottom; y++) {
+        int64_t xl, xr, a = 0, b = 0;
+        if (liveS && s.Y == y) {
+            if (s.Span(clip, &xl, &xr)) span(second, static_cast<int>(y), xl, xr, &a, &b);
+            liveS = s.Next();
+        }
+        if (liveF && f.Y == y) {
+            if (f.Span(clip, &xl, &xr)) {
+                // what is left of the span on either side of [a, b)
+                int64_t unused[2];
+                if (a < b && a < xr && b > xl) {
+                    if (xl < a) span(first, static_cast<int>(y), xl, a, &unused[0], &unused[1]);
+                    if (b < xr) span(first, static_cast<int>(y), b, xr, &unused[0], &unused[1]);
+                } else {
+                    span(first, static_cast<int>(y), xl, xr, &unused[0], &unused[1]);
+                }
+            }
+            liveF = f.Next();
+        }
     }
 }
 
@@ -232,8 +287,9 @@ void FillTriangle(MEMIMG* dst, const TriangleSetup& t, const RECT& clip, uint32_
     });
 }
 
-void TextureTriangle(MEMIMG* dst, const MEMIMG* src, const TriangleSetup& t, const RECT& clip, int trans,
-                     const MEMIMG* blendGraph) {
+// A triangle, or with second given the two triangles of a quad (either may be null).
+void TextureTriangles(MEMIMG* dst, const MEMIMG* src, const TriangleSetup* first, const TriangleSetup* second,
+                      const RECT& clip, int trans, const MEMIMG* blendGraph) {
     const MemImgBody* db = dst->Body;
     const MemImgBody* sb = src->Body;
     const int mode = TransformedBlendMode(sb);
@@ -252,40 +308,59 @@ void TextureTriangle(MEMIMG* dst, const MEMIMG* src, const TriangleSetup& t, con
     const int pixelBytes = db->Format->PixelByte;
     WithStoredPixelBytes(src, [&](auto bytes) {
         WithBool(blendGraph != nullptr, [&](auto graph) {
-            WalkTriangle(t, clip, [&](int y, int x, int n) {
+            // The columns [x, end) of row y of triangle t whose texels lie inside the source; those
+            // drawn in [*a, *b).
+            // Inlined into both walks: called out of line once per row, it slowed small pictures by
+            // several percent.
+            auto drawRow = [&](const TriangleSetup& t, int y, int64_t x, int64_t end, int64_t* a, int64_t* b)
+                               __attribute__((always_inline)) {
                 // Each row's first coordinates come from the reference vertex, so errors do not accumulate.
                 const int64_t u = (x - t.XRef) * t.Ux + (y - t.YRef) * t.Uy + t.URef;
                 const int64_t v = (x - t.XRef) * t.Vx + (y - t.YRef) * t.Vy + t.VRef;
-                int lo = 0, hi = n;
+                int lo = 0, hi = static_cast<int>(end - x);
                 NarrowToTexture(u, t.Ux, w, &lo, &hi);
                 NarrowToTexture(v, t.Vx, h, &lo, &hi);
+                *a = x + lo, *b = x + hi;
                 if (lo >= hi) return;
                 uint8_t* d = dst->Pixels + static_cast<std::ptrdiff_t>(y) * db->Pitch +
                              static_cast<std::ptrdiff_t>(x + lo) * pixelBytes;
                 DrawTexelSpan<decltype(bytes)::value, decltype(graph)::value>(
                     g, tw, d, hi - lo, static_cast<uint32_t>(u + lo * t.Ux), static_cast<uint32_t>(v + lo * t.Vx),
                     static_cast<uint32_t>(t.Ux), static_cast<uint32_t>(t.Vx));
+            };
+            if (second) {
+                WalkTrianglePair(*first, *second, clip, drawRow);
+                return;
+            }
+            WalkTriangle(*first, clip, [&](int y, int x, int n) {
+                int64_t a, b;
+                drawRow(*first, y, x, x + n, &a, &b);
             });
         });
     });
+}
+
+// The checks of every triangle, and the clip area; false when nothing is drawn.
+bool CanDrawTriangles(MEMIMG* dst, const MEMIMG* src, const MEMIMG* blendGraph, RECT* clip) {
+    const MemImgBody* db = dst->Body;
+    if (src && src->Body->MemImgFormat != db->MemImgFormat) return false;
+    if (db->PaletteFlag || db->AlphaFlag) return false;
+    if (db->MemImgFormat != kMemImgRgb565 && db->MemImgFormat != kMemImgXrgb8888) return false;
+    // A blend graph smaller than the source would be read beyond its rows.
+    if (src && blendGraph && (blendGraph->Width < src->Width || blendGraph->Height < src->Height)) return false;
+    *clip = KernelClipArea(dst);
+    return !IsEmptyRect(*clip);
 }
 
 }  // namespace
 
 void RasterTriangleMemImg(MEMIMG* dst, const MEMIMG* src, const TriangleVertex* vertices, int trans,
                           const MEMIMG* blendGraph, uint32_t value) {
-    const MemImgBody* db = dst->Body;
-    if (src && src->Body->MemImgFormat != db->MemImgFormat) return;
-    if (db->PaletteFlag || db->AlphaFlag) return;
-    if (db->MemImgFormat != kMemImgRgb565 && db->MemImgFormat != kMemImgXrgb8888) return;
-    // A blend graph smaller than the source would be read beyond its rows.
-    if (src && blendGraph && (blendGraph->Width < src->Width || blendGraph->Height < src->Height)) return;
-
-    const RECT clip = KernelClipArea(dst);
-    if (IsEmptyRect(clip)) return;
+    RECT clip;
+    if (!CanDrawTriangles(dst, src, blendGraph, &clip)) return;
     TriangleSetup t;
     if (!SetUpTriangle(vertices, &t)) return;
-    if (src) TextureTriangle(dst, src, t, clip, trans, blendGraph);
+    if (src) TextureTriangles(dst, src, &t, nullptr, clip, trans, blendGraph);
     else FillTriangle(dst, t, clip, value);
 }
 
@@ -315,6 +390,14 @@ void RasterQuadMemImg(MEMIMG* dst, const MEMIMG* src, const QuadCorners* corners
                                  {c.Point[1].x, c.Point[1].y, w, 0},
                                  {c.Point[2].x, c.Point[2].y, 0, h},
                                  {c.Point[3].x, c.Point[3].y, w, h}};
-    RasterTriangleMemImg(dst, src, v, trans, blendGraph, 0);
-    RasterTriangleMemImg(dst, src, v + 1, trans, blendGraph, 0);
+    RECT clip;
+    if (!CanDrawTriangles(dst, src, blendGraph, &clip)) return;
+    // Both halves reach the pixels along the diagonal: they go to the second, as when it was drawn
+    // over the first, and each pixel of the quad is drawn once (a blend that reads the destination
+    // showed the diagonal).
+    TriangleSetup first, second;
+    const bool hasFirst = SetUpTriangle(v, &first), hasSecond = SetUpTriangle(v + 1, &second);
+    if (hasFirst || hasSecond)
+        TextureTriangles(dst, src, hasFirst ? &first : &second, hasFirst && hasSecond ? &second : nullptr, clip, trans,
+                         blendGraph);
 }

@@ -34,7 +34,8 @@ struct QuadCorners {
 void RasterTriangleMemImg(MEMIMG* dst, const MEMIMG* src, const TriangleVertex* vertices, int trans,
                           const MEMIMG* blendGraph, uint32_t value);
 
-// The whole of src drawn onto the four corners, split along the diagonal from corner 1 to corner 2
-// (both halves draw that diagonal). src must not be null.
+// The whole of src drawn onto the four corners, split along the diagonal from corner 1 to corner 2;
+// the pixels both halves reach go to the second, so that each pixel is drawn once. src must not be
+// null.
 void RasterQuadMemImg(MEMIMG* dst, const MEMIMG* src, const QuadCorners* corners, int trans,
                       const MEMIMG* blendGraph);

@@ -1,4 +1,5 @@
 // MEMIMG creation, views, release and fills.
+#include "base/memory.h"
 #include "softrender_fixture.h"
 
 namespace {
@@ -24,6 +25,40 @@ TEST(MemImg, CreateTwiceFailsAndPitchIsAutomatic) {
     EXPECT_EQ(GetMemImgColorData(4, 0, 0), nullptr);
     EXPECT_EQ(GetMemImgColorData(0, 0, 0)->RM, 0xF800u);
     EXPECT_EQ(GetMemImgColorData(1, 1, 0)->AM, 0xFF000000u);
+}
+
+// A given pitch with pixels of the image's own: the block is height x pitch bytes, so the pitch
+// must hold a row; the caller's pixels may run bottom-up or overlap as the caller wishes.
+TEST(MemImg, OwnPixelsNeedAPitchThatHoldsARow) {
+    struct Case {
+        int format, palette, alpha, pitch;
+        bool external;
+        int result;
+    } cases[] = {
+        {1, 0, 0, -16, false, -1}, {1, 0, 0, -2, false, -1}, {1, 0, 0, 0, false, -1},
+        {1, 0, 0, 4, false, -1},   {1, 0, 0, 31, false, -1}, {1, 0, 0, 32, false, 0},
+        {1, 0, 0, 40, false, 0},   {1, 0, 0, -1, false, 0},  {0, 0, 0, 15, false, -1},
+        {0, 0, 0, 16, false, 0},   {0, 0, 1, 16, false, -1}, {0, 0, 1, 32, false, 0},  // RGB565 with alpha: 4 bytes
+        {0, 1, 0, 8, false, 0},    {0, 1, 0, 7, false, -1},  {3, 0, 0, 15, false, -1},
+        {1, 0, 0, -16, true, 0},   {1, 0, 0, 0, true, 0},    {1, 0, 0, 4, true, 0},
+    };
+    static uint32_t external[8 * 4];
+    for (const Case& c : cases) {
+        const int live = g_TrackedMemory.count;
+        MEMIMG img{};
+        // the bottom row first for a negative pitch
+        uint8_t* pixels = reinterpret_cast<uint8_t*>(external) + (c.pitch < 0 ? 3 * 8 * 4 : 0);
+        const int result = CreateMemImg(&img, 8, 4, c.pitch, 0, c.format, c.palette, c.alpha, 0, c.external ? pixels : nullptr);
+        EXPECT_EQ(result, c.result) << "format " << c.format << " alpha " << c.alpha << " pitch " << c.pitch;
+        EXPECT_EQ(IsValidMemImg(&img), c.result == 0 ? 1 : 0) << "pitch " << c.pitch;
+        if (result == 0) {
+            EXPECT_EQ(img.Body->Pitch, c.pitch == -1 ? 32 : c.pitch);
+            // every row of the block can be written (ASan would say otherwise)
+            FillMemImg(&img, nullptr, 0x5A5A5A5A);
+        }
+        ReleaseMemImg(&img);
+        EXPECT_EQ(g_TrackedMemory.count, live) << "pitch " << c.pitch;
+    }
 }
 
 TEST(MemImg, ViewsStayInsideTheirParentAndShareTheBody) {

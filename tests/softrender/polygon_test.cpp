@@ -1,8 +1,9 @@
 // The polygon kernel: a reference restated from the drawing rules (the homogeneous cut to depths
 // 0..1 and its fan, the interpolation equations evaluated afresh at every pixel, the per-pixel
 // perspective division, the Z test and write) with the reference pixel rules, compared with the
-// kernel over random triangles and options; the literal examples of the rules; the mended faults;
-// a Z-buffered scene drawn in two orders.
+// kernel over random triangles and options; the coverage and the texels of random triangles against
+// an edge-function rasteriser and exact perspective quotients; the literal examples of the rules;
+// the mended faults; a Z-buffered scene drawn in two orders.
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -37,12 +38,13 @@ struct RefScene {
 // The quantities of a vertex and their fixed-point scales: rhw, u rhw, v rhw, z, red, green, blue, alpha.
 constexpr double kScale[8] = {67108864.0, 67108864.0, 67108864.0, 16777216.0, 16384.0, 16384.0, 16384.0, 16384.0};
 
-// Wrapped into 32 bits: the additions wrap back to the values at the pixels. Values too large to
-// mean anything give 0.
-uint32_t ToFixed(float value, double scale) {
+// In 64 bits; values too large to mean anything give 0. Wrapped into 32 bits, the additions wrap
+// back to the values at the pixels; halves are taken before the wrap.
+int64_t ToFixed(float value, double scale) {
     const double v = static_cast<double>(value) * scale;
-    return std::fabs(v) < 9.0e18 ? static_cast<uint32_t>(static_cast<int64_t>(v)) : 0;
+    return std::fabs(v) < 9.0e18 ? static_cast<int64_t>(v) : 0;
 }
+uint32_t Wrapped(int64_t v) { return static_cast<uint32_t>(v); }
 
 // Side positions and steps in 14.18 are held within 2^50, NaN counting as far left.
 constexpr int64_t kSideLimit = int64_t{1} << 50;
@@ -117,7 +119,7 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
     };
     double a1[8], a2[8], a3[8];
     quantities(P1, a1), quantities(P2, a2), quantities(P3, a3);
-    uint32_t gx[8], gy[8], origin[8];
+    int64_t gx[8], gy[8], origin[8];
     for (int k = 0; k < 8; k++) {
         const float fx = static_cast<float>(((a2[k] - a1[k]) * ey2 - (a3[k] - a1[k]) * ey1) * (1 / det));
         const float fy = static_cast<float>(((a3[k] - a1[k]) * ex1 - (a2[k] - a1[k]) * ex2) * (1 / det));
@@ -150,9 +152,8 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
         x = std::max(x, left), last = std::min(last, right - 1);
         // every quantity straight from its equation at this row and column
         auto at = [&](int k, int64_t col) {
-            return static_cast<int32_t>(gy[k] * static_cast<uint32_t>(first) + origin[k] + static_cast<uint32_t>(static_cast<int32_t>(gy[k]) / 2) +
-                                        gy[k] * static_cast<uint32_t>(row - first) + gx[k] * static_cast<uint32_t>(col) +
-                                        static_cast<uint32_t>(static_cast<int32_t>(gx[k]) / 2));
+            return static_cast<int32_t>(Wrapped(gy[k]) * static_cast<uint32_t>(row) + Wrapped(origin[k]) + Wrapped(gy[k] / 2) +
+                                        Wrapped(gx[k]) * static_cast<uint32_t>(col) + Wrapped(gx[k] / 2));
         };
         if (x > last || at(0, x) == 0) continue;
         for (int64_t col = x; col <= last; col++) {
@@ -164,10 +165,14 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
                 if (z16 > sc.z->Get(px, py)) continue;
                 if (zWrite) sc.z->Set(px, py, static_cast<uint32_t>(z16));
             }
-            const uint32_t w8 = static_cast<uint32_t>(536870912 / rhw);
-            const uint32_t tx = (static_cast<uint32_t>(at(1, col) >> 10) * static_cast<uint32_t>(tex->Width) * w8) >> 19;
-            const uint32_t ty = (static_cast<uint32_t>(at(2, col) >> 10) * static_cast<uint32_t>(tex->Height) * w8) >> 19;
-            if (tx >= static_cast<uint32_t>(tex->Width) || ty >= static_cast<uint32_t>(tex->Height)) continue;
+            // u in 0..1 exactly when 0 <= u rhw < rhw; the texel from w = 2^32 / rhw and u rhw in 16.16
+            const int32_t uq = at(1, col), vq = at(2, col);
+            if (uq < 0 || uq >= rhw || vq < 0 || vq >= rhw) continue;
+            const uint64_t w32 = (uint64_t{1} << 58) / static_cast<uint64_t>(rhw);
+            const auto texel = [&](int32_t q, int size) {
+                return static_cast<uint32_t>(((static_cast<uint64_t>(q >> 10) * w32) >> 16) * static_cast<uint64_t>(size) >> 32);
+            };
+            const uint32_t tx = texel(uq, tex->Width), ty = texel(vq, tex->Height);
             const int itx = static_cast<int>(tx), ity = static_cast<int>(ty);
             const uint32_t raw = sc.texture->Get(itx, ity), g = sc.graph ? sc.graph->Get(itx, ity) : 0;
             const uint32_t d = sc.dst->Get(px, py);
@@ -836,6 +841,25 @@ TEST(PolygonKernel, KnownCasesMatchExactCoverage) {
     }
 }
 
+// A gradient beyond its fixed-point range (here rhw changes by more than 32 per row) is wrapped into
+// 32 bits; half of the wrapped value was off by half the range, so the first row's centre took an
+// rhw far from the triangle's and the triangle drew nothing. With rhw 1 at every vertex it did.
+TEST(PolygonKernel, SteepGradientsKeepTheirPixels) {
+    EnsureSoftRenderTables();
+    constexpr int kW = 96, kH = 72;
+    for (bool perspective : {true, false}) {
+        const ImageVertex v[3] = {Vertex(77.0817413f, 62.7975388f, 0.5f, perspective ? 4.48310709f : 1),
+                                  Vertex(38.3858452f, 60.4151306f, 0.5f, perspective ? 4.36340761f : 1),
+                                  Vertex(34.6610107f, 60.2727051f, 0.5f, perspective ? 0.879546106f : 1)};
+        std::string pictures;
+        const CoverageCheck r = CheckExactCoverage(v, kW, kH, {0, 0, kW, kH}, 0, &pictures);
+        EXPECT_EQ(r.wrong, 0) << pictures;
+        EXPECT_EQ(r.doubled, 0) << pictures;
+        const std::vector<int> got = DrawCounts(v, kW, kH, {0, 0, kW, kH}, 0);
+        for (auto [x, y] : {std::pair{38, 60}, {39, 60}, {55, 61}}) EXPECT_EQ(got[static_cast<size_t>(y) * kW + x], 1) << x << "," << y;
+    }
+}
+
 // Triangles of a vertex list that share an edge: each pixel whose centre lies inside the shape they
 // make is drawn once, also where the centres lie on the shared edge (level, steep or slanted).
 TEST(PolygonKernel, NeighboursSharingAnEdgeDrawItsPixelsOnce) {
@@ -872,9 +896,9 @@ TEST(PolygonKernel, NeighboursSharingAnEdgeDrawItsPixelsOnce) {
 }
 
 // Random triangles against the exact coverage, within a random draw area: with vertices anywhere in
-// the float range, each coordinate near the image or out to 3e38; and cut to depths 0..1, with w
-// differing between the vertices. No pixel may be drawn twice, not even where the coverage cannot
-// be told.
+// the float range, each coordinate near the image or out to 3e38; near the image, with an rhw of
+// each vertex's own; and cut to depths 0..1, with w differing between the vertices. No pixel may be
+// drawn twice, not even where the coverage cannot be told.
 TEST(PolygonKernel, RandomTrianglesMatchExactCoverage) {
     EnsureSoftRenderTables();
     constexpr int kW = 48, kH = 40;
@@ -891,8 +915,13 @@ TEST(PolygonKernel, RandomTrianglesMatchExactCoverage) {
         const bool cut = n % 2;
         for (ImageVertex& p : v) {
             if (cut) p = Vertex(real(-8, kW + 8), real(-8, kH + 8), real(-1, 2), real(0.25, 4));
+            else if (n % 4 == 2) p = Vertex(real(-20, kW + 20), real(-20, kH + 20), 0.5f, real(0.2, 5));
             else p = Vertex(coordinate(kW), coordinate(kH));
         }
+        // two vertices close to one row (column) with rhw far apart: rhw changes steeply across rows
+        // (columns), beyond its fixed-point range
+        if (n % 8 == 2) v[1].x = v[0].x + real(-6, 6), v[1].y = v[0].y + real(-0.3, 0.3);
+        if (n % 8 == 6) v[1].x = v[0].x + real(-0.3, 0.3), v[1].y = v[0].y + real(-6, 6);
         const RECT area = rng() % 3 ? RECT{0, 0, kW, kH}
                                     : RECT{static_cast<int>(rng() % 12), static_cast<int>(rng() % 10), kW - static_cast<int>(rng() % 12),
                                            kH - static_cast<int>(rng() % 10)};
@@ -916,15 +945,148 @@ uint32_t SampledColumn(float rhw, float u) {
     return dst.Get(1, 1);
 }
 
-TEST(PolygonKernel, PerspectiveDivisionKnowsWToAnEighth) {
+TEST(PolygonKernel, PerspectiveDivisionSamplesTheTexelOfU) {
     EnsureSoftRenderTables();
-    // rhw 0.7: w8 = 11, not 8 / 0.7 = 11.43, so u = 0.5 lands at 0.7 * 11 / 8 * 128 = 123.2
-    EXPECT_EQ(SampledColumn(0.7f, 0.5f), 123u);
+    // rhw 1: u to 16 fraction bits, times the width
     EXPECT_EQ(SampledColumn(1.0f, 0.5f), 128u);
     EXPECT_EQ(SampledColumn(1.0f, 0.25f), 64u);
+    // w is not cut to eighths (rhw 0.7 made it 11 / 8 and u = 0.3 the column 0.7 * 11 / 8 * 76.8 = 73)
+    EXPECT_EQ(SampledColumn(0.7f, 0.3f), 76u);
+    EXPECT_EQ(SampledColumn(3.0f, 0.6f), 153u);
     // u at 1 or below 0: outside the texture, not drawn
     EXPECT_EQ(SampledColumn(1.0f, 1.0f), 0xFFFFFFFFu);
     EXPECT_EQ(SampledColumn(1.0f, -0.1f), 0xFFFFFFFFu);
+    EXPECT_EQ(SampledColumn(20.0f, 1.0f), 0xFFFFFFFFu);
+}
+
+// A texture close up: u from 0 to 1 across 64 pixels over an 8-texel-wide texture puts texel column
+// x / 8 at pixel x, whatever the (equal) rhw of the vertices. With w known to an eighth, rhw 3
+// reached columns 0 to 5 only, rhw 10 and 30 column 0 alone.
+TEST(PolygonKernel, TexturesCloseUpReachEveryTexel) {
+    EnsureSoftRenderTables();
+    ScopedMemImg tex(8, 1, 1);
+    for (int x = 0; x < 8; x++) tex.Set(x, 0, static_cast<uint32_t>(x));
+    for (float rhw : {1.0f, 3.0f, 5.0f, 10.0f, 30.0f}) {
+        ScopedMemImg dst(64, 64, 1);
+        FillMemImg(dst.get(), nullptr, 0xFFFFFFFF);
+        SetKernelState({0, 0, 64, 64}, 0, 255, kWhite);
+        const ImageVertex v[3] = {Vertex(0, 0, 0.5f, rhw, 0), Vertex(64, 0, 0.5f, rhw, 1), Vertex(0, 64, 0.5f, rhw, 0)};
+        RasterPolygonMemImg(dst.get(), nullptr, tex.get(), v, 0, nullptr, 0, 0, 0, 0);
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 60; x++) ASSERT_EQ(dst.Get(x, y), static_cast<uint32_t>(x / 8)) << "rhw " << rhw << " pixel " << x << "," << y;
+    }
+}
+
+// ---- exact texture coordinates ---------------------------------------------------------------
+//
+// The texel each pixel shows, worked out apart from the kernel's fixed point: u rhw, v rhw and rhw
+// are planes over the screen through the vertices' values, in extended precision, and u and v their
+// quotients at the pixel's centre. A pixel whose u or v lies outside 0..1 is not drawn. Where a
+// texel's border (or the texture's) lies within what the kernel's single-precision equations and
+// fixed point may miss it by, the pixel is not judged, nor where the coverage cannot be told.
+
+struct RealPlane {
+    Real g0, gx, gy;
+    Real At(Real x, Real y) const { return g0 + gx * x + gy * y; }
+};
+
+RealPlane PlaneThrough(const ImageVertex* v, const Real q[3]) {
+    const Real x1 = Real{v[1].x} - v[0].x, y1 = Real{v[1].y} - v[0].y, x2 = Real{v[2].x} - v[0].x, y2 = Real{v[2].y} - v[0].y;
+    const Real det = x1 * y2 - x2 * y1, q1 = q[1] - q[0], q2 = q[2] - q[0];
+    const Real gx = (q1 * y2 - q2 * y1) / det, gy = (q2 * x1 - q1 * x2) / det;
+    return {q[0] - gx * v[0].x - gy * v[0].y, gx, gy};
+}
+
+// How far the kernel's value of a plane may lie from it at (x, y): its gradients and its value at
+// the origin are single-precision numbers (a few units of their last place, the vertex values being
+// rounded too), then cut to 26 fraction bits, in each of the terms that sum to the pixel's value.
+Real KernelError(const RealPlane& p, Real largestVertexValue, Real largestCoordinate, Real x, Real y) {
+    return 0x1p-22L * (std::fabs(p.gx) * (std::fabs(x) + largestCoordinate) + std::fabs(p.gy) * (std::fabs(y) + largestCoordinate) +
+                       std::fabs(p.g0) + largestVertexValue) +
+           0x1p-24L * (std::fabs(x) + std::fabs(y) + 4);
+}
+
+// The texel (tx + 1) | ty << 12 at pixel (x, y) of the triangle, 0 for none, -1 unknown.
+int64_t ExactTexel(const ImageVertex* v, int tw, int th, int x, int y) {
+    Real rhw[3], uq[3], vq[3], largest = 0, far = 0;
+    for (int i = 0; i < 3; i++) {
+        rhw[i] = v[i].rhw, uq[i] = Real{v[i].u} * v[i].rhw, vq[i] = Real{v[i].v} * v[i].rhw;
+        largest = std::max({largest, rhw[i], std::fabs(uq[i]), std::fabs(vq[i])});
+        far = std::max({far, std::fabs(Real{v[i].x}), std::fabs(Real{v[i].y})});
+    }
+    const RealPlane pr = PlaneThrough(v, rhw), pu = PlaneThrough(v, uq), pv = PlaneThrough(v, vq);
+    const Real cx = x + 0.5L, cy = y + 0.5L;
+    const Real r = pr.At(cx, cy), er = KernelError(pr, largest, far, cx, cy);
+    if (r - er <= 0) return -1;
+    // a coordinate's place in texels, and how far off the kernel may take it (u rhw is cut to 16
+    // fraction bits before the division)
+    auto texel = [&](const RealPlane& p, int size, int64_t* at) {
+        const Real q = p.At(cx, cy), c = q / r;
+        const Real e = (size * ((KernelError(p, largest, far, cx, cy) + std::fabs(c) * er) / (r - er) + 0x1p-16L / r) + 1e-6L);
+        const Real t = c * size;
+        if (t < -e || t >= size + e) return 0;  // outside the texture
+        const Real nearest = std::round(t);
+        if (std::fabs(t - nearest) <= e) return -1;
+        *at = static_cast<int64_t>(std::floor(t));
+        return 1;
+    };
+    int64_t tx = 0, ty = 0;
+    const int ku = texel(pu, tw, &tx), kv = texel(pv, th, &ty);
+    if (ku == 0 || kv == 0) return 0;
+    if (ku < 0 || kv < 0) return -1;
+    return (tx + 1) | ty << 12;
+}
+
+// Random triangles near the image, textured, each vertex with its own rhw, half of them close up (rhw
+// to 24, so that a texel spans many pixels); every other one with two vertices close to one row or
+// column, where rhw changes steeply. Each pixel shows the texel the exact quotients give, or nothing
+// where the coverage or the texture leaves it out.
+TEST(PolygonKernel, RandomPerspectiveTexturesMatchExactTexels) {
+    EnsureSoftRenderTables();
+    constexpr int kW = 64, kH = 48;
+    std::mt19937 rng(45);
+    auto real = [&](double lo, double hi) { return static_cast<float>(std::uniform_real_distribution<double>(lo, hi)(rng)); };
+    const int sizes[] = {1, 5, 8, 16, 64};
+    int failures = 0, judged = 0;
+    for (int n = 0; n < 300 && failures < 4; n++) {
+        const int tw = sizes[rng() % 5], th = sizes[rng() % 5];
+        ImageVertex v[3];
+        for (ImageVertex& p : v)
+            p = Vertex(real(-16, kW + 16), real(-16, kH + 16), 0.5f, n % 2 ? real(2, 24) : real(0.2, 5), real(-0.3, 1.3), real(-0.3, 1.3));
+        if (n % 4 == 1) v[1].x = v[0].x + real(-6, 6), v[1].y = v[0].y + real(-0.3, 0.3);
+        if (n % 4 == 3) v[1].x = v[0].x + real(-0.3, 0.3), v[1].y = v[0].y + real(-6, 6);
+        ScopedMemImg tex(tw, th, 1), dst(kW, kH, 1);
+        for (int y = 0; y < th; y++)
+            for (int x = 0; x < tw; x++) tex.Set(x, y, static_cast<uint32_t>((x + 1) | y << 12));
+        FillMemImg(dst.get(), nullptr, 0);
+        const RECT area = {0, 0, kW, kH};
+        SetKernelState(area, 0, 255, kWhite);
+        RasterPolygonMemImg(dst.get(), nullptr, tex.get(), v, 0, nullptr, 0, 0, 0, 0);
+        const std::vector<int> coverage = ExactPolygonCoverage(v, kW, kH, area, 0);
+        std::string wrong;
+        for (int y = 0; y < kH; y++)
+            for (int x = 0; x < kW; x++) {
+                const int c = coverage[static_cast<size_t>(y) * kW + x];
+                const int64_t want = c == 0 ? 0 : c < 0 ? -1 : ExactTexel(v, tw, th, x, y);
+                if (want < 0) continue;
+                judged++;
+                if (dst.Get(x, y) != static_cast<uint32_t>(want) && wrong.size() < 400)
+                    wrong += " (" + std::to_string(x) + "," + std::to_string(y) + ") got " + std::to_string(dst.Get(x, y)) +
+                             " want " + std::to_string(want);
+            }
+        if (!wrong.empty()) {
+            failures++;
+            std::string head = "texture " + std::to_string(tw) + "x" + std::to_string(th);
+            for (const ImageVertex& p : v) {
+                char buf[120];
+                std::snprintf(buf, sizeof buf, " (%a, %a, rhw %a, uv %a, %a)", double{p.x}, double{p.y}, double{p.rhw}, double{p.u},
+                              double{p.v});
+                head += buf;
+            }
+            ADD_FAILURE() << head << ":" << wrong;
+        }
+    }
+    EXPECT_GT(judged, 100000);
 }
 
 // One triangle over a 4 x 4 image whose Z buffer holds `stored`; returns the pixel at (1, 1) and

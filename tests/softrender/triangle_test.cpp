@@ -1,6 +1,7 @@
 // The triangle and quad kernels: a reference rasteriser restated from the edge rules (which pixels,
 // which texel) with the reference pixel rules, compared with the kernel over random triangles and
-// every combination of options; the literal examples of the rules; shared edges; the packed add and
+// every combination of options; the literal examples of the rules; shared edges; quads and turned
+// pictures drawn once per pixel against an exact cover of their triangles; the packed add and
 // subtract against a field-by-field reference over every input.
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "diff_fixture.h"
 #include "softrender/blend_pixel.h"
 #include "softrender/kernel_isa.h"
+#include "softrender/rotate_blit_kernel.h"
 #include "softrender/triangle_kernel.h"
 #include "softrender_fixture.h"
 
@@ -553,6 +555,144 @@ TEST(QuadKernel, SharedEdgesLeaveNoSeam) {
             }
             ASSERT_LE(runs, 1) << "rep " << rep << ": a seam in row " << y;
         }
+    }
+}
+
+// ---- quads drawn once ---------------------------------------------------------------------------
+//
+// What one triangle of a quad covers, worked out apart from the kernel's fixed point: the rows from
+// the top vertex's down to the bottom one's (excluded); in each, the columns from the one that holds
+// the left edge's x to the one that holds the right edge's, both included, an edge's x at row y being
+// its line's at that height (vertices at pixel centres); and only where the triangle's affine map of
+// the source, taken at the pixel's own coordinates, lands inside the source. 1 covered, 0 not, -1
+// where an edge's x falls on a column border or a texel coordinate within a thousandth of the
+// source's border, where the kernel's rounding may go either way.
+int ExactTriangleCover(const TriangleVertex* t, int w, int h, int x, int y) {
+    int top = t[0].y, bottom = t[0].y;
+    for (int i = 1; i < 3; i++) top = std::min(top, t[i].y), bottom = std::max(bottom, t[i].y);
+    if (y < top || y >= bottom) return 0;
+    if (int64_t{t[1].x - t[0].x} * (t[2].y - t[0].y) == int64_t{t[2].x - t[0].x} * (t[1].y - t[0].y)) return 0;  // no area
+    // the two edges that pass row y, their x = N / D exactly; on a column border the kernel's
+    // truncated steps may put it in the column to the left
+    int64_t column[2][2];
+    int edges = 0;
+    for (int i = 0; i < 3 && edges < 2; i++) {
+        const TriangleVertex &p = t[i], &q = t[(i + 1) % 3];
+        const TriangleVertex &a = p.y <= q.y ? p : q, &b = p.y <= q.y ? q : p;
+        if (!(a.y <= y && y < b.y)) continue;
+        const int64_t D = 2 * int64_t{b.y - a.y}, N = (2 * int64_t{a.x} + 1) * (b.y - a.y) + 2 * int64_t{y - a.y} * (b.x - a.x);
+        const int64_t c = N >= 0 ? N / D : -((-N + D - 1) / D);
+        column[edges][0] = N % D == 0 ? c - 1 : c;
+        column[edges][1] = c;
+        edges++;
+    }
+    int cover = -2;
+    for (int64_t c0 : column[0])
+        for (int64_t c1 : column[1]) {
+            const int in = x >= std::min(c0, c1) && x <= std::max(c0, c1);
+            cover = cover == -2 || cover == in ? in : -1;
+        }
+    if (cover <= 0) return cover;
+    // the affine map at (x, y)
+    auto map = [&](auto coord) {
+        const double x1 = t[1].x - t[0].x, y1 = t[1].y - t[0].y, x2 = t[2].x - t[0].x, y2 = t[2].y - t[0].y;
+        const double q1 = coord(t[1]) - coord(t[0]), q2 = coord(t[2]) - coord(t[0]), det = x1 * y2 - x2 * y1;
+        return coord(t[0]) + ((q1 * y2 - q2 * y1) * (x - t[0].x) + (q2 * x1 - q1 * x2) * (y - t[0].y)) / det;
+    };
+    const double u = map([](const TriangleVertex& p) { return static_cast<double>(p.u); });
+    const double v = map([](const TriangleVertex& p) { return static_cast<double>(p.v); });
+    constexpr double kNear = 1e-3;
+    if (u < -kNear || u >= w + kNear || v < -kNear || v >= h + kNear) return 0;
+    if (std::fabs(u) <= kNear || std::fabs(u - w) <= kNear || std::fabs(v) <= kNear || std::fabs(v - h) <= kNear) return -1;
+    return 1;
+}
+
+// A quad drawn in the additive mode with texels of blue 1 onto black: each pixel drawn once where
+// either triangle covers it, never twice (the diagonal of corners 1 and 2 was blended by both).
+// Returns the pixels drawn.
+int CheckQuadDrawnOnce(const QuadCorners& q, int* doubled) {
+    constexpr int kW = 64, kH = 64, kSw = 16, kSh = 12;
+    ScopedMemImg src(kSw, kSh, 1), dst(kW, kH, 1);
+    FillMemImg(src.get(), nullptr, 1);
+    FillMemImg(dst.get(), nullptr, 0);
+    SetKernelState({0, 0, kW, kH}, 2, 255, kWhite);
+    RasterQuadMemImg(dst.get(), src.get(), &q, 0, nullptr);
+    const TriangleVertex v[4] = {{q.Point[0].x, q.Point[0].y, 0, 0},
+                                 {q.Point[1].x, q.Point[1].y, kSw, 0},
+                                 {q.Point[2].x, q.Point[2].y, 0, kSh},
+                                 {q.Point[3].x, q.Point[3].y, kSw, kSh}};
+    int drawn = 0;
+    *doubled = 0;
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+            const int a = ExactTriangleCover(v, kSw, kSh, x, y), b = ExactTriangleCover(v + 1, kSw, kSh, x, y);
+            const int want = a == 1 || b == 1 ? 1 : (a == 0 && b == 0 ? 0 : -1);
+            const uint32_t got = dst.Get(x, y);
+            *doubled += got > 1;
+            drawn += got != 0;
+            if (want >= 0) {
+                EXPECT_EQ(got, static_cast<uint32_t>(want)) << "pixel " << x << "," << y << " of quad (" << q.Point[0].x << ","
+                                                            << q.Point[0].y << ") (" << q.Point[1].x << "," << q.Point[1].y << ") ("
+                                                            << q.Point[2].x << "," << q.Point[2].y << ") (" << q.Point[3].x << ","
+                                                            << q.Point[3].y << ")";
+            } else {
+                EXPECT_LE(got, 1u) << "pixel " << x << "," << y;
+            }
+        }
+    return drawn;
+}
+
+TEST(QuadKernel, EveryPixelOfAQuadIsDrawnOnce) {
+    EnsureSoftRenderTables();
+    int doubled = 0;
+    EXPECT_GT(CheckQuadDrawnOnce({{{10, 5}, {40, 9}, {6, 35}, {37, 40}}}, &doubled), 800);
+    EXPECT_EQ(doubled, 0);
+    // upright, mirrored, turned a quarter, a level and an upright diagonal, folded (corners 0 and 1
+    // swapped), and random ones, convex or not
+    const QuadCorners shapes[] = {
+        {{{4, 4}, {20, 4}, {4, 16}, {20, 16}}},   {{{40, 4}, {24, 4}, {40, 16}, {24, 16}}},
+        {{{50, 10}, {50, 26}, {38, 10}, {38, 26}}}, {{{30, 2}, {50, 20}, {10, 20}, {30, 38}}},
+        {{{5, 40}, {20, 30}, {20, 60}, {35, 50}}}, {{{20, 4}, {4, 4}, {4, 16}, {20, 16}}},
+    };
+    for (const QuadCorners& q : shapes) {
+        CheckQuadDrawnOnce(q, &doubled);
+        EXPECT_EQ(doubled, 0) << q.Point[0].x << "," << q.Point[0].y;
+    }
+    std::mt19937 rng(45);
+    for (int rep = 0; rep < 60; rep++) {
+        QuadCorners q;
+        for (QuadPoint& p : q.Point) p = {static_cast<int32_t>(rng() % 70) - 3, static_cast<int32_t>(rng() % 70) - 3};
+        CheckQuadDrawnOnce(q, &doubled);
+        EXPECT_EQ(doubled, 0) << "rep " << rep;
+    }
+}
+
+// A turned picture goes through the quad kernel: in the additive and the alpha modes its pixels
+// take one blend each, with no seam along the diagonal, and it covers what it covers unblended.
+TEST(QuadKernel, TurnedPicturesBlendEachPixelOnce) {
+    EnsureSoftRenderTables();
+    ScopedMemImg src(24, 16, 1);
+    FillMemImg(src.get(), nullptr, 0x808080);
+    for (float angle : {0.0f, 0.3f, 1.1f, 2.5f, 4.0f}) {
+        auto draw = [&](int mode, int param) {
+            ScopedMemImg dst(64, 64, 1);
+            FillMemImg(dst.get(), nullptr, 0);
+            SetKernelState({0, 0, 64, 64}, mode, param, kWhite);
+            RotateBlitMemImg(dst.get(), src.get(), 32, 30, angle, 1.5f, 0, 1, nullptr);
+            std::vector<uint32_t> pixels;
+            for (int y = 0; y < 64; y++)
+                for (int x = 0; x < 64; x++) pixels.push_back(dst.Get(x, y));
+            return pixels;
+        };
+        const std::vector<uint32_t> plain = draw(0, 255), added = draw(2, 255), blended = draw(1, 128);
+        int covered = 0;
+        for (size_t i = 0; i < plain.size(); i++) {
+            covered += plain[i] != 0;
+            // 0x80 once onto black; twice it saturates to 0xFF (added) or reaches 0x60 (halfway twice)
+            EXPECT_EQ(added[i], plain[i] ? 0x808080u : 0u) << "angle " << angle << " pixel " << i % 64 << "," << i / 64;
+            EXPECT_EQ(blended[i], plain[i] ? 0x404040u : 0u) << "angle " << angle << " pixel " << i % 64 << "," << i / 64;
+        }
+        EXPECT_GT(covered, 24 * 16 * 2) << "angle " << angle;
     }
 }
 
