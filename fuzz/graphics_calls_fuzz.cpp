@@ -7,7 +7,8 @@
 // queries and the capture, with coordinates over the whole int and float range; a mask made, filled
 // and switched on and off; presentation with and without the GDI flip; device losses whose restore
 // has one driver call fail and runs the game's restore callback; screen-mode and window-mode changes
-// with graphs alive. A lock or copy can also fail in the middle of a drawing. The fakes' surfaces and
+// with graphs alive; the intermediate front screen and its timer; texture targets the device refuses.
+// A lock or copy can also fail in the middle of a drawing or a capture. The fakes' surfaces and
 // the software images are heap blocks of their exact size, so a write outside an image is an
 // address-sanitizer report; a drawing into a graph must leave every pixel around the graph's pieces
 // as it was. A fatal exit is the program's designed end: the input stops there and the state is
@@ -120,6 +121,14 @@ void InstallFailingCalls() {
     d.BltFast = [](void* dst, int x, int y, void* src, const RECT* sr, int f) -> long {
         return FailNow() ? -1 : g_RealDisplay.BltFast(dst, x, y, src, sr, f);
     };
+    // The fake display has no device contexts of its own: a surface's stands for it, so that the
+    // captures through GDI get as far as their copies (which the fake only records).
+    d.GetSurfaceDC = [](void* s, void** dc) -> long {
+        if (FailNow()) return *dc = nullptr, -1;
+        *dc = s;
+        return 0;
+    };
+    d.ReleaseSurfaceDC = [](void*, void*) -> long { return FailNow() ? -1 : 0; };
     d.ChangeDisplaySettings = [](int w, int h, int b, int r, int full) -> long {
         return FailNow() ? -1 : g_RealDisplay.ChangeDisplaySettings(w, h, b, r, full);
     };
@@ -551,7 +560,7 @@ void QueryCall(FuzzedDataProvider& in) {
 }
 
 void StateCall(FuzzedDataProvider& in) {
-    switch (in.ConsumeIntegralInRange(0, 16)) {
+    switch (in.ConsumeIntegralInRange(0, kStateKinds - 1)) {
     case 0: SetDrawClipArea(AnyInt(in), AnyInt(in), AnyInt(in), AnyInt(in)); break;
     case 1: SetBlendMode(in.ConsumeIntegralInRange(-1, 13), in.ConsumeIntegralInRange(-10, 300)); break;
     case 2: SetBlendGraph(in.ConsumeBool() ? -1 : AnyGraph(in), AnyInt(in), AnyInt(in)); break;
@@ -570,13 +579,14 @@ void StateCall(FuzzedDataProvider& in) {
         SetFrontScreenOffset(&offset);
         break;
     }
-    case 12:
+    case kStateRestoreCallback:
         SetGraphRestoreCallback(in.PickValueInArray<GraphRestoreCallback>(
             {nullptr, RestoreByDrawing, RestoreByLoading, RestoreByRemaking, RestoreFailing}));
         break;
     case 13: SetZWrite(in.ConsumeBool()); break;
     case 14: SetZFunc(in.ConsumeIntegralInRange(0, 9)); break;
     case 15: SetVertexZ2D(in.ConsumeBool() ? in.ConsumeFloatingPointInRange(-0.5f, 1.5f) : AnyFloat(in)); break;
+    case 16: SetFlushBeforeSurfaceDraw(in.ConsumeBool()); break;
     default:
         if (g_ZOnly) {
             EndZBufferOnlyDraw();
@@ -640,10 +650,25 @@ void GraphCall(FuzzedDataProvider& in) {
         int c[4];
         for (int& v : c) v = AnyInt(in);
         const int graph = AnyGraph(in);
-        GetDrawScreenGraph(c[0], c[1], c[2], c[3], graph, in.ConsumeBool());
+        const int relative = in.ConsumeBool();
+        // A failing lock or copy sends the capture on to the next of its ways.
+        g_FailCountdown = in.ConsumeIntegralInRange(0, 3) == 0 ? in.ConsumeIntegralInRange(1, 6) : 0;
+        GetDrawScreenGraph(c[0], c[1], c[2], c[3], graph, relative);
+        g_FailCountdown = 0;
         break;
     }
-    default: SetDrawTarget(AnyGraph(in)); break;
+    default: {
+        const int graph = AnyGraph(in);
+        // A texture the device will not render into, as one made without 3D caps: the 2D backend
+        // takes the target.
+        const GraphData* g = in.ConsumeBool() ? GetGraphData(graph) : nullptr;
+        const Surface3DData* piece =
+            g != nullptr && g->Flags.TextureFlag && g->PieceCount > 0 ? GetSurface3DData(g->Pieces[0]) : nullptr;
+        const SurfaceData* d = piece != nullptr ? GetSurfaceData(piece->SurfaceDataHandle) : nullptr;
+        g_FakeD3D.refusedTarget = d != nullptr ? d->Surface : nullptr;
+        SetDrawTarget(graph);
+        break;
+    }
     }
 }
 
@@ -774,7 +799,11 @@ void PresentCall(FuzzedDataProvider& in) {
         break;
     }
     case kPresentGdiFlip: SetGdiFlipMode(in.ConsumeIntegralInRange(0, 2)); break;
-    default: g_Fake.menuInUse = in.ConsumeBool() ? 1 : 0; break;
+    case kPresentMenu: g_Fake.menuInUse = in.ConsumeBool() ? 1 : 0; break;
+    default:
+        // the window timer of the intermediate front screen
+        if (g_Fake.timerProc != nullptr) g_Fake.timerProc();
+        break;
     }
 }
 
@@ -880,6 +909,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_Plain3DWithPixels = in.ConsumeBool();
     // With GDI fonts the graph manager's start and every mode change make the default font too.
     if (in.ConsumeBool()) InstallFakeGdi();
+    // Front-screen drawing through the intermediate surface, chosen before the device starts.
+    SetIntermediateScreenMode(in.ConsumeBool() ? 1 : 0);
     // small screens keep each input quick
     s.ScreenWidth = 320;
     s.ScreenHeight = 240;

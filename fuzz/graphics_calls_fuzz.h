@@ -1,5 +1,5 @@
 // The call codes of the graphics call-sequence harness, shared with its seed tool: an input starts
-// with the road, the window flag, the display format and the two harness switches, then each call
+// with the road, the window flag, the display format and three switches, then each call
 // starts with an operation code and, for graphs and drawing, a kind.
 #pragma once
 
@@ -46,5 +46,8 @@ enum { kTextMakeFont, kTextDraw, kTextDrawDefault, kTextRelease, kTextKinds };
 enum { kLoadFile, kLoadFileEx, kLoadSplit, kLoadImage, kLoadReload, kLoadKinds };
 
 // Presentation calls: the back screen shown, a part of it copied into the window, the GDI flip mode,
-// the menu switched on or off.
-enum { kPresentFlip, kPresentCopy, kPresentGdiFlip, kPresentMenu, kPresentKinds };
+// the menu switched on or off, the intermediate front screen's timer.
+enum { kPresentFlip, kPresentCopy, kPresentGdiFlip, kPresentMenu, kPresentTimer, kPresentKinds };
+
+// The state call that sets the restore callback, and the number of state calls.
+enum { kStateRestoreCallback = 12, kStateKinds = 18 };

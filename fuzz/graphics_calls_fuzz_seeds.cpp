@@ -2,8 +2,9 @@
 // software screen) and in each display format, a short session that makes graphs of both kinds and
 // one of several pieces, loads pictures, derives a graph, draws into the derived, the texture and
 // the divided graph (a depth list and text too, and draws whose locks fail), makes a mask and draws
-// through it, captures, presents with and without the GDI flip, sets a restore callback, loses the
-// device and changes the screen or the window mode.
+// through it, captures (with a failing driver call), presents with and without the GDI flip and
+// through the intermediate front screen, sets a restore callback, loses the device and changes the
+// screen or the window mode; some make the device refuse a texture target.
 // Usage: graphics_calls_fuzz_seeds CORPUS_DIR
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,10 @@ public:
     Script& Screen(int back) { return Int(1, 0, 9).Int(back ? 1 : 0, 0, 3); }
     Script& Op(int code) { return Int(code, 0, kOpCodes - 1); }
     Script& GraphKind(int kind) { return Op(kOpGraph).Int(kind, 0, kGraphKinds - 1); }
+    // A draw target; refuse 1 makes the device refuse a texture graph's surface.
+    Script& Target(int graph, int count, bool refuse = false) {
+        return GraphKind(kGraphTarget).Graph(graph, count).Bool(refuse);
+    }
     // A draw call up to its arguments; fail > 0 makes that driver call of the drawing fail.
     Script& Draw(int graph, int count, bool transparent, int kind, int fail = 0) {
         Op(kOpDraw).Graph(graph, count).Bool(transparent).Int(kind, 0, kDrawKinds - 1);
@@ -59,7 +64,8 @@ Script Session(int road, int variant) {
     const bool window = variant % 3 != 0;
     Script s;
     s.Int(road, 0, kRoads - 1).Bool(window).Int(format, 0, kFormats - 1);
-    s.Bool(variant & 1).Bool(variant & 2);  // 3D plain surfaces with pixels; GDI fonts
+    // 3D plain surfaces with pixels; GDI fonts; the intermediate front screen
+    s.Bool(variant & 1).Bool(variant & 2).Bool(variant == 5 || variant == 9);
     s.GraphKind(kGraphBlank).Size(64).Size(48).Bool(false);
     s.GraphKind(kGraphBlank).Size(40).Size(30).Bool(true);
     s.GraphKind(kGraphDerive).Graph(0, 2).Bool(false).Int(5, -2, 70).Bool(false).Int(7, -2, 70);
@@ -68,7 +74,7 @@ Script Session(int road, int variant) {
     s.Op(kOpLoad).Int(kLoadFile, 0, kLoadKinds - 1).Int(variant % 7, 0, 8).Bool(variant & 4);
     // draw the kept graph and a circle into the derived graph, the first one and the divided one
     for (int target : {2, 0, 3}) {
-        s.GraphKind(kGraphTarget).Graph(target, 5);
+        s.Target(target, 5, target == 0 && (variant & 8));
         s.Draw(1, 5, true, kDrawImage).Near(-3).Near(2);
         s.Draw(4, 5, false, kDrawImage, target == 0 ? variant % 3 + 1 : 0).Near(250).Near(3);
         s.Draw(1, 5, false, kDrawCircle).Near(8).Near(6).Near(10 + variant).Colour(0, 0, 255).Bool(variant & 1);
@@ -100,14 +106,20 @@ Script Session(int road, int variant) {
     }
     // capture the back screen into graph 0, release the derived target and draw on
     s.GraphKind(kGraphCapture).Near(0).Near(0).Near(64).Near(48).Graph(0, 5).Bool(false);
-    s.GraphKind(kGraphTarget).Graph(2, 5);
+    if (variant & 1) {
+        s.Int(0, 0, 3).Int(variant % 6 + 1, 1, 6);  // a driver call of the capture fails
+    } else {
+        s.Int(1, 0, 3);
+    }
+    s.Target(2, 5);
     s.GraphKind(kGraphRelease).Graph(2, 5);
     s.Draw(1, 5, false, kDrawClear);
     s.Op(kOpScreenTarget).Int(0, 0, 1);
     s.Op(kOpPresent).Int(kPresentGdiFlip, 0, kPresentKinds - 1).Int(variant & 1, 0, 2);
     s.Op(kOpPresent).Int(kPresentFlip, 0, kPresentKinds - 1);
+    s.Op(kOpPresent).Int(kPresentTimer, 0, kPresentKinds - 1);
     // the game's restore callback: drawing its graphs again, or loading them from their files
-    s.Op(kOpState).Int(12, 0, 16).Int(1 + variant % 2, 0, 4);
+    s.Op(kOpState).Int(kStateRestoreCallback, 0, kStateKinds - 1).Int(1 + variant % 2, 0, 4);
     if (variant & 1) {
         s.Op(kOpLoseDevice).Bool(true).Bool(true).Bool(false).Bool(false).Bool(false).Int(variant, 0, 60).Int(0, 0, 2);
     } else {
