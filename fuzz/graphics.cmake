@@ -3,9 +3,10 @@ qv_fuzzer(fuzz_screen_palette screen_palette_fuzz.cpp)
 # Sequences of graphics calls on the recording display and Direct3D fakes of the tests (every road
 # and display format, graphs made, derived, loaded and released, draw targets, the draw front ends
 # and the backends' depth lists, text, masks, capture, presentation, device losses with failing
-# restores and restore callbacks, mode and window-mode changes). The seed tool writes short sessions:
+# restores and restore callbacks, mode and window-mode changes). The seed tool writes short sessions,
+# and sessions that reach the faults found so far (found_*; run one: fuzz_graphics_calls FILE):
 #   graphics_calls_fuzz_seeds <corpus dir>
-# Inputs it found faults with are kept in graphics_calls_found/ (run one: fuzz_graphics_calls FILE).
+# graphics_calls_found/ keeps inputs in the call codes of their time, as corpus entries.
 # The graphics and software-rendering sources are compiled into the harness so that libFuzzer sees
 # their coverage (their Windows files left out, and the row loops built per instruction set, which
 # need their own options). The fonts' fake GDI and the test pictures come from the tests.

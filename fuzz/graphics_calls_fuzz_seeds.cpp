@@ -4,7 +4,8 @@
 // the divided graph (a depth list and text too, and draws whose locks fail), makes a mask and draws
 // through it, captures (with a failing driver call), presents with and without the GDI flip and
 // through the intermediate front screen, sets a restore callback, loses the device and changes the
-// screen or the window mode; some make the device refuse a texture target.
+// screen or the window mode; some make the device refuse a texture target. Then one session for each
+// fault the fuzzer found (found_*).
 // Usage: graphics_calls_fuzz_seeds CORPUS_DIR
 #include <cstdint>
 #include <cstdio>
@@ -132,6 +133,41 @@ Script Session(int road, int variant) {
     return s;
 }
 
+// Sessions that reach the faults the fuzzer found: a colour asked for with channels far outside
+// 0..255 on an 8-bit screen; text in an edged font of edge size 0; the restore callback drawing
+// through the mask while the loss has released the mask's copy.
+Script Header(int road, int format, bool fonts) {
+    Script s;
+    s.Int(road, 0, kRoads - 1).Bool(false).Int(format, 0, kFormats - 1).Bool(false).Bool(fonts).Bool(false);
+    return s;
+}
+
+Script FarPaletteColour() {
+    Script s = Header(kRoadSurfaces, kFormat8, false);
+    s.Op(kOpQuery).Int(0, 0, 5).Int(1, 0, 7).Int(0, 0, 7).Near(0).Near(0);  // GetColorValue(INT_MIN, 0, 0)
+    return s;
+}
+
+Script EdgedFontOfNoEdge() {
+    Script s = Header(kRoadSoftware, kFormat565, true);
+    s.Op(kOpText).Int(kTextMakeFont, 0, kTextKinds - 1).Int(16, -1, 28).Int(-1, -1, 9).Int(1, -1, 3).Int(-1, -1, 2);
+    s.Int(0, -1, 4).Bool(false);
+    s.Op(kOpText).Int(kTextDraw, 0, kTextKinds - 1).Near(4).Near(4).Int(2, 0, 7);
+    s.Int(2, 0, 10).Int('A', 0, 255).Int('g', 0, 255).Colour(255, 255, 0).Colour(0, 0, 0).Bool(false);
+    return s;
+}
+
+Script RestoreThroughMask() {
+    Script s = Header(kRoadSoftware, kFormat565, false);
+    s.GraphKind(kGraphBlank).Size(32).Size(24).Bool(true);
+    s.GraphKind(kGraphBlank).Size(16).Size(16).Bool(true);
+    s.Op(kOpMask).Int(kMaskMake, 0, kMaskKinds - 1).Bool(true).Bool(true);
+    s.Op(kOpMask).Int(kMaskEnable, 0, kMaskKinds - 1).Bool(true);
+    s.Op(kOpState).Int(kStateRestoreCallback, 0, kStateKinds - 1).Int(1, 0, 4);  // drawing again
+    s.Op(kOpLoseDevice).Int(0, 0, 60).Int(0, 0, 2);
+    return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +183,18 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "cannot write into %s\n", dir.c_str());
                 return 1;
             }
+        }
+    }
+    const struct {
+        const char* name;
+        Script script;
+    } found[] = {{"found_far_palette_colour", FarPaletteColour()},
+                 {"found_edged_font_of_no_edge", EdgedFontOfNoEdge()},
+                 {"found_restore_through_mask", RestoreThroughMask()}};
+    for (const auto& f : found) {
+        if (!f.script.Save(dir + "/" + f.name)) {
+            std::fprintf(stderr, "cannot write into %s\n", dir.c_str());
+            return 1;
         }
     }
     return 0;
