@@ -222,6 +222,9 @@ std::vector<int> g_Fonts;  // font handles made so far (released ones stay liste
 // Full paths of the test pictures, the divided picture and a missing file (WritePictures).
 std::string g_PicturePaths[std::size(kTestPictures) + 2];
 bool g_ZOnly;              // a depth-only drawing begun and not yet ended
+// Device losses and mode changes make the screens again and fill them: a few to an input keep the
+// slowest inputs well under a second.
+int g_DearCallsLeft;
 
 PixelFormatDesc FormatOf(int format) {
     switch (format) {
@@ -261,6 +264,8 @@ int RestoreByRemaking() {
 int RestoreFailing() { return -1; }
 
 void LoseDevice(FuzzedDataProvider& in) {
+    if (g_DearCallsLeft <= 0) return;
+    --g_DearCallsLeft;
     const ScreenState& s = g_ScreenState;
     g_Fake.lostSurfaces.clear();
     for (void* surface : {s.PrimarySurface, s.BackSurface, s.ZBufferSurface, s.WorkSurface1, s.WorkSurface2}) {
@@ -282,7 +287,8 @@ void LoseDevice(FuzzedDataProvider& in) {
 void ChangeMode(FuzzedDataProvider& in) {
     // A mode change restarts the graph manager and the fonts, by far the dearest call: one code in
     // four makes one.
-    if (in.ConsumeIntegralInRange(0, 3) != 0) return;
+    if (in.ConsumeIntegralInRange(0, 3) != 0 || g_DearCallsLeft <= 0) return;
+    --g_DearCallsLeft;
     static const int kSizes[][2] = {{320, 240}, {160, 120}, {400, 300}, {640, 480}, {-1, -1}};
     const auto& size = kSizes[in.ConsumeIntegralInRange(0, 4)];
     // The depth asked for, and the format the display reports afterwards: one of that depth, or the
@@ -896,6 +902,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_Handles.clear();
     g_Fonts.clear();
     g_ZOnly = false;
+    g_DearCallsLeft = 6;
     g_FailCountdown = 0;
     InitStreamFuncs();
     InitFileAccess();
