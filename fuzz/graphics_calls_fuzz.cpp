@@ -517,7 +517,7 @@ void DrawKind(FuzzedDataProvider& in, int kind, int graph, int trans) {
                        in.ConsumeBool() ? kNoTextureGraph : graph, trans);
         break;
     }
-    case 11:
+    case kDrawThickLine:
         DrawThickLine(AnyInt(in), AnyInt(in), AnyInt(in), AnyInt(in), AnyColour(in), AnyInt(in));
         break;
     case kDrawFillGraph:

@@ -32,8 +32,16 @@ enum { kGraphBlank, kGraphBlankEx, kGraphDerive, kGraphRelease, kGraphCapture, k
 // (float), rotated about a pivot, mirrored, quad, clipped, region stretched, vertex list, thick line,
 // fill graph, rectangle, filled box, box outline, circle, clear; then a vertex list with depth, which
 // only the backends take.
-enum { kDrawImage, kDrawVertexList = 10, kDrawFillGraph = 12, kDrawCircle = 16, kDrawClear = 17, kDrawDepthList = 18,
-       kDrawKinds = 19 };
+enum {
+    kDrawImage,
+    kDrawVertexList = 10,
+    kDrawThickLine = 11,
+    kDrawFillGraph = 12,
+    kDrawCircle = 16,
+    kDrawClear = 17,
+    kDrawDepthList = 18,
+    kDrawKinds = 19
+};
 
 // Mask calls: make (the mask wanted and its buffers made), switch on or off, free, fill, reverse.
 enum { kMaskMake, kMaskEnable, kMaskFree, kMaskFill, kMaskReverse, kMaskKinds };

@@ -130,6 +130,12 @@ Script Session(int road, int variant) {
         if (!(variant & 2)) s.Bool(true);
     }
     s.Draw(0, 5, false, kDrawImage).Near(10).Near(10);
+    if (variant % 4 == 3) {
+        // subtracting: on Direct3D the white boxes around a picture and a thick line
+        s.Op(kOpState).Int(1, 0, kStateKinds - 1).Int(3, -1, 13).Int(255, -10, 300);
+        s.Draw(0, 5, false, kDrawImage).Near(20).Near(30);
+        s.Draw(0, 5, false, kDrawThickLine).Near(10).Near(10).Near(100).Near(50).Colour(255, 0, 0).Near(5);
+    }
     return s;
 }
 
