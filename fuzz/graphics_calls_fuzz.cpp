@@ -918,6 +918,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.ConsumeBool()) InstallFakeGdi();
     // Front-screen drawing through the intermediate surface, chosen before the device starts.
     SetIntermediateScreenMode(in.ConsumeBool() ? 1 : 0);
+    // The system's version: Vista to 7, 8 and later (a 320 x 240 surface of its own, the
+    // intermediate presentation, no overlay probe), or one too old to report a refresh rate.
+    g_Fake.osVersionCode = kSystemVersions[in.ConsumeIntegralInRange(0, kSystems - 1)];
     // small screens keep each input quick
     s.ScreenWidth = 320;
     s.ScreenHeight = 240;

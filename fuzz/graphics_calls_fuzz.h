@@ -1,5 +1,5 @@
 // The call codes of the graphics call-sequence harness, shared with its seed tool: an input starts
-// with the road, the window flag, the display format and three switches, then each call
+// with the road, the window flag, the display format, three switches and the system, then each call
 // starts with an operation code and, for graphs and drawing, a kind.
 #pragma once
 
@@ -8,6 +8,10 @@ enum { kRoadDirect3D, kRoadSurfaces, kRoadSoftware, kRoads };
 // Display formats the fake reports: RGB565, RGB555, XRGB8888, a 32-bit format with red and blue
 // swapped (none of the three the library knows by name), an 8-bit palette and a 24-bit one.
 enum { kFormat565, kFormat555, kFormat8888, kFormatBgr32, kFormat8, kFormat24, kFormats };
+
+// Systems the fake reports (their version codes).
+enum { kSystemVista, kSystem8, kSystemOld, kSystems };
+constexpr int kSystemVersions[kSystems] = {0x106, 0x108, 0x103};
 
 // Operation codes; ranges give the more common operations more codes.
 enum {

@@ -67,6 +67,7 @@ Script Session(int road, int variant) {
     s.Int(road, 0, kRoads - 1).Bool(window).Int(format, 0, kFormats - 1);
     // 3D plain surfaces with pixels; GDI fonts; the intermediate front screen
     s.Bool(variant & 1).Bool(variant & 2).Bool(variant == 5 || variant == 9);
+    s.Int(variant % kSystems, 0, kSystems - 1);
     s.GraphKind(kGraphBlank).Size(64).Size(48).Bool(false);
     s.GraphKind(kGraphBlank).Size(40).Size(30).Bool(true);
     s.GraphKind(kGraphDerive).Graph(0, 2).Bool(false).Int(5, -2, 70).Bool(false).Int(7, -2, 70);
@@ -145,6 +146,7 @@ Script Session(int road, int variant) {
 Script Header(int road, int format, bool fonts) {
     Script s;
     s.Int(road, 0, kRoads - 1).Bool(false).Int(format, 0, kFormats - 1).Bool(false).Bool(fonts).Bool(false);
+    s.Int(kSystemVista, 0, kSystems - 1);
     return s;
 }
 
