@@ -312,6 +312,10 @@ void ChangeMode(FuzzedDataProvider& in) {
         break;
     }
     g_FailCountdown = 0;
+    // A mode change refuses a 24-bit display and goes back to the mode before, whose format the fake's
+    // display does not take back; the shell refuses a 24-bit desktop at start and closes the program
+    // when the display turns 24-bit: the input ends there.
+    if (g_Fake.displayFormat.BitCount == 24) throw FatalExit{};
 }
 
 // The images or surfaces that the pieces of a graph draw target lie in (shared with its source and
