@@ -1,12 +1,18 @@
 // Sequences of graphics calls on the recording display and Direct3D fakes: each input starts the
-// graphics device on one road (Direct3D, DirectDraw surfaces or the software screen, 16 or 32 bits,
-// window or full screen), then plays its bytes as calls: graphs made, derived and released, draw
-// targets set (released, derived and texture graphs too), every draw front end, the queries and the
-// capture, with coordinates over the whole int and float range; masks switched on and off; device
-// losses whose restore has one driver call fail; screen-mode changes with graphs alive. The fakes'
-// surfaces and the software images are heap blocks of their exact size, so a write outside an
-// image is an address-sanitizer report. A fatal exit is the program's designed end: the input stops
-// there and the state is thrown away.
+// graphics device on one road (Direct3D, DirectDraw surfaces or the software screen, in window or
+// full screen) with a display format of its choice (RGB565, RGB555, XRGB8888, another 32-bit order,
+// 8 or 24 bits), then plays its bytes as calls: graphs made, derived, loaded from pictures and
+// released, draw targets set (released, derived, texture graphs and graphs of several pieces too),
+// every draw front end and a vertex list with depth through the backends, text in made fonts, the
+// queries and the capture, with coordinates over the whole int and float range; a mask made, filled
+// and switched on and off; presentation with and without the GDI flip; device losses whose restore
+// has one driver call fail and runs the game's restore callback; screen-mode and window-mode changes
+// with graphs alive; the intermediate front screen and its timer; texture targets the device refuses.
+// A lock or copy can also fail in the middle of a drawing or a capture. The fakes' surfaces and
+// the software images are heap blocks of their exact size, so a write outside an image is an
+// address-sanitizer report; a drawing into a graph must leave every pixel around the graph's pieces
+// as it was. A fatal exit is the program's designed end: the input stops there and the state is
+// thrown away.
 //
 // Seeds: graphics_calls_fuzz_seeds <corpus dir>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -18,26 +24,42 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/log.h"
 #include "base/memory.h"
 #include "base/platform.h"
 #include "base/strutil.h"
+#include "file/file_access.h"
+#include "file/stream.h"
+#include "font/font_handle.h"
+#include "font/string_draw.h"
 #include "graphics/d3d/device3d.h"
 #include "graphics/d3d/direct3d.h"
+#include "graphics/d3d/draw3d_image.h"
 #include "graphics/d3d/texture_pieces.h"
 #include "graphics/device/draw_state.h"
+#include "graphics/device/present.h"
 #include "graphics/device/queries.h"
 #include "graphics/device/screen.h"
+#include "graphics/drawing/draw2d.h"
 #include "graphics/drawing/draw_front.h"
 #include "graphics/drawing/mask.h"
 #include "graphics/drawing/screen_capture.h"
+#include "graphics/graphs/graph_load.h"
 #include "graphics/graphs/graph_manager.h"
 #include "graphics/graphs/surface2d.h"
 #include "graphics/graphs/surface_data.h"
+#include "image/color_data.h"
 #include "softrender/memimg.h"
+#include "softrender/vertex_types.h"
+#include "fake_gdi.h"
+#include "graph_pictures.h"
 #include "graphics_calls_fuzz.h"
 #include "graphics_fakes.h"
 
@@ -47,7 +69,8 @@ struct FatalExit {};
 
 DisplayDriver g_RealDisplay;
 D3DDriver g_RealD3D;
-int g_FailCountdown;  // the driver call that fails: 1 the next one, 0 none
+int g_FailCountdown;       // the driver call that fails: 1 the next one, 0 none
+bool g_Plain3DWithPixels;  // off-screen surfaces a 3D device can use hold pixels (this input's choice)
 
 bool FailNow() { return g_FailCountdown > 0 && --g_FailCountdown == 0; }
 
@@ -75,6 +98,9 @@ void InstallFailingCalls() {
     };
     d.CreateSurface = [](void* o, int kind, int w, int h, void** s) -> long {
         if (FailNow()) return *s = nullptr, -1;
+        // The fake gives pixels to plain surfaces only; with them the mask's copy and the window's
+        // back screen of the Direct3D road can be locked and copied like any other.
+        if (g_Plain3DWithPixels && kind == SURFACE_PLAIN_3D) kind = SURFACE_PLAIN_VIDEO;
         return g_RealDisplay.CreateSurface(o, kind, w, h, s);
     };
     d.CreateTextureSurface = [](void* o, int w, int h, const PixelFormatDesc* f, uint32_t flags, void** s) -> long {
@@ -95,6 +121,14 @@ void InstallFailingCalls() {
     d.BltFast = [](void* dst, int x, int y, void* src, const RECT* sr, int f) -> long {
         return FailNow() ? -1 : g_RealDisplay.BltFast(dst, x, y, src, sr, f);
     };
+    // The fake display has no device contexts of its own: a surface's stands for it, so that the
+    // captures through GDI get as far as their copies (which the fake only records).
+    d.GetSurfaceDC = [](void* s, void** dc) -> long {
+        if (FailNow()) return *dc = nullptr, -1;
+        *dc = s;
+        return 0;
+    };
+    d.ReleaseSurfaceDC = [](void*, void*) -> long { return FailNow() ? -1 : 0; };
     d.ChangeDisplaySettings = [](int w, int h, int b, int r, int full) -> long {
         return FailNow() ? -1 : g_RealDisplay.ChangeDisplaySettings(w, h, b, r, full);
     };
@@ -184,7 +218,54 @@ uint32_t AnyColour(FuzzedDataProvider& in) {
                             : in.ConsumeIntegral<uint32_t>();
 }
 
+std::vector<int> g_Fonts;  // font handles made so far (released ones stay listed)
+// Full paths of the test pictures, the divided picture and a missing file (WritePictures).
+std::string g_PicturePaths[std::size(kTestPictures) + 2];
+bool g_ZOnly;              // a depth-only drawing begun and not yet ended
+// Device losses and mode changes make the screens again and fill them: a few to an input keep the
+// slowest inputs well under a second.
+int g_DearCallsLeft;
+
+PixelFormatDesc FormatOf(int format) {
+    switch (format) {
+    case kFormat555: return RgbFormat(16, 0x7C00, 0x3E0, 0x1F, 0);
+    case kFormat8888: return RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0);
+    case kFormatBgr32: return RgbFormat(32, 0xFF, 0xFF00, 0xFF0000, 0);
+    case kFormat8: return RgbFormat(8, 0, 0, 0, 0);
+    case kFormat24: return RgbFormat(24, 0xFF0000, 0xFF00, 0xFF, 0);
+    default: return RgbFormat(16, 0xF800, 0x7E0, 0x1F, 0);
+    }
+}
+
+// The display (and the desktop a window shares it with) in one of the formats.
+void UseDisplayFormat(int format) {
+    g_Fake.displayFormat = FormatOf(format);
+    g_Fake.desktopDepth = static_cast<int>(g_Fake.displayFormat.BitCount);
+}
+
+// What a game's restore callback does after a device loss: draws its pictures again into its graphs,
+// loads them again from their files, makes and drops a graph, or fails.
+int RestoreByDrawing() {
+    const int target = GetDrawTarget();
+    for (int h : g_Handles) FillGraphColor(h, 40, 200, 90, 255);
+    if (g_Handles.size() >= 2) {
+        SetDrawTarget(g_Handles[0]);
+        DrawImage(3, 2, g_Handles[1], 1);
+    }
+    SetDrawTarget(target);
+    return 0;
+}
+int RestoreByLoading() { return ReloadGraphsFromFiles(); }
+int RestoreByRemaking() {
+    const int h = CreateBlankGraph(24, 20, 0);
+    DrawImageStretched(0, 0, 50, 40, h, 1);
+    return ReleaseGraph(h, 0);
+}
+int RestoreFailing() { return -1; }
+
 void LoseDevice(FuzzedDataProvider& in) {
+    if (g_DearCallsLeft <= 0) return;
+    --g_DearCallsLeft;
     const ScreenState& s = g_ScreenState;
     g_Fake.lostSurfaces.clear();
     for (void* surface : {s.PrimarySurface, s.BackSurface, s.ZBufferSurface, s.WorkSurface1, s.WorkSurface2}) {
@@ -206,62 +287,95 @@ void LoseDevice(FuzzedDataProvider& in) {
 void ChangeMode(FuzzedDataProvider& in) {
     // A mode change restarts the graph manager and the fonts, by far the dearest call: one code in
     // four makes one.
-    if (in.ConsumeIntegralInRange(0, 3) != 0) return;
+    if (in.ConsumeIntegralInRange(0, 3) != 0 || g_DearCallsLeft <= 0) return;
+    --g_DearCallsLeft;
     static const int kSizes[][2] = {{320, 240}, {160, 120}, {400, 300}, {640, 480}, {-1, -1}};
     const auto& size = kSizes[in.ConsumeIntegralInRange(0, 4)];
-    const int depth = in.PickValueInArray({16, 32, -1, 16, 32, 8});
+    // The depth asked for, and the format the display reports afterwards: one of that depth, or the
+    // one it had when the depth stays.
+    const int format = in.ConsumeIntegralInRange(0, kFormats - 1);
+    const bool keepDepth = in.ConsumeIntegralInRange(0, 3) == 0;
     g_FailCountdown = in.ConsumeIntegralInRange(0, 40) * in.ConsumeIntegralInRange(0, 1);
-    if (in.ConsumeIntegralInRange(0, 5) == 0) {
-        SetSoftwareRenderMode(in.ConsumeBool() ? 1 : 0);
-    } else {
-        ChangeScreenMode(size[0], size[1], depth, in.ConsumeBool() ? 1 : 0, -1);
+    switch (in.ConsumeIntegralInRange(0, 5)) {
+    case 0: SetSoftwareRenderMode(in.ConsumeBool() ? 1 : 0); break;
+    case 1:
+        // Window mode and full screen swapped, as the shell does: the same mode made again; a window
+        // takes the desktop's format.
+        g_Fake.windowMode = g_Fake.windowMode ? 0 : 1;
+        if (!keepDepth) UseDisplayFormat(format);
+        ChangeScreenMode(-1, -1, -1, 1, -1);
+        break;
+    default:
+        if (!keepDepth) UseDisplayFormat(format);
+        ChangeScreenMode(size[0], size[1], keepDepth ? -1 : static_cast<int>(g_Fake.displayFormat.BitCount),
+                         in.ConsumeBool() ? 1 : 0, -1);
+        break;
     }
     g_FailCountdown = 0;
+    // A mode change refuses a 24-bit display and goes back to the mode before, whose format the fake's
+    // display does not take back; the shell refuses a 24-bit desktop at start and closes the program
+    // when the display turns 24-bit: the input ends there.
+    if (g_Fake.displayFormat.BitCount == 24) throw FatalExit{};
 }
 
-// The image or surface a graph draw target shares with its source and siblings, and the target's
-// rectangle in it: a drawing into the target must leave every pixel around that rectangle as it was.
+// The images or surfaces that the pieces of a graph draw target lie in (shared with its source and
+// siblings, or textures larger than their piece), and the pieces' rectangles in each: a drawing into
+// the target must leave every pixel around those rectangles as it was.
 struct Surround {
     const uint8_t* Base = nullptr;
     int Pitch = 0, Bytes = 0, Width = 0, Height = 0;
-    RECT Inside{};
+    std::vector<RECT> Inside;
     std::vector<uint8_t> Before;
 };
 
-bool FindSurround(Surround* out) {
-    const GraphData* g = GetGraphData(g_DrawState.DrawTarget);
-    if (g == nullptr || g->PieceCount < 1) return false;
-    const SurfaceData* d = nullptr;
-    if (g->Flags.TextureFlag) {
-        // A texture target of one piece (the 2D backend draws into one the device cannot render
-        // into); the pieces of a larger graph lie in textures of their own.
-        const Surface3DData* piece = g->PieceCount == 1 ? GetSurface3DData(g->Pieces[0]) : nullptr;
-        d = piece != nullptr ? GetSurfaceData(piece->SurfaceDataHandle) : nullptr;
-        if (d == nullptr) return false;
-        out->Inside = RECT{piece->TexelX, piece->TexelY, piece->TexelX + piece->Width, piece->TexelY + piece->Height};
-    } else {
-        const Surface2D* piece = GetSurface2D(g->Pieces[0]);
-        d = piece != nullptr ? GetSurfaceData(piece->SurfaceDataHandle) : nullptr;
-        if (d == nullptr) return false;
-        out->Inside =
-            RECT{piece->SurfaceX, piece->SurfaceY, piece->SurfaceX + piece->Width, piece->SurfaceY + piece->Height};
-    }
+void AddPiece(std::vector<Surround>* out, const SurfaceData* d, const RECT& inside) {
+    if (d == nullptr) return;
+    Surround s;
     if (d->Image.Magic != 0 && d->Image.Body != nullptr) {
-        out->Base = d->Image.Pixels;
-        out->Pitch = d->Image.Body->Pitch;
-        out->Bytes = d->Image.Body->Format->PixelByte;
-        out->Width = d->Image.Width;
-        out->Height = d->Image.Height;
+        s.Base = d->Image.Pixels;
+        s.Pitch = d->Image.Body->Pitch;
+        s.Bytes = d->Image.Body->Format->PixelByte;
+        s.Width = d->Image.Width;
+        s.Height = d->Image.Height;
     } else {
         const FakeSurfaceMemory* m = d->Surface != nullptr ? FakeSurfacePixels(d->Surface) : nullptr;
-        if (m == nullptr || m->pixels.size() == 0) return false;
-        out->Base = m->pixels.data();
-        out->Pitch = m->width * m->bytes;
-        out->Bytes = m->bytes;
-        out->Width = m->width;
-        out->Height = m->height;
+        if (m == nullptr || m->pixels.size() == 0) return;
+        s.Base = m->pixels.data();
+        s.Pitch = m->width * m->bytes;
+        s.Bytes = m->bytes;
+        s.Width = m->width;
+        s.Height = m->height;
     }
-    return true;
+    for (Surround& o : *out) {
+        if (o.Base == s.Base) {
+            o.Inside.push_back(inside);
+            return;
+        }
+    }
+    s.Inside.push_back(inside);
+    out->push_back(std::move(s));
+}
+
+// Pieces without pixels behind them (a texture the fake keeps none for) are left out.
+bool FindSurrounds(std::vector<Surround>* out) {
+    out->clear();
+    const GraphData* g = GetGraphData(g_DrawState.DrawTarget);
+    if (g == nullptr) return false;
+    for (int i = 0; i < g->PieceCount && i < kGraphMaxPieces; ++i) {
+        if (g->Flags.TextureFlag) {
+            const Surface3DData* piece = GetSurface3DData(g->Pieces[i]);
+            if (piece == nullptr) continue;
+            AddPiece(out, GetSurfaceData(piece->SurfaceDataHandle),
+                     RECT{piece->TexelX, piece->TexelY, piece->TexelX + piece->Width, piece->TexelY + piece->Height});
+        } else {
+            const Surface2D* piece = GetSurface2D(g->Pieces[i]);
+            if (piece == nullptr) continue;
+            AddPiece(out, GetSurfaceData(piece->SurfaceDataHandle),
+                     RECT{piece->SurfaceX, piece->SurfaceY, piece->SurfaceX + piece->Width,
+                          piece->SurfaceY + piece->Height});
+        }
+    }
+    return !out->empty();
 }
 
 void TakeSurround(Surround* s) {
@@ -272,20 +386,99 @@ void TakeSurround(Surround* s) {
     }
 }
 
-void CheckSurround(const Surround& s, int kind) {
+void CheckSurround(const Surround& s, const char* call, int kind) {
     const uint8_t* before = s.Before.data();
     for (int y = 0; y < s.Height; ++y) {
         const uint8_t* row = s.Base + static_cast<size_t>(y) * s.Pitch;
         for (int x = 0; x < s.Width; ++x, before += s.Bytes) {
-            const bool inside = x >= s.Inside.left && x < s.Inside.right && y >= s.Inside.top && y < s.Inside.bottom;
+            bool inside = false;
+            for (const RECT& r : s.Inside) inside = inside || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
             if (!inside && std::memcmp(row + x * s.Bytes, before, s.Bytes) != 0) {
-                std::fprintf(stderr, "draw kind %d changed (%d, %d) outside its target (%d, %d)-(%d, %d)\n", kind, x, y,
-                             static_cast<int>(s.Inside.left), static_cast<int>(s.Inside.top),
-                             static_cast<int>(s.Inside.right), static_cast<int>(s.Inside.bottom));
+                const RECT& r = s.Inside[0];
+                std::fprintf(stderr, "%s kind %d changed (%d, %d) outside its target (%d, %d)-(%d, %d) of %zu piece(s)\n",
+                             call, kind, x, y, static_cast<int>(r.left), static_cast<int>(r.top),
+                             static_cast<int>(r.right), static_cast<int>(r.bottom), s.Inside.size());
                 std::abort();
             }
         }
     }
+}
+
+// Runs one drawing with the pixels around the draw target watched.
+template <class Draw>
+void Watched(const char* call, int kind, Draw draw) {
+    std::vector<Surround> around;
+    const bool watched = FindSurrounds(&around);
+    if (watched) {
+        for (Surround& s : around) TakeSurround(&s);
+    }
+    draw();
+    if (watched) {
+        for (const Surround& s : around) CheckSurround(s, call, kind);
+    }
+}
+
+// Saturated and NaN-safe, as the bracket rectangles are.
+int ToInt(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT_MAX;
+    if (v <= -2147483520.0f) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+// A triangle list with depth and perspective, which no front end makes: straight into the backend
+// the front ends would choose (the texture's for a graph, else Direct3D for shapes), inside the
+// front ends' bracket, with the target's Z buffer tested.
+struct DepthList {
+    std::vector<ImageVertex> Vertices;
+    GraphData* Graph = nullptr;
+    int Transparent = 0, Plain = 0, QuadCoords = 0;
+    bool Direct3D = false;
+};
+
+void DrawDepthList(FuzzedDataProvider& in, int graph, int trans) {
+    DepthList list;
+    list.Graph = in.ConsumeBool() ? nullptr : GetGraphData(graph);
+    list.Transparent = trans;
+    list.Plain = in.ConsumeBool() ? 1 : 0;
+    list.QuadCoords = in.ConsumeBool() ? 1 : 0;
+    list.Vertices.resize(3 * in.ConsumeIntegralInRange<size_t>(1, 4));
+    for (ImageVertex& v : list.Vertices) {
+        v.x = AnyFloat(in);
+        v.y = AnyFloat(in);
+        v.z = in.ConsumeBool() ? in.ConsumeFloatingPointInRange(-0.5f, 1.5f) : AnyFloat(in);
+        v.rhw = in.ConsumeBool() ? in.ConsumeFloatingPointInRange(0.05f, 8.0f) : AnyFloat(in);
+        v.Diffuse = in.ConsumeIntegral<uint32_t>();
+        v.u = in.ConsumeBool() ? in.ConsumeFloatingPointInRange(-0.5f, 1.5f) : AnyFloat(in);
+        v.v = in.ConsumeBool() ? in.ConsumeFloatingPointInRange(-0.5f, 1.5f) : AnyFloat(in);
+    }
+    const DrawState& ds = g_DrawState;
+    if (ds.GraphicsOff != 0 || ds.DrawAreaEmpty != 0) return;
+    list.Direct3D = list.Graph != nullptr ? list.Graph->Flags.TextureFlag != 0
+                                          : ds.Use3D == 1 && g_GraphManager.Direct3DUsable == 1 &&
+                                                g_ScreenState.SoftwareScreen == 0;
+    RECT r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const ImageVertex& v : list.Vertices) {
+        const int x = ToInt(v.x), y = ToInt(v.y);
+        if (x < r.left) r.left = x;
+        if (y < r.top) r.top = y;
+        if (x > r.right) r.right = x;
+        if (y > r.bottom) r.bottom = y;
+    }
+    r.left = r.left > INT_MIN ? r.left - 1 : r.left;
+    r.top = r.top > INT_MIN ? r.top - 1 : r.top;
+    r.right = r.right < INT_MAX ? r.right + 1 : r.right;
+    r.bottom = r.bottom < INT_MAX ? r.bottom + 1 : r.bottom;
+    DrawInBrackets(list.Direct3D, r,
+                   [](void* context) {
+                       DepthList& l = *static_cast<DepthList*>(context);
+                       const int triangles = static_cast<int>(l.Vertices.size() / 3);
+                       return l.Direct3D ? G_D3D_DrawVertexList(l.Vertices.data(), triangles, l.Graph, l.Transparent,
+                                                                l.QuadCoords, 1)
+                                         : G_2D_DrawVertexList(l.Vertices.data(), triangles, l.Graph, l.Transparent,
+                                                               l.Plain, 1);
+                   },
+                   &list);
 }
 
 void DrawKind(FuzzedDataProvider& in, int kind, int graph, int trans) {
@@ -316,7 +509,7 @@ void DrawKind(FuzzedDataProvider& in, int kind, int graph, int trans) {
         DrawImageRegionStretched(AnyInt(in), AnyInt(in), AnyInt(in), AnyInt(in), AnyInt(in), AnyInt(in), AnyInt(in),
                                  AnyInt(in), graph, trans);
         break;
-    case 10: {
+    case kDrawVertexList: {
         std::vector<DrawVertex> v(in.ConsumeIntegralInRange(0, 9));
         for (DrawVertex& p : v) {
             p = DrawVertex{AnyFloat(in), AnyFloat(in), AnyFloat(in), AnyFloat(in), in.ConsumeIntegral<uint8_t>(),
@@ -328,7 +521,7 @@ void DrawKind(FuzzedDataProvider& in, int kind, int graph, int trans) {
                        in.ConsumeBool() ? kNoTextureGraph : graph, trans);
         break;
     }
-    case 11:
+    case kDrawThickLine:
         DrawThickLine(AnyInt(in), AnyInt(in), AnyInt(in), AnyInt(in), AnyColour(in), AnyInt(in));
         break;
     case kDrawFillGraph:
@@ -338,19 +531,24 @@ void DrawKind(FuzzedDataProvider& in, int kind, int graph, int trans) {
     case 14: FillBox(AnyInt(in), AnyInt(in), AnyInt(in), AnyInt(in), AnyColour(in)); break;
     case 15: FrameBox(AnyInt(in), AnyInt(in), AnyInt(in), AnyInt(in), AnyColour(in)); break;
     case 16: DrawCircleShape(AnyInt(in), AnyInt(in), AnyInt(in), AnyColour(in), in.ConsumeBool()); break;
+    case kDrawDepthList: DrawDepthList(in, graph, trans); break;
     default: ClearDrawTarget(); break;
     }
 }
 
+
 void DrawCall(FuzzedDataProvider& in) {
     const int graph = AnyGraph(in), trans = in.ConsumeBool() ? 1 : 0;
     const int kind = in.ConsumeIntegralInRange(0, kDrawKinds - 1);
+    // One draw in four has a driver call fail on its way: a lock, a copy, a surface made for it.
+    g_FailCountdown = in.ConsumeIntegralInRange(0, 3) == 0 ? in.ConsumeIntegralInRange(1, 6) : 0;
     // Filling a graph writes into that graph, which may share the target's image.
-    Surround around;
-    const bool watched = kind != kDrawFillGraph && FindSurround(&around);
-    if (watched) TakeSurround(&around);
-    DrawKind(in, kind, graph, trans);
-    if (watched) CheckSurround(around, kind);
+    if (kind == kDrawFillGraph) {
+        DrawKind(in, kind, graph, trans);
+    } else {
+        Watched("draw", kind, [&] { DrawKind(in, kind, graph, trans); });
+    }
+    g_FailCountdown = 0;
 }
 
 void QueryCall(FuzzedDataProvider& in) {
@@ -372,7 +570,7 @@ void QueryCall(FuzzedDataProvider& in) {
 }
 
 void StateCall(FuzzedDataProvider& in) {
-    switch (in.ConsumeIntegralInRange(0, 11)) {
+    switch (in.ConsumeIntegralInRange(0, kStateKinds - 1)) {
     case 0: SetDrawClipArea(AnyInt(in), AnyInt(in), AnyInt(in), AnyInt(in)); break;
     case 1: SetBlendMode(in.ConsumeIntegralInRange(-1, 13), in.ConsumeIntegralInRange(-10, 300)); break;
     case 2: SetBlendGraph(in.ConsumeBool() ? -1 : AnyGraph(in), AnyInt(in), AnyInt(in)); break;
@@ -384,31 +582,56 @@ void StateCall(FuzzedDataProvider& in) {
     case 8: SetCreateGraphAlphaCh(in.ConsumeBool()); break;
     case 9: SetCreateGraphAlphaTest(in.ConsumeBool()); break;
     case 10: SetCreateGraphSystemMem(in.ConsumeBool()); break;
-    default: {
+    case 11: {
         RECT offset{AnyInt(in) % 2000, AnyInt(in) % 2000, 0, 0};
         offset.right = offset.left + 640;
         offset.bottom = offset.top + 480;
         SetFrontScreenOffset(&offset);
         break;
     }
+    case kStateRestoreCallback:
+        SetGraphRestoreCallback(in.PickValueInArray<GraphRestoreCallback>(
+            {nullptr, RestoreByDrawing, RestoreByLoading, RestoreByRemaking, RestoreFailing}));
+        break;
+    case 13: SetZWrite(in.ConsumeBool()); break;
+    case 14: SetZFunc(in.ConsumeIntegralInRange(0, 9)); break;
+    case 15: SetVertexZ2D(in.ConsumeBool() ? in.ConsumeFloatingPointInRange(-0.5f, 1.5f) : AnyFloat(in)); break;
+    case 16: SetFlushBeforeSurfaceDraw(in.ConsumeBool()); break;
+    default:
+        if (g_ZOnly) {
+            EndZBufferOnlyDraw();
+        } else {
+            BeginZBufferOnlyDraw(in.ConsumeBool());
+        }
+        g_ZOnly = !g_ZOnly;
+        break;
     }
 }
 
 void MaskCall(FuzzedDataProvider& in) {
-    switch (in.ConsumeIntegralInRange(0, 4)) {
-    case 0: AllocMaskScreen(in.ConsumeBool() ? 1 : 0); break;
-    case 1: EnableMaskScreen(in.ConsumeBool() ? 1 : 0); break;
-    case 2: FreeMaskScreen(); break;
-    case 3: {
-        // the mask's own bytes, as the game fills them
-        const MaskScreenState& m = g_MaskScreenState;
+    MaskScreenState& m = g_MaskScreenState;
+    switch (in.ConsumeIntegralInRange(0, kMaskKinds - 1)) {
+    case kMaskMake:
+        // The game's wish for a mask (which nothing in the library states by itself), then its buffers.
+        if (in.ConsumeBool()) m.MaskCreated = 1;
+        AllocMaskScreen(in.ConsumeBool() ? 1 : 0);
+        break;
+    case kMaskEnable: EnableMaskScreen(in.ConsumeBool() ? 1 : 0); break;
+    case kMaskFree: FreeMaskScreen(); break;
+    case kMaskFill:
+        // the mask's own bytes, as the game fills them: a pattern, or a rectangle shown or hidden
         if (m.MaskBuffer != nullptr) {
             const int fill = in.ConsumeIntegral<uint8_t>();
-            for (int i = 0; i < m.MaskPitch * m.MaskHeight; i += 7) m.MaskBuffer[i] = static_cast<uint8_t>(fill + i);
+            if (in.ConsumeBool()) {
+                for (int i = 0; i < m.MaskPitch * m.MaskHeight; i += 7) m.MaskBuffer[i] = static_cast<uint8_t>(fill + i);
+            } else {
+                const int x = in.ConsumeIntegralInRange(0, m.MaskWidth), y = in.ConsumeIntegralInRange(0, m.MaskHeight);
+                const int w = in.ConsumeIntegralInRange(0, m.MaskWidth - x), h = in.ConsumeIntegralInRange(0, m.MaskHeight - y);
+                for (int row = y; row < y + h; ++row) MemFill(m.MaskBuffer + row * m.MaskPitch + x, fill, w);
+            }
         }
         break;
-    }
-    default: g_MaskScreenState.MaskReverse = in.ConsumeBool() ? 1 : 0; break;
+    default: m.MaskReverse = in.ConsumeBool() ? 1 : 0; break;
     }
 }
 
@@ -437,10 +660,160 @@ void GraphCall(FuzzedDataProvider& in) {
         int c[4];
         for (int& v : c) v = AnyInt(in);
         const int graph = AnyGraph(in);
-        GetDrawScreenGraph(c[0], c[1], c[2], c[3], graph, in.ConsumeBool());
+        const int relative = in.ConsumeBool();
+        // A failing lock or copy sends the capture on to the next of its ways.
+        g_FailCountdown = in.ConsumeIntegralInRange(0, 3) == 0 ? in.ConsumeIntegralInRange(1, 6) : 0;
+        GetDrawScreenGraph(c[0], c[1], c[2], c[3], graph, relative);
+        g_FailCountdown = 0;
         break;
     }
-    default: SetDrawTarget(AnyGraph(in)); break;
+    default: {
+        const int graph = AnyGraph(in);
+        // A texture the device will not render into, as one made without 3D caps: the 2D backend
+        // takes the target.
+        const GraphData* g = in.ConsumeBool() ? GetGraphData(graph) : nullptr;
+        const Surface3DData* piece =
+            g != nullptr && g->Flags.TextureFlag && g->PieceCount > 0 ? GetSurface3DData(g->Pieces[0]) : nullptr;
+        const SurfaceData* d = piece != nullptr ? GetSurfaceData(piece->SurfaceDataHandle) : nullptr;
+        g_FakeD3D.refusedTarget = d != nullptr ? d->Surface : nullptr;
+        SetDrawTarget(graph);
+        break;
+    }
+    }
+}
+
+int AnyFont(FuzzedDataProvider& in) {
+    const int pick = in.ConsumeIntegralInRange(0, 7);
+    if (pick == 0) return AnyInt(in);
+    if (pick == 1 || g_Fonts.empty()) return -1;
+    return g_Fonts[in.ConsumeIntegralInRange<size_t>(0, g_Fonts.size() - 1)];
+}
+
+// Text as the game gives it: any bytes (lead bytes of double-byte characters too) up to a 0.
+std::string AnyText(FuzzedDataProvider& in) {
+    std::string text;
+    for (int n = in.ConsumeIntegralInRange(0, 10); n > 0; --n) {
+        const char c = static_cast<char>(in.ConsumeIntegral<uint8_t>());
+        if (c == 0) break;
+        text += c;
+    }
+    return text;
+}
+
+void TextCall(FuzzedDataProvider& in) {
+    switch (in.ConsumeIntegralInRange(0, kTextKinds - 1)) {
+    case kTextMakeFont: {
+        const int size = in.ConsumeIntegralInRange(-1, 28), thickness = in.ConsumeIntegralInRange(-1, 9);
+        const int type = in.ConsumeIntegralInRange(-1, 3), charset = in.ConsumeIntegralInRange(-1, 2);
+        const int edge = in.ConsumeIntegralInRange(-1, 4), italic = in.ConsumeBool() ? 1 : 0;
+        const int h = CreateFontToHandle(nullptr, size, thickness, type, charset, edge, italic, -1, 0);
+        if (h != -1 && g_Fonts.size() < 16) g_Fonts.push_back(h);
+        break;
+    }
+    case kTextDraw: {
+        const int x = AnyInt(in), y = AnyInt(in), font = AnyFont(in);
+        const std::string text = AnyText(in);
+        const uint32_t colour = AnyColour(in), edge = AnyColour(in);
+        const int vertical = in.ConsumeBool() ? 1 : 0;
+        Watched("text", kTextDraw, [&] { DrawTextWithFont(x, y, text.c_str(), colour, font, edge, vertical); });
+        break;
+    }
+    case kTextDrawDefault: {
+        const int x = AnyInt(in), y = AnyInt(in);
+        const std::string text = AnyText(in);
+        const uint32_t colour = AnyColour(in), edge = AnyColour(in);
+        Watched("text", kTextDrawDefault, [&] { DrawTextDefaultFont(x, y, text.c_str(), colour, edge); });
+        break;
+    }
+    default: ReleaseFontHandle(AnyFont(in)); break;
+    }
+}
+
+// A test picture, the divided one or a file that is not there.
+const char* AnyPicture(FuzzedDataProvider& in) {
+    return g_PicturePaths[in.ConsumeIntegralInRange<size_t>(0, std::size(g_PicturePaths) - 1)].c_str();
+}
+
+const char* SplitPicture() { return g_PicturePaths[std::size(kTestPictures)].c_str(); }
+
+void LoadCall(FuzzedDataProvider& in) {
+    switch (in.ConsumeIntegralInRange(0, kLoadKinds - 1)) {
+    case kLoadFile: Remember(LoadGraphFile(AnyPicture(in), in.ConsumeBool() ? 1 : 0)); break;
+    case kLoadFileEx: {
+        const char* path = AnyPicture(in);
+        const int texture = in.ConsumeBool() ? 1 : 0;
+        Remember(LoadGraphFileEx(path, texture, in.ConsumeBool() ? 1 : 0, 0));
+        break;
+    }
+    case kLoadSplit: {
+        HandleValue handles[16];
+        const int count = in.ConsumeIntegralInRange(0, 16);
+        const int columns = in.ConsumeIntegralInRange(-1, 9), rows = in.ConsumeIntegralInRange(-1, 9);
+        const int w = in.ConsumeIntegralInRange(-1, 70), h = in.ConsumeIntegralInRange(-1, 50);
+        int result;
+        if (in.ConsumeBool()) {
+            result = LoadSplitGraphFile(SplitPicture(), count, columns, rows, w, h, handles, in.ConsumeBool() ? 1 : 0);
+        } else {
+            const int texture = in.ConsumeBool() ? 1 : 0;
+            result = LoadSplitGraphFileEx(SplitPicture(), count, columns, rows, w, h, handles, texture,
+                                          in.ConsumeBool() ? 1 : 0);
+        }
+        for (int i = 0; result == 0 && i < count; ++i) Remember(handles[i]);
+        break;
+    }
+    case kLoadImage: {
+        // A decoded picture of the game's own, with or without an alpha picture beside it.
+        GraphImage image{}, alpha{};
+        const int w = in.ConsumeIntegralInRange(1, 300), h = in.ConsumeIntegralInRange(1, 70);
+        const bool withAlpha = in.ConsumeBool();
+        if (CreateGraphImageARGB32(w, h, &image) != 0) break;
+        const uint8_t seed = in.ConsumeIntegral<uint8_t>();
+        auto* pixels = static_cast<uint8_t*>(image.Pixels);
+        for (int i = 0; i < image.Pitch * h; ++i) pixels[i] = static_cast<uint8_t>(seed + i * 7);
+        if (withAlpha && CreateGraphImageXRGB32(w, h, &alpha) == 0) {
+            MemFill(alpha.Pixels, seed, static_cast<size_t>(alpha.Pitch) * h);
+        }
+        const int texture = in.ConsumeBool() ? 1 : 0, mirror = in.ConsumeBool() ? 1 : 0;
+        if (in.ConsumeBool()) {
+            Remember(MakeGraphFromImage(&image, withAlpha ? &alpha : nullptr, texture, mirror, in.ConsumeBool() ? 1 : 0));
+        } else {
+            HandleValue handles[6];
+            const int count = in.ConsumeIntegralInRange(0, 6), columns = in.ConsumeIntegralInRange(0, 4);
+            const int rows = in.ConsumeIntegralInRange(0, 4), pw = in.ConsumeIntegralInRange(-1, 80);
+            const int ph = in.ConsumeIntegralInRange(-1, 40);
+            if (CreateDivGraphFromGraphImage(&image, withAlpha ? &alpha : nullptr, count, columns, rows, pw, ph,
+                                             handles, texture, mirror, in.ConsumeBool() ? 1 : 0) == 0) {
+                for (int i = 0; i < count; ++i) Remember(handles[i]);
+            }
+        }
+        DisposeGraphImage(&image);
+        if (alpha.Pixels != nullptr) DisposeGraphImage(&alpha);
+        break;
+    }
+    default:
+        if (in.ConsumeBool()) {
+            ReloadGraphsFromFiles();
+        } else {
+            RestoreAllGraphSurfaces();
+        }
+        break;
+    }
+}
+
+void PresentCall(FuzzedDataProvider& in) {
+    switch (in.ConsumeIntegralInRange(0, kPresentKinds - 1)) {
+    case kPresentFlip: FlipBackScreen(); break;
+    case kPresentCopy: {
+        RECT r{AnyInt(in), AnyInt(in), AnyInt(in), AnyInt(in)};
+        CopyBackScreenToWindow(in.ConsumeBool() ? &r : nullptr);
+        break;
+    }
+    case kPresentGdiFlip: SetGdiFlipMode(in.ConsumeIntegralInRange(0, 2)); break;
+    case kPresentMenu: g_Fake.menuInUse = in.ConsumeBool() ? 1 : 0; break;
+    default:
+        // the window timer of the intermediate front screen
+        if (g_Fake.timerProc != nullptr) g_Fake.timerProc();
+        break;
     }
 }
 
@@ -462,8 +835,14 @@ void PlayCalls(FuzzedDataProvider& in) {
             LoseDevice(in);
         } else if (op == kOpChangeMode) {
             ChangeMode(in);
-        } else {
+        } else if (op == kOpScreenTarget) {
             SetDrawTarget(in.PickValueInArray({-2, -4}));
+        } else if (op == kOpPresent) {
+            PresentCall(in);
+        } else if (op == kOpText) {
+            TextCall(in);
+        } else {
+            LoadCall(in);
         }
     }
 }
@@ -477,9 +856,37 @@ void DropEverything() {
     MemFill(g_Device3D, 0, sizeof(g_Device3D));
     MemFill(&g_ScreenState, 0, sizeof(g_ScreenState));
     EndGraphicsDevice();  // with no object left it only drops the graphs kept for a mode change
+    MemFill(&g_FontManager, 0, sizeof(g_FontManager));
     while (g_TrackedMemory.newest != nullptr && g_TrackedMemory.newest != &g_TrackedMemory.sentinel) {
         TrackedFree(reinterpret_cast<uint8_t*>(g_TrackedMemory.newest) + kTrackedHeaderSize);
     }
+}
+
+// The pictures the loads read, written once into a folder of this process's own that goes at exit;
+// the loads name them by their full paths, as libFuzzer's own paths stay relative to where it started.
+std::filesystem::path g_PictureFolder;
+
+void RemovePictures() {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_PictureFolder, ignored);
+}
+
+void WritePictures() {
+    char folder[] = "/tmp/qv-graphics-fuzz-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return;
+    g_PictureFolder = folder;
+    std::atexit(RemovePictures);
+    std::error_code failed;
+    const std::filesystem::path start = std::filesystem::current_path(failed);
+    std::filesystem::current_path(g_PictureFolder, failed);
+    if (failed) return;
+    WriteTestPictures();
+    std::filesystem::current_path(start, failed);
+    for (size_t i = 0; i < std::size(kTestPictures); ++i) {
+        g_PicturePaths[i] = std::string(folder) + "/" + kTestPictures[i].path;
+    }
+    g_PicturePaths[std::size(kTestPictures)] = std::string(folder) + "/" + kSplitPicture;
+    g_PicturePaths[std::size(kTestPictures) + 1] = std::string(folder) + "/missing.png";
 }
 
 }  // namespace
@@ -488,6 +895,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     static const bool once = [] {
         SetFatalExitShutdown([]() -> int { throw FatalExit{}; });
+        WritePictures();
         return true;
     }();
     (void)once;
@@ -496,16 +904,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_Log.UserWindowFlag = 1;
     SetDebugOutputSink([](const char*) {});
     g_Handles.clear();
+    g_Fonts.clear();
+    g_ZOnly = false;
+    g_DearCallsLeft = 6;
     g_FailCountdown = 0;
+    InitStreamFuncs();
+    InitFileAccess();
+    SelectFileAccessTable(nullptr);
 
     ScreenState& s = g_ScreenState;
     const int road = in.ConsumeIntegralInRange(0, kRoads - 1);
     g_Fake.windowMode = in.ConsumeBool() ? 1 : 0;
-    s.ScreenDepth = in.ConsumeBool() ? 32 : 16;
+    UseDisplayFormat(in.ConsumeIntegralInRange(0, kFormats - 1));
+    s.ScreenDepth = static_cast<int>(g_Fake.displayFormat.BitCount);
+    g_Plain3DWithPixels = in.ConsumeBool();
+    // With GDI fonts the graph manager's start and every mode change make the default font too.
+    if (in.ConsumeBool()) InstallFakeGdi();
+    // Front-screen drawing through the intermediate surface, chosen before the device starts.
+    SetIntermediateScreenMode(in.ConsumeBool() ? 1 : 0);
+    // The system's version: Vista to 7, 8 and later (a 320 x 240 surface of its own, the
+    // intermediate presentation, no overlay probe), or one too old to report a refresh rate.
+    g_Fake.osVersionCode = kSystemVersions[in.ConsumeIntegralInRange(0, kSystems - 1)];
     // small screens keep each input quick
     s.ScreenWidth = 320;
     s.ScreenHeight = 240;
-    if (s.ScreenDepth == 32) g_Fake.displayFormat = RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0);
     if (road == kRoadDirect3D) OfferFakeHalDevice();
     s.SoftwareRenderRequested = road == kRoadSurfaces ? 1 : 0;
     if (road == kRoadSoftware) s.GdiOutputMode = 1;
@@ -517,6 +939,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         EndGraphicsDevice();
     } catch (const FatalExit&) {
     }
+    g_FailCountdown = 0;
+    TermFileAccess();
     DropEverything();
     SetDebugOutputSink(nullptr);
     return 0;

@@ -366,9 +366,11 @@ static int RestoreGraphicsSystemOnce() {
     }
     ClearDrawTarget();
     FlipBackScreen();
+    // The game's restore draws its graphs again, through the mask when it is on: its copy must be
+    // back first.
+    RecreateMaskScreen();
     RunGraphRestore();
     ReopenDirectShowMovies();
-    RecreateMaskScreen();
     const Matrix4 world = g_DrawState.WorldMatrix, view = g_DrawState.ViewMatrix,
                   projection = g_DrawState.ProjectionMatrix, viewport = g_DrawState.ViewportMatrix;
     SetWorldMatrix(&world, 0);

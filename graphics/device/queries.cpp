@@ -39,10 +39,14 @@ void MaskShiftWidth(uint32_t mask, uint8_t* shift, uint8_t* width) {
 uint32_t GetColorValue(int r, int g, int b) {
     const ScreenState& s = g_ScreenState;
     if (s.ScreenDepth == 8) {
-        uint32_t best = 0, bestDistance = 0xFFFFFF;
+        // In 64 bits: a channel far outside 0..255 is further from every entry than an int squares.
+        uint32_t best = 0;
+        uint64_t bestDistance = 0xFFFFFF;
         for (uint32_t i = 0; i < 256; ++i) {
-            const int dr = s.PaletteEntries[i][0] - r, dg = s.PaletteEntries[i][1] - g, db = s.PaletteEntries[i][2] - b;
-            const uint32_t distance = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
+            const int64_t dr = int64_t{s.PaletteEntries[i][0]} - r, dg = int64_t{s.PaletteEntries[i][1]} - g,
+                          db = int64_t{s.PaletteEntries[i][2]} - b;
+            const uint64_t distance = static_cast<uint64_t>(dr * dr) + static_cast<uint64_t>(dg * dg) +
+                                      static_cast<uint64_t>(db * db);
             if (distance < bestDistance) {
                 bestDistance = distance;
                 best = i;
