@@ -87,12 +87,14 @@ int CreateMemImg(MEMIMG* image, int width, int height, int pitch, uint32_t trans
         if (!body->Palette) goto fail;
     }
     {
-        const int64_t rowBytes = static_cast<int64_t>(width) * BytesPerPixel(format, palette, alpha);
+        const int pixelBytes = BytesPerPixel(format, palette, alpha);
+        const int64_t rowBytes = static_cast<int64_t>(width) * pixelBytes;
         const int64_t autoPitch = (rowBytes + 15) / 16 * 16;
         const int64_t usedPitch = pitch == -1 ? autoPitch : pitch;
         // A block of our own is height x pitch bytes: a pitch its rows do not fit in would leave them
-        // overlapping or outside it. The caller's pixels may run bottom-up (a negative pitch).
-        if (!externalPixels && usedPitch < rowBytes) goto fail;
+        // overlapping or outside it, and one of no whole number of pixels would leave rows' pixels
+        // off their alignment. The caller's pixels may run bottom-up (a negative pitch).
+        if (!externalPixels && (usedPitch < rowBytes || usedPitch % pixelBytes != 0)) goto fail;
         if (usedPitch > 0x7FFFFFFF || usedPitch * height > 0x7FFFFFFF) goto fail;
         body->Pitch = static_cast<int32_t>(usedPitch);
         if (externalPixels) {

@@ -59,9 +59,9 @@ struct MEMIMG {
 };
 
 // 0, or -1 when the handle is live already or an allocation fails. pitch -1: automatic (rows of
-// 16-byte multiples); with own pixels any other pitch must hold a row (a negative one is refused),
-// the caller's pixels take any pitch. runTable non-zero: room for a run table (not in format 2),
-// filled by ConvertImageToMemImg. externalPixels null: own pixels.
+// 16-byte multiples); with own pixels any other pitch must hold a row in whole pixels (a negative one
+// is refused), the caller's pixels take any pitch. runTable non-zero: room for a run table (not in
+// format 2), filled by ConvertImageToMemImg. externalPixels null: own pixels.
 int CreateMemImg(MEMIMG* image, int width, int height, int pitch, uint32_t transparentColour, int format,
                  int palette, int alpha, int runTable, void* externalPixels);
 int CreateZBufferMemImg(MEMIMG* image, int width, int height);

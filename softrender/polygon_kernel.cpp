@@ -362,15 +362,27 @@ inline uint32_t ClampColour(int32_t fixed) {
     return c < 0 ? 0 : (c > 255 ? 255 : static_cast<uint32_t>(c));
 }
 
-// The texel of a coordinate times rhw (6.26, 0 <= uq < rhw) across size texels: w = 1 / rhw with
-// 32 fraction bits, so that a texture close up (rhw far above 1) still reaches every texel, and u =
-// (uq in 16.16) times w in 0.32. At rhw 1 this is (uq >> 10) * size >> 16, whatever size. The
-// quotient is a double's, which the processor forms faster than a 64-bit integer division (a
-// library call on 32-bit x86); rounded, it can lie one unit above the exact one, so that u reaches
-// 1 and the texel size where rhw is above 8: the caller tests the texel against the size.
-inline uint32_t TexelOf(uint32_t uq, int32_t rhw, uint32_t size) {
-    const auto w32 = static_cast<uint64_t>(static_cast<int64_t>(0x1p58 / static_cast<double>(rhw)));
-    const uint64_t u32 = (uint64_t{uq >> 10} * w32) >> 16;
+// w = 1 / rhw with 32 fraction bits, floor(2^58 / rhw) for rhw in 6.26 above 0, exactly as the 64-bit
+// integer division gives it, on every build. A double's quotient, which the processor forms faster
+// than that division (a library call on 32-bit x86), is the estimate: rounded, it can lie a unit
+// above the floor (below 2^53, for rhw above 32) or further off, and where depends on the FPU (an
+// x87 keeps extended precision, or single precision once a 3D device has set it so). The remainder
+// tells whether it is the floor, without wrapping while the estimate is within 2^-23 of the
+// quotient; any other estimate is replaced by the integer division.
+inline uint64_t InverseRhw(int32_t rhw) {
+    uint64_t w = static_cast<uint64_t>(static_cast<int64_t>(0x1p58 / static_cast<double>(rhw)));
+    // negative (as a large unsigned number) when the estimate is above the floor
+    const uint64_t rest = (uint64_t{1} << 58) - w * static_cast<uint32_t>(rhw);
+    if (rest >= static_cast<uint32_t>(rhw)) [[unlikely]] w = (uint64_t{1} << 58) / static_cast<uint32_t>(rhw);
+    return w;
+}
+
+// The texel of a coordinate times rhw (6.26, 0 <= uq < rhw) across size texels, with w from
+// InverseRhw: u = (uq in 16.16) times w in 0.32, below 1 as uq is below rhw, so the texel is below
+// size. w to 32 fraction bits lets a texture close up (rhw far above 1) reach every texel; at rhw 1
+// this is (uq >> 10) * size >> 16, whatever size.
+inline uint32_t TexelOf(uint32_t uq, uint64_t w, uint32_t size) {
+    const uint64_t u32 = (uint64_t{uq >> 10} * w) >> 16;
     return static_cast<uint32_t>((u32 * size) >> 32);
 }
 
@@ -406,7 +418,9 @@ void WalkPolygon(const PolygonSetup& ps, const TexelSource& ts) {
                         // u = (u rhw) / rhw lies in 0..1 exactly when 0 <= u rhw < rhw (negative
                         // values are large unsigned): outside, there is no texel to divide for.
                         if (drawn && q[kUq] < static_cast<uint32_t>(rhw) && q[kVq] < static_cast<uint32_t>(rhw)) {
-                            const uint32_t tx = TexelOf(q[kUq], rhw, tw), ty = TexelOf(q[kVq], rhw, th);
+                            const uint64_t w = InverseRhw(rhw);
+                            const uint32_t tx = TexelOf(q[kUq], w, tw), ty = TexelOf(q[kVq], w, th);
+                            // false only for a texture without columns or rows
                             if (tx < tw && ty < th) {
                                 if constexpr (Shaded) {
                                     const VertexShade shade = {{ClampColour(static_cast<int32_t>(q[kBlue])),

@@ -290,11 +290,26 @@ int G_2D_DrawTriangle(const TriangleVertex* vertices, GraphData* graph, int tran
 int G_2D_DrawImageQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                        GraphData* graph, int transparent) {
     if (graph == nullptr) return -1;
-    const int w = graph->Width, h = graph->Height;
-    const TriangleVertex c1{FloatToInt(x1), FloatToInt(y1), 0, 0}, c2{FloatToInt(x2), FloatToInt(y2), w, 0};
-    const TriangleVertex c3{FloatToInt(x3), FloatToInt(y3), 0, h}, c4{FloatToInt(x4), FloatToInt(y4), w, h};
-    const TriangleVertex first[3] = {c1, c2, c3}, second[3] = {c2, c3, c4};
-    return G_2D_DrawTriangle(first, graph, transparent, 0) | G_2D_DrawTriangle(second, graph, transparent, 0);
+    // The quad kernel maps the picture (the graph's one 2D surface, of the graph's size) onto the
+    // corners as two triangles that share the diagonal from corner 2 to corner 3, each of its pixels
+    // drawn once: two triangle draws blended the diagonal twice.
+    const QuadCorners quad = {{{FloatToInt(x1), FloatToInt(y1)},
+                               {FloatToInt(x2), FloatToInt(y2)},
+                               {FloatToInt(x3), FloatToInt(y3)},
+                               {FloatToInt(x4), FloatToInt(y4)}}};
+    Draw2DFrame f;
+    if (StartDraw(graph, &f) != 0) return -1;
+    if (!f.Software) {
+        Bounds xy;
+        for (const QuadPoint& p : quad.Point) xy.Add(p.x, p.y);
+        // as for a triangle: the largest corner's column and row, and one pixel more on every side
+        const RECT dst = SaturatedRect(xy.MinX - 1, xy.MinY - 1, xy.MaxX + 2, xy.MaxY + 2);
+        const RECT src = WholeOf(f.Piece);
+        if (OpenBracket(&f, &src, dst, 0, nullptr) != 0) return -1;
+    }
+    do RasterQuadMemImg(f.Dest, f.Source, &quad, transparent, f.Blend);
+    while (RepeatScreenDrawKernel());
+    return FinishDraw(&f);
 }
 
 int G_2D_FillBox(int x1, int y1, int x2, int y2, uint32_t colour) {

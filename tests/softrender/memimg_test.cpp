@@ -41,6 +41,9 @@ TEST(MemImg, OwnPixelsNeedAPitchThatHoldsARow) {
         {0, 0, 0, 16, false, 0},   {0, 0, 1, 16, false, -1}, {0, 0, 1, 32, false, 0},  // RGB565 with alpha: 4 bytes
         {0, 1, 0, 8, false, 0},    {0, 1, 0, 7, false, -1},  {3, 0, 0, 15, false, -1},
         {1, 0, 0, -16, true, 0},   {1, 0, 0, 0, true, 0},    {1, 0, 0, 4, true, 0},
+        // rows that start between two pixels
+        {1, 0, 0, 33, false, -1},  {1, 0, 0, 42, false, -1}, {0, 0, 0, 17, false, -1},
+        {0, 0, 1, 34, false, -1},
     };
     static uint32_t external[8 * 4];
     for (const Case& c : cases) {

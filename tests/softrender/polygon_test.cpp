@@ -165,11 +165,11 @@ void RefTriangle(const RefScene& sc, const ImageVertex* v, int zWrite, int shade
                 if (z16 > sc.z->Get(px, py)) continue;
                 if (zWrite) sc.z->Set(px, py, static_cast<uint32_t>(z16));
             }
-            // u in 0..1 exactly when 0 <= u rhw < rhw; the texel from w = 2^32 / rhw (a double's
-            // quotient) and u rhw in 16.16
+            // u in 0..1 exactly when 0 <= u rhw < rhw; the texel from w = 2^32 / rhw (to 32 fraction
+            // bits, floored) and u rhw in 16.16
             const int32_t uq = at(1, col), vq = at(2, col);
             if (uq < 0 || uq >= rhw || vq < 0 || vq >= rhw) continue;
-            const auto w32 = static_cast<uint64_t>(0x1p58 / rhw);
+            const uint64_t w32 = (uint64_t{1} << 58) / static_cast<uint64_t>(rhw);
             const auto texel = [&](int32_t q, int size) {
                 return static_cast<uint32_t>(((static_cast<uint64_t>(q >> 10) * w32) >> 16) * static_cast<uint64_t>(size) >> 32);
             };
@@ -936,10 +936,10 @@ TEST(PolygonKernel, RandomTrianglesMatchExactCoverage) {
     }
 }
 
-// A 256 x 1 XRGB8888 texture whose texel x holds x: the column a constant u samples.
-uint32_t SampledColumn(float rhw, float u) {
-    ScopedMemImg dst(8, 8, 1), tex(256, 1, 1);
-    for (int x = 0; x < 256; x++) tex.Set(x, 0, static_cast<uint32_t>(x));
+// A width x 1 XRGB8888 texture whose texel x holds x: the column a constant u samples.
+uint32_t SampledColumn(float rhw, float u, int width = 256) {
+    ScopedMemImg dst(8, 8, 1), tex(width, 1, 1);
+    for (int x = 0; x < width; x++) tex.Set(x, 0, static_cast<uint32_t>(x));
     FillMemImg(dst.get(), nullptr, 0xFFFFFFFF);
     SetKernelState({0, 0, 8, 8}, 0, 255, kWhite);
     const ImageVertex v[3] = {Vertex(0, 0, 0.5f, rhw, u), Vertex(8, 0, 0.5f, rhw, u), Vertex(0, 8, 0.5f, rhw, u)};
@@ -959,6 +959,38 @@ TEST(PolygonKernel, PerspectiveDivisionSamplesTheTexelOfU) {
     EXPECT_EQ(SampledColumn(1.0f, 1.0f), 0xFFFFFFFFu);
     EXPECT_EQ(SampledColumn(1.0f, -0.1f), 0xFFFFFFFFu);
     EXPECT_EQ(SampledColumn(20.0f, 1.0f), 0xFFFFFFFFu);
+}
+
+// w = 2^32 / rhw is floored to 32 fraction bits as a 64-bit integer division floors it, on every
+// build. At this rhw a double's quotient (rounded to nearest) is one unit above it, which moves u
+// times 195 across the border of column 179; an FPU with extended precision did not.
+TEST(PolygonKernel, PerspectiveDivisionIsTheIntegerQuotient) {
+    EnsureSoftRenderTables();
+    const float rhw = 0x1.3b1d8ap+1f, u = 0x1.d5fdc8p-1f;
+    const auto fixedRhw = static_cast<uint64_t>(double{rhw} * 67108864.0);
+    const auto uq = static_cast<uint64_t>(double{u * rhw} * 67108864.0);
+    const uint64_t w = (uint64_t{1} << 58) / fixedRhw;
+    const uint64_t column = (((uq >> 10) * w) >> 16) * 195 >> 32;
+    ASSERT_EQ(column, 178u);  // u times 195 from u rhw in 16.16 and the floored w: 178.99999999
+    EXPECT_EQ(SampledColumn(rhw, u, 195), column);
+}
+
+// A texture without columns or rows has no texel to show: no pixel is drawn, but the depth test and
+// write come first, as for any pixel outside the texture.
+TEST(PolygonKernel, EmptyTextureDrawsNoPixelButWritesDepth) {
+    EnsureSoftRenderTables();
+    for (const auto& [tw, th] : {std::pair{0, 4}, std::pair{4, 0}, std::pair{0, 0}}) {
+        ScopedMemImg tex(tw, th, 1), dst(8, 8, 1), z;
+        EXPECT_EQ(CreateZBufferMemImg(&z.img, 8, 8), 0);
+        FillMemImg(dst.get(), nullptr, 0x123456);
+        FillMemImg(z.get(), nullptr, 0xFFFF);
+        SetKernelState({0, 0, 8, 8}, 0, 255, kWhite);
+        const ImageVertex v[3] = {Vertex(0, 0, 0.5f, 1, 0.5f, 0.5f), Vertex(8, 0, 0.5f, 1, 0.5f, 0.5f),
+                                  Vertex(0, 8, 0.5f, 1, 0.5f, 0.5f)};
+        RasterPolygonMemImg(dst.get(), z.get(), tex.get(), v, 0, nullptr, 1, 0, 0, 0);
+        EXPECT_EQ(dst.Get(1, 1), 0x123456u) << tw << " x " << th;
+        EXPECT_EQ(z.Get(1, 1), 0x8000u) << tw << " x " << th;
+    }
 }
 
 // A texture close up: u from 0 to 1 across 64 pixels over an 8-texel-wide texture puts texel column

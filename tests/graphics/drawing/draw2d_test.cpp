@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -209,10 +210,8 @@ std::vector<DrawCase> Cases() {
                      return G_2D_DrawImageQuad(4.7f, 3.2f, 50.9f, 6.1f, 2.0f, 40.5f, 44.0f, 44.9f, g, 1);
                  },
                  [](MEMIMG* d, const MEMIMG* s, const MEMIMG*, bool l) {
-                     const TriangleVertex a{4, 3, 0, 0}, b{50, 6, 16, 0}, cc{2, 40, 0, 12}, e{44, 44, 16, 12};
-                     const TriangleVertex t1[3] = {a, b, cc}, t2[3] = {b, cc, e};
-                     RasterTriangleMemImg(d, s, t1, 1, nullptr, 0);
-                     RasterTriangleMemImg(d, s, t2, 1, nullptr, 0);
+                     const QuadCorners q = {{{4, 3}, {50, 6}, {2, 40}, {44, 44}}};
+                     RasterQuadMemImg(d, s, &q, 1, nullptr);
                  }});
     c.push_back({"flat triangle", 3, 255, 0xFFFFFF, all,
                  [](GraphData*, GraphData*) {
@@ -403,6 +402,7 @@ protected:
     }
 
     void RunCases();
+    int QuadPixelsBlendedTwice(int* covered);
 
     bool locked_ = false;
     MEMIMG backImage_{};
@@ -533,17 +533,59 @@ TEST_F(Draw2DTest, RandomTurnedAndTriangularDrawsLoseNothingToTheLock) {
             FormatString(what, sizeof(what), "quad %g,%g %g,%g %g,%g %g,%g", c[0], c[1], c[2], c[3], c[4], c[5], c[6],
                          c[7]);
             EXPECT_GE(G_2D_DrawImageQuad(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], source, transparent), -1);
-            const TriangleVertex a{FloatToInt(c[0]), FloatToInt(c[1]), 0, 0}, b{FloatToInt(c[2]), FloatToInt(c[3]), 16, 0};
-            const TriangleVertex d{FloatToInt(c[4]), FloatToInt(c[5]), 0, 12}, e{FloatToInt(c[6]), FloatToInt(c[7]), 16, 12};
-            const TriangleVertex t1[3] = {a, b, d}, t2[3] = {b, d, e};
-            RasterTriangleMemImg(&expected->m, &reference.m, t1, transparent, nullptr, 0);
-            RasterTriangleMemImg(&expected->m, &reference.m, t2, transparent, nullptr, 0);
+            const QuadCorners q = {{{FloatToInt(c[0]), FloatToInt(c[1])},
+                                    {FloatToInt(c[2]), FloatToInt(c[3])},
+                                    {FloatToInt(c[4]), FloatToInt(c[5])},
+                                    {FloatToInt(c[6]), FloatToInt(c[7])}}};
+            RasterQuadMemImg(&expected->m, &reference.m, &q, transparent, nullptr);
         }
         EXPECT_TRUE(g_Locks.empty());
         const std::string difference = DifferenceFrom(expected->m);
         if (!difference.empty() && differences++ == 0) firstDifference = std::string(what) + ": " + difference;
     }
     EXPECT_EQ(differences, 0) << firstDifference;
+}
+
+// A picture drawn onto four corners adds each of its texels to a pixel at most once: the two
+// triangles share the diagonal between the top-right and bottom-left corners, and the pixels along
+// it belong to one of them. Returns the pixels blended twice; covered counts those blended at all.
+int Draw2DTest::QuadPixelsBlendedTwice(int* covered) {
+    GraphData* one = MakeSource(16, 12, 2);
+    const Surface2D* piece = GetSurface2D(one->Pieces[0]);
+    SurfaceData* d = GetSurfaceData(piece->SurfaceDataHandle);
+    auto* texels = reinterpret_cast<uint16_t*>(d->MemImgFlag ? d->Image.Pixels : FakeSurfacePixels(d->Surface)->pixels.data());
+    const int texelPitch = d->MemImgFlag ? MemImgPitch(&d->Image) / 2 : 16;
+    for (int y = 0; y < 12; y++)
+        for (int x = 0; x < 16; x++) texels[y * texelPitch + x] = 0x0001;  // blue 1
+    for (int y = 0; y < kH; y++) std::memset(BackPixels() + y * BackPitch(), 0, kW * 2);
+    SetDrawClipArea(0, 0, kW, kH);
+    SetBlendMode(2, 255);
+    SetDrawBrightPacked(0xFFFFFF);
+    EXPECT_EQ(G_2D_DrawImageQuad(10, 5, 40, 9, 6, 35, 37, 40, one, 0), 0);
+    int twice = 0;
+    *covered = 0;
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+            uint16_t p;
+            std::memcpy(&p, BackPixels() + y * BackPitch() + x * 2, 2);
+            *covered += p != 0;
+            twice += p > 1;
+        }
+    return twice;
+}
+
+TEST_F(Draw2DTest, AQuadBlendsEachPixelOnceOnTheSoftwareScreen) {
+    StartScreen(true);
+    int covered = 0;
+    EXPECT_EQ(QuadPixelsBlendedTwice(&covered), 0);
+    EXPECT_GT(covered, 900);
+}
+
+TEST_F(Draw2DTest, AQuadBlendsEachPixelOnceOnALockedSurface) {
+    StartScreen(false);
+    int covered = 0;
+    EXPECT_EQ(QuadPixelsBlendedTwice(&covered), 0);
+    EXPECT_GT(covered, 900);
 }
 
 using Events = std::vector<std::string>;
@@ -657,10 +699,8 @@ TEST_F(Draw2DTest, DrawsAtTheEndsOfTheIntRangeMatchTheirKernels) {
          [&](MEMIMG* d) { RotateBlitMemImg(d, &reference.m, 30, 20, 0.3f, 1e12f, 0, 0, nullptr); }},
         {"quad, far corners", [&] { return G_2D_DrawImageQuad(-1e10f, -1e10f, 1e10f, 0, 0, 1e10f, 1e10f, 1e10f, g, 0); },
          [&](MEMIMG* d) {
-             const TriangleVertex a{kMin, kMin, 0, 0}, b{kMax, 0, 16, 0}, c{0, kMax, 0, 12}, e{kMax, kMax, 16, 12};
-             const TriangleVertex t1[3] = {a, b, c}, t2[3] = {b, c, e};
-             RasterTriangleMemImg(d, &reference.m, t1, 0, nullptr, 0);
-             RasterTriangleMemImg(d, &reference.m, t2, 0, nullptr, 0);
+             const QuadCorners q = {{{kMin, kMin}, {kMax, 0}, {0, kMax}, {kMax, kMax}}};
+             RasterQuadMemImg(d, &reference.m, &q, 0, nullptr);
          }},
     };
     for (const Extreme& e : extremes) {

@@ -184,8 +184,9 @@ TEST(Draw2DUnderWine, OperationsOnTheBackScreenMatchTheirKernels) {
                                                            transparent);
                              },
                              [=](MEMIMG* d, const MEMIMG* src) {
-                                 RasterTriangleMemImg(d, src, c, transparent, nullptr, 0);
-                                 if (quad) RasterTriangleMemImg(d, src, c + 1, transparent, nullptr, 0);
+                                 if (!quad) return RasterTriangleMemImg(d, src, c, transparent, nullptr, 0);
+                                 const QuadCorners q = {{{c[0].x, c[0].y}, {c[1].x, c[1].y}, {c[2].x, c[2].y}, {c[3].x, c[3].y}}};
+                                 RasterQuadMemImg(d, src, &q, transparent, nullptr);
                              }});
         }
     }

@@ -423,10 +423,8 @@ std::vector<Step> Script(const Picture& s, const Picture& p, const Picture& t, c
     // Four corners: the picture's top-left, top-right, bottom-right and bottom-left, truncated.
     add("four corners", [=] { return DrawImageQuad(350.5f, 330.2f, 410.7f, 320.1f, 420.3f, 380.9f, 340.2f, 375.6f, sg, 1); },
         [=](MEMIMG* e) {
-            const TriangleVertex c1{350, 330, 0, 0}, c2{410, 320, 40, 0}, c3{340, 375, 0, 40}, c4{420, 380, 40, 40};
-            const TriangleVertex first[3] = {c1, c2, c3}, second[3] = {c2, c3, c4};
-            RasterTriangleMemImg(e, si, first, 1, nullptr, 0);
-            RasterTriangleMemImg(e, si, second, 1, nullptr, 0);
+            const QuadCorners q = {{{350, 330}, {410, 320}, {340, 375}, {420, 380}}};
+            RasterQuadMemImg(e, si, &q, 1, nullptr);
         });
 
     // Vertex lists: a textured list, an untextured strip with shaded corners, a textured fan.
