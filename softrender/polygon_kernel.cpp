@@ -362,20 +362,11 @@ inline uint32_t ClampColour(int32_t fixed) {
     return c < 0 ? 0 : (c > 255 ? 255 : static_cast<uint32_t>(c));
 }
 
-// w = 1 / rhw with 32 fraction bits, floor(2^58 / rhw) for rhw in 6.26 above 0, exactly as the 64-bit
-// integer division gives it, on every build. A double's quotient, which the processor forms faster
-// than that division (a library call on 32-bit x86), is the estimate: rounded, it can lie a unit
-// above the floor (below 2^53, for rhw above 32) or further off, and where depends on the FPU (an
-// x87 keeps extended precision, or single precision once a 3D device has set it so). The remainder
-// tells whether it is the floor, without wrapping while the estimate is within 2^-23 of the
-// quotient; any other estimate is replaced by the integer division.
-inline uint64_t InverseRhw(int32_t rhw) {
-    uint64_t w = static_cast<uint64_t>(static_cast<int64_t>(0x1p58 / static_cast<double>(rhw)));
-    // negative (as a large unsigned number) when the estimate is above the floor
-    const uint64_t rest = (uint64_t{1} << 58) - w * static_cast<uint32_t>(rhw);
-    if (rest >= static_cast<uint32_t>(rhw)) [[unlikely]] w = (uint64_t{1} << 58) / static_cast<uint32_t>(rhw);
-    return w;
-}
+// w = 1 / rhw with 32 fraction bits: floor(2^58 / rhw) for rhw in 6.26 above 0. An integer
+// division, so that every build samples the same texels: a double's quotient rounds differently
+// with the FPU in use (an x87 keeps extended precision, or single precision once a 3D device has
+// set it so), and checking it against its remainder cost more than the division saves.
+inline uint64_t InverseRhw(int32_t rhw) { return (uint64_t{1} << 58) / static_cast<uint32_t>(rhw); }
 
 // The texel of a coordinate times rhw (6.26, 0 <= uq < rhw) across size texels, with w from
 // InverseRhw: u = (uq in 16.16) times w in 0.32, below 1 as uq is below rhw, so the texel is below
