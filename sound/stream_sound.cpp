@@ -398,7 +398,15 @@ void FillStreamSilence(SoundData* sound, RingLock* lock, uint32_t bytes) {
     lock->SecondLeft -= n;
 }
 
+// A piece plays its whole sample blocks only (those TotalSamples counts). A stray tail shorter than
+// a block, as a cut-off or odd-sized "data" chunk leaves, would shift every later sample: a loop
+// restart or the next piece would start inside a block (bytes of two neighbouring samples, left
+// and right swapped). The decoder's own position counts, as a seek of a few bytes may leave it
+// standing where it was.
 uint32_t ReadStreamPieceData(RingLock* lock, SoundDecoder* decoder, uint32_t bytes) {
+    const int left = AlignToFormatBlock(PiecePcmBytes(decoder), &decoder->OutFormat) - decoder->PcmPos;
+    if (left <= 0) return 0;
+    if (bytes > static_cast<uint32_t>(left)) bytes = static_cast<uint32_t>(left);
     uint32_t total = 0;
     while (total < bytes) {
         const bool first = lock->FirstLeft > 0;

@@ -29,10 +29,21 @@ Bytes Numbered(int seconds, int first = 0) {
     return pcm;
 }
 
-Bytes Wave(const Bytes& pcm, int bits = 16) {
-    const int block = bits / 8;
-    return RiffImage({{"fmt ", FormatBody(1, 1, 8000, 8000 * block, block, bits)}, {"data", pcm}});
+Bytes Wave(const Bytes& pcm, int bits = 16, int channels = 1, int rate = 8000) {
+    const int block = bits / 8 * channels;
+    return RiffImage({{"fmt ", FormatBody(1, channels, rate, rate * block, block, bits)}, {"data", pcm}});
 }
+
+// Bytes that repeat neither within a sample block nor from one block to the next, so that data
+// heard from a wrong offset shows.
+Bytes Patterned(size_t n, int first) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 251 + static_cast<size_t>(first));
+    return b;
+}
+
+// The data a stream plays of a piece: its whole sample blocks.
+Bytes WholeBlocks(const Bytes& data, size_t block) { return Bytes(data.begin(), data.begin() + static_cast<long>(data.size() / block * block)); }
 
 class StreamSoundTest : public ::testing::Test {
 protected:
@@ -64,8 +75,25 @@ protected:
         return out;
     }
     void MoveCursor(int handle, uint32_t to) {
-        Ring(handle)->Position = to % kRing;
+        Ring(handle)->Position = to % Ring(handle)->Data->size();
         RefillAllStreamSounds();
+    }
+    // Moves the cursor from where it stands by `step` bytes a pass until it has covered `bytes`,
+    // and returns the bytes it passed over. `atStep` is called after each pass with the bytes
+    // covered so far.
+    template <typename F>
+    Bytes Play(int handle, uint64_t bytes, uint32_t step, F atStep) {
+        Bytes heard;
+        const uint32_t ring = static_cast<uint32_t>(Ring(handle)->Data->size());
+        uint32_t cursor = Ring(handle)->Position;
+        for (uint64_t covered = 0; covered < bytes; covered += step) {
+            const Bytes part = RingBytes(handle, cursor, step);
+            heard.insert(heard.end(), part.begin(), part.end());
+            cursor = (cursor + step) % ring;
+            MoveCursor(handle, cursor);
+            atStep(covered + step);
+        }
+        return heard;
     }
 };
 
@@ -197,6 +225,66 @@ TEST_F(StreamSoundTest, OggVorbisStreamHasTheLengthOfItsSamples) {
         EXPECT_EQ(DeleteSound(twice), 0);
         EXPECT_EQ(DeleteSound(stream), 0);
         EXPECT_EQ(DeleteSound(whole), 0);
+    }
+}
+
+// Data that does not end on a whole sample block: the stray tail is never played, so every loop
+// restarts on a block boundary (an odd offset in 16-bit mono would build each sample from two
+// neighbours' bytes; two bytes into a stereo block would swap left and right) and the play time
+// does not drift. The rates make each loop longer than the lead, so that every restart is counted.
+TEST_F(StreamSoundTest, LoopOfDataWithAStrayTailRestartsOnABlockBoundary) {
+    const struct {
+        int channels, rate;
+        size_t bytes;
+    } cases[] = {{1, 1000, 16001}, {2, 4000, 113594}, {2, 1000, 24003}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const size_t block = 2 * static_cast<size_t>(c.channels);
+        const uint32_t avg = static_cast<uint32_t>(c.rate) * static_cast<uint32_t>(block);
+        const Bytes data = Patterned(c.bytes, 3), whole = WholeBlocks(data, block);
+        const int h = Load(Wave(data, 16, c.channels, c.rate));
+        ASSERT_NE(h, -1);
+        EXPECT_EQ(GetSoundSampleCount(h), static_cast<int>(c.bytes / block));
+        ASSERT_EQ(StartSound(h, SOUND_PLAY_LOOP, 1), 0);
+        const Bytes heard = Play(h, 3 * whole.size() + 6 * avg, avg / 8, [&](uint64_t covered) {
+            ASSERT_EQ(GetStreamSoundPlayTime(h), static_cast<int>(covered % whole.size() * 1000 / avg)) << covered;
+        });
+        for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], whole[i % whole.size()]) << i;
+        EXPECT_EQ(DeleteSound(h), 0);
+    }
+}
+
+// Pieces with stray tails join on block boundaries, in one-shot play up to the end and in a loop.
+TEST_F(StreamSoundTest, PiecesWithStrayTailsJoinOnBlockBoundaries) {
+    const size_t block = 4;
+    const Bytes data[] = {Patterned(30001, 1), Patterned(12003, 50), Patterned(26002, 100)};
+    Bytes sequence;
+    for (const Bytes& d : data) {
+        const Bytes w = WholeBlocks(d, block);
+        sequence.insert(sequence.end(), w.begin(), w.end());
+    }
+    const uint32_t avg = 32000;
+    for (int type : {SOUND_PLAY_BACK, SOUND_PLAY_LOOP}) {
+        SCOPED_TRACE(type);
+        const int h = AddSoundData(-1);
+        for (const Bytes& d : data) {
+            const Bytes wave = Wave(d, 16, 2);
+            ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 0, h, 2, -1), 0);
+        }
+        ASSERT_EQ(GetSoundSampleCount(h), static_cast<int>(sequence.size() / block));
+        ASSERT_EQ(PrimeStreamSound(h), 0);
+        ASSERT_EQ(StartSound(h, type, 1), 0);
+        const uint64_t length = type == SOUND_PLAY_LOOP ? 3 * sequence.size() + 6 * avg : sequence.size();
+        const Bytes heard = Play(h, length, 2000, [](uint64_t) {});
+        for (size_t i = 0; i < heard.size(); ++i)
+            ASSERT_EQ(heard[i], i < length ? sequence[i % sequence.size()] : 0) << i;
+        if (type == SOUND_PLAY_BACK) {
+            MoveCursor(h, static_cast<uint32_t>(sequence.size() + 1000));
+            EXPECT_EQ(IsStreamSoundPlaying(h), 0);
+            EXPECT_EQ(GetStreamSoundPlayTime(h), GetSoundDuration(h));
+            EXPECT_EQ(GetSoundDuration(h), static_cast<int>(sequence.size() / block * 1000 / 8000));
+        }
+        EXPECT_EQ(DeleteSound(h), 0);
     }
 }
 
