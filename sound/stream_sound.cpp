@@ -348,6 +348,9 @@ int UpdateStreamPlayedBytes(int handle, uint32_t cursor) {
     SoundBuffer* ring = nullptr;
     if (sound->Kind != SOUND_KIND_STREAM || GetStreamSoundBuffer(handle, sound, &ring, 0) != 0 || sound->Primed == 0)
         return 0;
+    // The cursor on a ring that another stream has filled since is that stream's play, not ours:
+    // counting it would move the play time and the point a resume starts from.
+    if (!HoldsOwnData(handle, sound)) return 0;
     uint32_t p = cursor;
     if (cursor == 0xFFFFFFFFu) {
         DWORD play = 0;

@@ -335,6 +335,33 @@ TEST_F(StreamSoundTest, SharedRingGoesToTheLatestStarterAndIsFilledAgainForTheFi
     EXPECT_EQ(DeleteSound(owner), 0);
 }
 
+// Owner of 10 s, sharer of 8 s: the owner plays 1 s, the sharer takes the ring, plays 3 s and
+// halts. The cursor the sharer left is not the owner's: the owner still reports 1 s, asked or not,
+// and resumes from there.
+TEST_F(StreamSoundTest, AStreamWhoseRingWasTakenKeepsItsPlayTimeAndResumesWhereItStood) {
+    for (bool asked : {true, false}) {
+        SCOPED_TRACE(asked);
+        const Bytes a = Numbered(10), b = Numbered(8, 30000);
+        const int owner = Load(Wave(a));
+        const int sharer = Load(Wave(b), owner);
+        ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+        for (uint32_t at = 2000; at <= kAvg; at += 2000) MoveCursor(owner, at);
+        ASSERT_EQ(StartSound(sharer, SOUND_PLAY_BACK, 1), 0);
+        for (uint32_t at = 2000; at <= 3 * kAvg; at += 2000) MoveCursor(sharer, at);
+        EXPECT_EQ(GetStreamSoundPlayTime(sharer), 3000);
+        ASSERT_EQ(HaltSound(sharer), 0);
+        RefillAllStreamSounds();
+        if (asked) EXPECT_EQ(GetStreamSoundPlayTime(owner), 1000);
+        ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
+        EXPECT_EQ(GetStreamSoundPlayTime(owner), 1000);
+        EXPECT_EQ(RingBytes(owner, Ring(owner)->Position, 4 * kAvg), Slice(a, kAvg, 4 * kAvg));
+        MoveCursor(owner, Ring(owner)->Position + 8000);
+        EXPECT_EQ(GetStreamSoundPlayTime(owner), 1500);
+        EXPECT_EQ(DeleteSound(sharer), 0);
+        EXPECT_EQ(DeleteSound(owner), 0);
+    }
+}
+
 TEST_F(StreamSoundTest, AStreamThatLostItsRingWhileDrainingPlaysAgainFromItsStart) {
     const Bytes a = Numbered(2), b = Numbered(8, 30000);
     const int owner = Load(Wave(a));  // its end lies in the first fill
