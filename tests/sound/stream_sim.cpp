@@ -1,6 +1,7 @@
-// The simulated play of a stream sound (see stream_sim.h).
+// The simulated play of stream sounds (see stream_sim.h).
 #include "stream_sim.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "sound/sound_handle.h"
@@ -17,7 +18,24 @@ std::string Describe(const char* what, uint64_t travel, uint64_t end) {
 
 }  // namespace
 
-bool StreamSim::Load(const SimFormat& format, const std::vector<SimPiece>& pieces) {
+Bytes SimPieceImage(const SimFormat& format, const SimPiece& piece) {
+    const int block = format.Channels * format.Bits / 8;
+    Bytes data = piece.Data;
+    data.insert(data.end(), piece.Tail.begin(), piece.Tail.end());
+    Bytes image = RiffImage({{"fmt ", FormatBody(1, format.Channels, format.Rate, format.Rate * block, block, format.Bits)},
+                             {"data", data}});
+    if (piece.Cut > 0) {
+        // The file ends inside the chunk: no pad byte, and a size beyond the end.
+        if (data.size() & 1) image.pop_back();
+        const uint32_t declared = static_cast<uint32_t>(data.size()) + piece.Cut;
+        const size_t at = image.size() - data.size() - 4;
+        for (int i = 0; i < 4; ++i) image[at + static_cast<size_t>(i)] = static_cast<uint8_t>(declared >> (8 * i));
+    }
+    return image;
+}
+
+bool StreamSim::Load(const SimFormat& format, const std::vector<SimPiece>& pieces, int ringSource, bool shared) {
+    Format = format;
     Block = static_cast<uint32_t>(format.Channels * format.Bits / 8);
     Avg = static_cast<uint32_t>(format.Rate) * Block;
     Ring = 6 * Avg;
@@ -32,26 +50,44 @@ bool StreamSim::Load(const SimFormat& format, const std::vector<SimPiece>& piece
     Handle = AddSoundData(-1);
     if (Handle == -1) return false;
     for (size_t i = 0; i < pieces_.size(); ++i) {
-        const SimPiece& p = pieces_[i];
-        const Bytes wave = RiffImage({{"fmt ", FormatBody(1, format.Channels, format.Rate, static_cast<int>(Avg),
-                                                          static_cast<int>(Block), format.Bits)},
-                                      {"data", p.Data}});
-        if (AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), p.RepeatCount, Handle, 2, -1) != 0) return false;
-        GetSoundData(Handle)->Pieces[i].LoopStart = p.LoopStart;
+        const Bytes wave = SimPieceImage(format, pieces_[i]);
+        if (AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), pieces_[i].RepeatCount, Handle, 2, ringSource) != 0)
+            return false;
+        GetSoundData(Handle)->Pieces[i].LoopStart = pieces_[i].LoopStart;
     }
+    if ((GetSoundData(Handle)->RingSource != -1) != shared) Fail(shared ? "a usable ring source was refused" : "an unusable ring source was taken");
     NewSession(false);
     playing_ = false;
+    heldMs_ = 0;
     return PrimeStreamSound(Handle) == 0;
 }
 
 void StreamSim::Delete() {
     if (Handle != -1 && DeleteSound(Handle) != 0) Fail("DeleteSound failed");
     Handle = -1;
+    playing_ = false;
 }
 
-FakeSoundBuffer* StreamSim::RingBuffer() const { return FakeBufferOf(GetSoundData(Handle)->Buffers[0].Buffer); }
+FakeSoundBuffer* StreamSim::RingBuffer() const {
+    const SoundData* s = GetSoundData(Handle);
+    if (s->RingSource != -1) s = GetSoundData(s->RingSource);
+    return FakeBufferOf(s->Buffers[0].Buffer);
+}
 
 bool StreamSim::Playing() const { return RingBuffer()->Playing; }
+
+bool StreamSim::RingLost() const {
+    const SoundData* s = GetSoundData(Handle);
+    const SoundData* owner = s->RingSource != -1 ? GetSoundData(s->RingSource) : s;
+    return s->Primed == 1 && owner->RingFiller != Handle;
+}
+
+// A single piece that the cursor has not yet played through once goes back to where it was heard.
+bool StreamSim::ResumesWherePlayed() const {
+    const SoundData* s = GetSoundData(Handle);
+    return s->PieceCount == 1 && s->CurPiece == 0 && s->PlayedBytes < 0x7FFFFFFFu &&
+           s->PlayedBytes / Block * Block < pieces_[0].Data.size();
+}
 
 void StreamSim::MakeSequence() {
     round_.clear();
@@ -96,65 +132,112 @@ int StreamSim::ExpectedAt(uint64_t i) const {
     return round_.empty() ? silence_ : round_[(i - oneShot_.size()) % round_.size()];
 }
 
+// The ring was filled afresh from offset 0 with the data from the decoders' positions, which lie
+// ahead of where the stream was heard by at most what its ring held then: find that place in the
+// sequence, at a block boundary.
+void StreamSim::Resync() {
+    const Bytes& ring = *RingBuffer()->Data;
+    const uint64_t fill = 4 * Avg / Block * Block;
+    for (uint64_t j = travel_; j <= travel_ + Ring && j <= end_; j += Block) {
+        const uint64_t n = end_ == UINT64_MAX ? fill : std::min<uint64_t>(fill, end_ - j);
+        uint64_t k = 0;
+        while (k < n && ring[k] == ExpectedAt(j + k)) ++k;
+        if (k == n) {
+            travel_ = j;
+            return;
+        }
+    }
+    Fail(Describe("a stream whose ring was taken resumes nowhere in its sequence", travel_, end_));
+}
+
 void StreamSim::Fail(const std::string& what) {
     if (Fault.empty()) Fault = what;
 }
 
+void StreamSim::Stop() {
+    playing_ = false;
+    heldMs_ = GetSoundPlayTime(Handle);
+}
+
 void StreamSim::Start(int playType, int fromTop) {
     const SoundData* s = GetSoundData(Handle);
-    if (!(Playing() && fromTop == 0)) {
+    bool resync = false;
+    if (!(playing_ && fromTop == 0)) {
         // Back to the start of the data, or on from where the cursor stands; a new loop class
         // applies to the end when it is written next.
+        const bool lost = RingLost();
         const bool newClass = ((playType ^ s->PlayType) & 2) != 0;
-        const bool reset = ended_ || (s->EndReached && newClass) || (fromTop == 1 && s->PlayedBytes != 0);
+        const bool reset = ended_ || (s->EndReached && newClass) || (fromTop == 1 && s->PlayedBytes != 0) ||
+                           (lost && s->Draining);
         if (reset)
             NewSession(playType == SOUND_PLAY_LOOP);
         else
             loop_ = playType == SOUND_PLAY_LOOP, end_ = loop_ || endless_ != nullptr ? UINT64_MAX : oneShot_.size();
+        resync = !reset && lost && !ResumesWherePlayed();
         playing_ = true;
     }
+    // The start takes a shared ring from the stream that plays on it.
+    std::vector<StreamSim*> halted;
+    if (Group != nullptr)
+        for (StreamSim* other : *Group)
+            if (other != this && other->playing_ && other->RingBuffer() == RingBuffer()) halted.push_back(other);
     int waits = 0;
     if (playType == SOUND_PLAY_NORMAL) {
-        g_FakeSound.onPump = [this, &waits] {
-            Pass(WaitStep);
+        g_FakeSound.onPump = [this, &waits, &halted, resync]() mutable {
+            for (StreamSim* other : halted) other->Stop();
+            halted.clear();
+            if (resync) Resync(), resync = false;
+            if (PumpPass)
+                PumpPass();
+            else
+                Pass(WaitStep);
             if (++waits >= WaitLimit) g_FakeSound.pumpResult = 1;
         };
     }
     if (StartSound(Handle, playType, fromTop) != 0) Fail("StartSound failed");
     g_FakeSound.onPump = nullptr;
     g_FakeSound.pumpResult = 0;
+    for (StreamSim* other : halted) other->Stop();
+    if (resync) Resync();
     if (playing_ && !ended_ && !Playing()) Fail(Describe("the ring does not play after a start", travel_, end_));
 }
 
 void StreamSim::Halt() {
     if (HaltSound(Handle) != 0) Fail("HaltSound failed");
-    playing_ = false;
+    if (playing_) Stop();
 }
 
-void StreamSim::Pass(uint32_t step) {
+void StreamSim::Hear(uint32_t step) {
     FakeSoundBuffer* ring = RingBuffer();
-    if (ring->Playing) {
-        // Past the end only silence is written; a cursor that jumps further than an eighth of a
-        // second may run beyond what the drain has written so far.
-        const bool paced = step <= Eighth;
-        const Bytes& data = *ring->Data;
-        for (uint32_t k = 0; k < step && Fault.empty(); ++k) {
-            const int heard = data[(ring->Position + k) % Ring];
-            const int want = ExpectedAt(travel_ + k);
-            if (want >= 0 ? heard != want : paced && heard != silence_) {
-                char what[120];
-                std::snprintf(what, sizeof(what), "byte %llu of the sequence heard as %d, expected %d",
-                              static_cast<unsigned long long>(travel_ + k), heard, want >= 0 ? want : silence_);
-                Fail(Describe(what, travel_ + k, end_));
-            }
+    if (!playing_ || !ring->Playing) return;
+    // Past the end only silence is written; a cursor that jumps further than an eighth of a
+    // second may run beyond what the drain has written so far.
+    const bool paced = step <= Eighth;
+    const Bytes& data = *ring->Data;
+    for (uint32_t k = 0; k < step && Fault.empty(); ++k) {
+        const int heard = data[(ring->Position + k) % Ring];
+        const int want = ExpectedAt(travel_ + k);
+        if (want >= 0 ? heard != want : paced && heard != silence_) {
+            char what[120];
+            std::snprintf(what, sizeof(what), "byte %llu of the sequence heard as %d, expected %d",
+                          static_cast<unsigned long long>(travel_ + k), heard, want >= 0 ? want : silence_);
+            Fail(Describe(what, travel_ + k, end_));
         }
-        ring->Position = static_cast<DWORD>((ring->Position + step) % Ring);
-        travel_ += step;
     }
+    ring->Position = static_cast<DWORD>((ring->Position + step) % Ring);
+    travel_ += step;
+}
+
+void StreamSim::Check() {
     ++Pumps;
-    RefillAllStreamSounds();
+    FakeSoundBuffer* ring = RingBuffer();
     if (!playing_) {
-        if (ring->Playing) Fail(Describe("a halted stream plays", travel_, end_));
+        if (IsSoundPlaying(Handle) == 1) Fail(Describe("a halted stream plays", travel_, end_));
+        const int ms = GetSoundPlayTime(Handle);
+        if (ms != heldMs_)
+            Fail(Describe(("the play time of a stream that does not play moved from " + std::to_string(heldMs_) +
+                           " ms to " + std::to_string(ms) + " ms").c_str(),
+                          travel_, end_));
         return;
     }
     if (travel_ > end_) {
@@ -164,10 +247,28 @@ void StreamSim::Pass(uint32_t step) {
     }
     if (!ring->Playing) {
         ended_ = true;
-        playing_ = false;
-        const int ms = GetSoundPlayTime(Handle);
-        if (ms != durationMs_) Fail(Describe(("play time " + std::to_string(ms) + " ms at the end, length " +
-                                              std::to_string(durationMs_) + " ms").c_str(),
-                                             travel_, end_));
+        Stop();
+        if (heldMs_ != durationMs_)
+            Fail(Describe(("play time " + std::to_string(heldMs_) + " ms at the end, length " +
+                           std::to_string(durationMs_) + " ms").c_str(),
+                          travel_, end_));
     }
+}
+
+void StreamSim::Pass(uint32_t step) {
+    if (Group != nullptr) {
+        PassStreams(*Group, [this, step](const StreamSim& s) { return &s == this ? step : 0; });
+        return;
+    }
+    Hear(step);
+    RefillAllStreamSounds();
+    Check();
+}
+
+void PassStreams(const std::vector<StreamSim*>& group, const std::function<uint32_t(const StreamSim&)>& step) {
+    for (StreamSim* s : group)
+        if (s->Loaded()) s->Hear(step(*s));
+    RefillAllStreamSounds();
+    for (StreamSim* s : group)
+        if (s->Loaded()) s->Check();
 }
