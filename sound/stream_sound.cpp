@@ -244,12 +244,23 @@ static bool HoldsOwnData(int handle, SoundData* sound) {
 }
 
 // The decode position ran ahead of the cursor by the lead that the other stream overwrote. A
-// single piece goes back to the position played; several pieces go on from the decode position.
+// stream that has played nothing goes back to the start of its data (the first fill it would have
+// played is gone); a single piece in its first play goes back to the position played, as the play
+// it is in; otherwise the stream goes on from the decode position.
 static void ResumeAfterLostRing(SoundData* sound) {
+    if (sound->PlayedBytes == 0) {
+        sound->CurPiece = 0;
+        sound->PiecePlays = 0;
+        sound->PiecePos = 0;
+        return;
+    }
     if (sound->PieceCount != 1 || sound->CurPiece != 0) return;
-    const int size = PiecePcmBytes(&sound->Pieces[0].PieceDecoder);
+    const int size = AlignToSoundBlock(PiecePcmBytes(&sound->Pieces[0].PieceDecoder), sound);
     const int played = AlignToSoundBlock(static_cast<int>(sound->PlayedBytes), sound);
-    if (sound->PlayedBytes < 0x7FFFFFFFu && played < size) sound->PiecePos = played;
+    if (sound->PlayedBytes < 0x7FFFFFFFu && played < size) {
+        sound->PiecePos = played;
+        sound->PiecePlays = 0;
+    }
 }
 
 int PrimeStreamSound(int handle) {

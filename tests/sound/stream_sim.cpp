@@ -117,6 +117,7 @@ void StreamSim::NewSession(bool loop) {
     }
     MakeSequence();
     travel_ = 0;
+    skipped_ = 0;
     loop_ = loop;
     ended_ = false;
     end_ = loop_ || endless_ != nullptr ? UINT64_MAX : oneShot_.size();
@@ -143,6 +144,7 @@ void StreamSim::Resync() {
         uint64_t k = 0;
         while (k < n && ring[k] == ExpectedAt(j + k)) ++k;
         if (k == n) {
+            skipped_ += j - travel_;
             travel_ = j;
             return;
         }
@@ -173,7 +175,10 @@ void StreamSim::Start(int playType, int fromTop) {
             NewSession(playType == SOUND_PLAY_LOOP);
         else
             loop_ = playType == SOUND_PLAY_LOOP, end_ = loop_ || endless_ != nullptr ? UINT64_MAX : oneShot_.size();
-        resync = !reset && lost && !ResumesWherePlayed();
+        // A stream that has played nothing plays its data from the start.
+        const bool fresh = !reset && lost && s->PlayedBytes == 0;
+        if (fresh) NewSession(playType == SOUND_PLAY_LOOP);
+        resync = !reset && lost && !fresh && !ResumesWherePlayed();
         playing_ = true;
     }
     // The start takes a shared ring from the stream that plays on it.
@@ -246,11 +251,15 @@ void StreamSim::Check() {
         Fail(Describe("the stream stopped before its end", travel_, end_));
     }
     if (!ring->Playing) {
+        // The play time counts what the cursor passed, silence after the end too, up to the
+        // length; a part skipped at a resume was not passed.
         ended_ = true;
         Stop();
-        if (heldMs_ != durationMs_)
-            Fail(Describe(("play time " + std::to_string(heldMs_) + " ms at the end, length " +
-                           std::to_string(durationMs_) + " ms").c_str(),
+        const int passed = static_cast<int>(static_cast<double>(travel_ - skipped_) * 1000.0 / Avg);
+        const int want = passed < durationMs_ ? passed : durationMs_;
+        if (heldMs_ != want)
+            Fail(Describe(("play time " + std::to_string(heldMs_) + " ms at the end, expected " + std::to_string(want) +
+                           " ms, length " + std::to_string(durationMs_) + " ms").c_str(),
                           travel_, end_));
     }
 }

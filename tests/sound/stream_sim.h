@@ -10,8 +10,9 @@
 // Several streams may be played together (Group), on rings of their own or on one shared ring: a
 // start takes a shared ring from the stream that plays on it, and a stream that does not play
 // keeps its play time. A stream whose ring another stream filled meanwhile resumes, when it is not
-// started afresh, where it was heard when it has one piece and has not passed its first play, and
-// otherwise at a block of its sequence no further ahead than what its ring held.
+// started afresh, from the start of its data when it has played nothing, where it was heard when
+// it has one piece and has not passed its first play, and otherwise at a block of its sequence no
+// further ahead than what its ring held.
 // Used by the stream property test and by the stream fuzzer; the fakes must be installed and the
 // sound system started by the caller.
 #pragma once
@@ -95,6 +96,7 @@ private:
     const SimPiece* endless_ = nullptr;
     uint64_t end_ = 0;
     uint64_t travel_ = 0;
+    uint64_t skipped_ = 0;  // bytes of the sequence jumped over by resumes
     bool loop_ = false, playing_ = false, ended_ = false;
     int silence_ = 0;
     int durationMs_ = 0;

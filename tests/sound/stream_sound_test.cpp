@@ -362,6 +362,62 @@ TEST_F(StreamSoundTest, AStreamWhoseRingWasTakenKeepsItsPlayTimeAndResumesWhereI
     }
 }
 
+// Two pieces of 3 s, primed by the loader (its first fill holds the first piece and 1 s of the
+// second) but never played; a sharer takes the ring. Started from the top, the stream has played
+// nothing and plays from the start of its data, not from where its lost first fill had read to,
+// and at its end reports its whole length.
+TEST_F(StreamSoundTest, AStreamThatPlayedNothingBeforeItsRingWasTakenPlaysFromItsStart) {
+    const Bytes a = Numbered(3), b = Numbered(3, 30000), c = Numbered(8, 60000);
+    const int owner = AddSoundData(-1);
+    for (const Bytes* piece : {&a, &b}) {
+        const Bytes wave = Wave(*piece);
+        ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 0, owner, 2, -1), 0);
+    }
+    ASSERT_EQ(PrimeStreamSound(owner), 0);
+    const int sharer = Load(Wave(c), owner);
+    ASSERT_EQ(StartSound(sharer, SOUND_PLAY_BACK, 1), 0);
+    for (uint32_t at = 2000; at <= 2 * kAvg; at += 2000) MoveCursor(sharer, at);
+    ASSERT_EQ(HaltSound(sharer), 0);
+
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+    Bytes sequence = a;
+    sequence.insert(sequence.end(), b.begin(), b.end());
+    const Bytes heard = Play(owner, sequence.size(), 2000, [](uint64_t) {});
+    EXPECT_EQ(heard, sequence);
+    MoveCursor(owner, Ring(owner)->Position + 4000);
+    EXPECT_EQ(IsStreamSoundPlaying(owner), 0);
+    EXPECT_EQ(GetStreamSoundPlayTime(owner), 6000);
+    EXPECT_EQ(DeleteSound(sharer), 0);
+    EXPECT_EQ(DeleteSound(owner), 0);
+}
+
+// A piece of 3 s played twice (repeat count 1): when its ring is taken 1 s into the first play,
+// the decoder is already in the second. Resumed, it plays the rest of the first play and then the
+// second one whole.
+TEST_F(StreamSoundTest, ARepeatedPieceResumedAfterItsRingWasTakenPlaysEveryRepeat) {
+    const Bytes a = Numbered(3), c = Numbered(8, 60000);
+    const int owner = AddSoundData(-1);
+    const Bytes wave = Wave(a);
+    ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 1, owner, 2, -1), 0);
+    ASSERT_EQ(PrimeStreamSound(owner), 0);
+    const int sharer = Load(Wave(c), owner);
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+    for (uint32_t at = 2000; at <= kAvg; at += 2000) MoveCursor(owner, at);
+    ASSERT_EQ(GetSoundData(owner)->PiecePlays, 1);
+    ASSERT_EQ(StartSound(sharer, SOUND_PLAY_BACK, 1), 0);
+    for (uint32_t at = 2000; at <= 2 * kAvg; at += 2000) MoveCursor(sharer, at);
+    ASSERT_EQ(HaltSound(sharer), 0);
+
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
+    Bytes sequence = Slice(a, kAvg, 2 * kAvg);
+    sequence.insert(sequence.end(), a.begin(), a.end());
+    EXPECT_EQ(Play(owner, sequence.size(), 2000, [](uint64_t) {}), sequence);
+    MoveCursor(owner, Ring(owner)->Position + 4000);
+    EXPECT_EQ(IsStreamSoundPlaying(owner), 0);
+    EXPECT_EQ(DeleteSound(sharer), 0);
+    EXPECT_EQ(DeleteSound(owner), 0);
+}
+
 TEST_F(StreamSoundTest, AStreamThatLostItsRingWhileDrainingPlaysAgainFromItsStart) {
     const Bytes a = Numbered(2), b = Numbered(8, 30000);
     const int owner = Load(Wave(a));  // its end lies in the first fill
