@@ -24,5 +24,8 @@ qv_warnings(sound_fuzz_seeds)
 qv_fuzzer(fuzz_stream_sound stream_sound_fuzz.cpp ../sound/stream_sound.cpp ../sound/sound_handle.cpp
           ../tests/sound/stream_sim.cpp ../tests/sound/sound_fakes.cpp ../tests/sound/sound_test_files.cpp)
 target_include_directories(fuzz_stream_sound PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../tests/sound)
+# The simulation compares every byte heard: tracing those comparisons would cost most of each run
+# and guide the fuzzer by the test data, not by the code under test.
+set_source_files_properties(../tests/sound/stream_sim.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
 add_executable(stream_sound_fuzz_seeds stream_sound_fuzz_seeds.cpp)
 qv_warnings(stream_sound_fuzz_seeds)

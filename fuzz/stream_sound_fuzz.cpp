@@ -33,6 +33,8 @@ struct Streams {
     std::array<StreamSim, kSlots> Sims;
     std::vector<StreamSim*> Group;
     int Pumps = 0;
+    uint64_t Moved = 0;  // bytes the cursors moved
+    bool Spent() const { return Pumps >= kPumpBudget || Moved >= kMoveBudget; }
     std::string Fault() const {
         for (const StreamSim& s : Sims)
             if (!s.Fault.empty()) return s.Fault;
@@ -62,8 +64,14 @@ Step ReadStep(FuzzedDataProvider& in) {
 }
 
 void PassAll(Streams& all, const Step& step) {
-    PassStreams(all.Group, [&step](const StreamSim& s) { return step.BytesFor(s); });
+    PassStreams(all.Group, [&all, &step](const StreamSim& s) {
+        const uint32_t bytes = step.BytesFor(s);
+        if (s.Playing()) all.Moved += bytes;
+        return bytes;
+    });
     ++all.Pumps;
+    // A waiting start returns once the budget is spent.
+    if (all.Spent()) g_FakeSound.pumpResult = 1;
 }
 
 bool LoadStream(FuzzedDataProvider& in, Streams& all, int slot) {
@@ -160,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Streams all;
     for (StreamSim& s : all.Sims) all.Group.push_back(&s);
     if (!LoadStream(in, all, 0)) std::abort();
-    while (in.remaining_bytes() > 0 && all.Fault().empty() && all.Pumps < kPumpBudget) {
+    while (in.remaining_bytes() > 0 && all.Fault().empty() && !all.Spent()) {
         switch (in.ConsumeIntegralInRange<int>(0, kOpCount - 1)) {
             case kOpPass: {
                 const Step step = ReadStep(in);
@@ -173,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 int n = in.ConsumeIntegralInRange<int>(1, kPassesMax);
                 if (step.Units > kStepUnits && n > 4) n = 4;  // stalls one after another: a few are enough
                 if (g_trace) std::fprintf(stderr, "passes: %d x %u/%d\n", n, step.Units, kStepUnits);
-                for (; n > 0 && all.Fault().empty() && all.Pumps < kPumpBudget; --n) PassAll(all, step);
+                for (; n > 0 && all.Fault().empty() && !all.Spent(); --n) PassAll(all, step);
                 break;
             }
             case kOpStart: Start(in, all); break;

@@ -188,7 +188,7 @@ void StreamSim::Start(int playType, int fromTop) {
             if (other != this && other->playing_ && other->RingBuffer() == RingBuffer()) halted.push_back(other);
     int waits = 0;
     if (playType == SOUND_PLAY_NORMAL) {
-        g_FakeSound.onPump = [this, &waits, &halted, resync]() mutable {
+        g_FakeSound.onPump = [this, &waits, &halted, &resync] {
             for (StreamSim* other : halted) other->Stop();
             halted.clear();
             if (resync) Resync(), resync = false;
