@@ -18,8 +18,9 @@ target_link_libraries(sound_fuzz_seeds PRIVATE qv)
 qv_warnings(sound_fuzz_seeds)
 
 # Stream sounds on the fake device with a simulated play cursor (tests/sound/stream_sim.h): data
-# lengths and ring sizes, starts, halts, reloads and pump passes, checked byte by byte and for the
-# stop after a one-shot stream's end. The stream and handle sources are compiled in for coverage.
+# lengths (stray tails and cut-off chunks too) and ring sizes, streams sharing a ring, starts,
+# halts, reloads and pump passes, checked byte by byte and for the stop after a one-shot stream's
+# end. The stream and handle sources are compiled in for coverage.
 # Seeds: stream_sound_fuzz_seeds <corpus dir>
 qv_fuzzer(fuzz_stream_sound stream_sound_fuzz.cpp ../sound/stream_sound.cpp ../sound/sound_handle.cpp
           ../tests/sound/stream_sim.cpp ../tests/sound/sound_fakes.cpp ../tests/sound/sound_test_files.cpp)
