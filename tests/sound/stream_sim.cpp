@@ -117,7 +117,7 @@ void StreamSim::NewSession(bool loop) {
     }
     MakeSequence();
     travel_ = 0;
-    skipped_ = 0;
+    counted_ = 0;
     loop_ = loop;
     ended_ = false;
     end_ = loop_ || endless_ != nullptr ? UINT64_MAX : oneShot_.size();
@@ -133,23 +133,75 @@ int StreamSim::ExpectedAt(uint64_t i) const {
     return round_.empty() ? silence_ : round_[(i - oneShot_.size()) % round_.size()];
 }
 
-// The ring was filled afresh from offset 0 with the data from the decoders' positions, which lie
-// ahead of where the stream was heard by at most what its ring held then: find that place in the
-// sequence, at a block boundary.
-void StreamSim::Resync() {
-    const Bytes& ring = *RingBuffer()->Data;
-    const uint64_t fill = 4 * Avg / Block * Block;
-    for (uint64_t j = travel_; j <= travel_ + Ring && j <= end_; j += Block) {
-        const uint64_t n = end_ == UINT64_MAX ? fill : std::min<uint64_t>(fill, end_ - j);
-        uint64_t k = 0;
-        while (k < n && ring[k] == ExpectedAt(j + k)) ++k;
-        if (k == n) {
-            skipped_ += j - travel_;
-            travel_ = j;
-            return;
+uint64_t StreamSim::IndexOf(int piece, int play, uint64_t offset, uint64_t from) const {
+    // The first round: each piece's plays in turn, up to the piece repeated for ever.
+    uint64_t at = 0;
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        const SimPiece& p = pieces_[i];
+        const uint64_t size = p.Data.size();
+        for (int k = 0; k <= (p.RepeatCount > 0 ? p.RepeatCount : 0); ++k) {
+            const uint64_t begin = k == 0 ? firstFrom_[i] : 0;
+            if (static_cast<int>(i) == piece && k == play && offset >= begin && offset <= size && at + offset - begin >= from)
+                return at + offset - begin;
+            at += size - begin;
+        }
+        if (p.RepeatCount == -1) {
+            // Its later passes run from the loop start, one after another.
+            if (static_cast<int>(i) != piece || play < 1 || offset < endlessFrom_ || offset > size) return UINT64_MAX;
+            const uint64_t span = size - endlessFrom_;
+            uint64_t index = at + offset - endlessFrom_;
+            if (index < from) index += (from - index + span - 1) / span * span;
+            return index;
         }
     }
-    Fail(Describe("a stream whose ring was taken resumes nowhere in its sequence", travel_, end_));
+    if (!loop_ || round_.empty()) return UINT64_MAX;
+    // The later rounds: every piece from its start.
+    uint64_t inRound = 0;
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        const SimPiece& p = pieces_[i];
+        if (static_cast<int>(i) == piece) {
+            if (play > (p.RepeatCount > 0 ? p.RepeatCount : 0) || offset > p.Data.size()) return UINT64_MAX;
+            inRound += static_cast<uint64_t>(play) * p.Data.size() + offset;
+            break;
+        }
+        inRound += p.Data.size() * static_cast<uint64_t>((p.RepeatCount > 0 ? p.RepeatCount : 0) + 1);
+    }
+    uint64_t index = oneShot_.size() + inRound;
+    if (index < from) index += (from - index + round_.size() - 1) / round_.size() * round_.size();
+    return index;
+}
+
+// Where a stream whose ring another stream filled goes on, from its state before the start that
+// fills the ring again: where it was heard, when it plays a single piece that it has not yet
+// played through once; otherwise from where its decoder stands, which may lie ahead of what was
+// heard by what its ring held, but not further.
+void StreamSim::PlaceResume() {
+    const SoundData* s = GetSoundData(Handle);
+    if (ResumesWherePlayed()) {
+        const uint64_t played = s->PlayedBytes / Block * Block;
+        if (firstFrom_[0] == 0) {
+            if (IndexOf(0, 0, played, travel_) != travel_)
+                Fail(Describe(("a single piece resumed at byte " + std::to_string(played) + " of its data").c_str(), travel_, end_));
+            return;
+        }
+        // Its first pass began a few bytes into the data (a seek back over less than 16 bytes is
+        // not made), which the played bytes do not count: it goes on from the data byte they give.
+        counted_ += static_cast<int64_t>(travel_);
+        firstFrom_[0] = played;
+        MakeSequence();
+        travel_ = 0;
+        end_ = loop_ || endless_ != nullptr ? UINT64_MAX : oneShot_.size();
+        return;
+    }
+    const SoundDecoder& d = s->Pieces[s->CurPiece].PieceDecoder;
+    const int offset = s->PiecePos - d.PcmPos < 16 && d.PcmPos - s->PiecePos < 16 ? d.PcmPos : s->PiecePos;
+    const uint64_t index = IndexOf(s->CurPiece, s->PiecePlays, static_cast<uint64_t>(offset), travel_);
+    if (index == UINT64_MAX || index - travel_ > Ring) {
+        Fail(Describe("a stream whose ring was taken resumes outside what its ring held", travel_, end_));
+        return;
+    }
+    counted_ -= static_cast<int64_t>(index - travel_);
+    travel_ = index;
 }
 
 void StreamSim::Fail(const std::string& what) {
@@ -163,7 +215,6 @@ void StreamSim::Stop() {
 
 void StreamSim::Start(int playType, int fromTop) {
     const SoundData* s = GetSoundData(Handle);
-    bool resync = false;
     if (!(playing_ && fromTop == 0)) {
         // Back to the start of the data, or on from where the cursor stands; a new loop class
         // applies to the end when it is written next.
@@ -178,7 +229,7 @@ void StreamSim::Start(int playType, int fromTop) {
         // A stream that has played nothing plays its data from the start.
         const bool fresh = !reset && lost && s->PlayedBytes == 0;
         if (fresh) NewSession(playType == SOUND_PLAY_LOOP);
-        resync = !reset && lost && !fresh && !ResumesWherePlayed();
+        if (!reset && lost && !fresh) PlaceResume();
         playing_ = true;
     }
     // The start takes a shared ring from the stream that plays on it.
@@ -188,10 +239,9 @@ void StreamSim::Start(int playType, int fromTop) {
             if (other != this && other->playing_ && other->RingBuffer() == RingBuffer()) halted.push_back(other);
     int waits = 0;
     if (playType == SOUND_PLAY_NORMAL) {
-        g_FakeSound.onPump = [this, &waits, &halted, &resync] {
+        g_FakeSound.onPump = [this, &waits, &halted] {
             for (StreamSim* other : halted) other->Stop();
             halted.clear();
-            if (resync) Resync(), resync = false;
             if (PumpPass)
                 PumpPass();
             else
@@ -203,7 +253,6 @@ void StreamSim::Start(int playType, int fromTop) {
     g_FakeSound.onPump = nullptr;
     g_FakeSound.pumpResult = 0;
     for (StreamSim* other : halted) other->Stop();
-    if (resync) Resync();
     if (playing_ && !ended_ && !Playing()) Fail(Describe("the ring does not play after a start", travel_, end_));
 }
 
@@ -255,7 +304,7 @@ void StreamSim::Check() {
         // length; a part skipped at a resume was not passed.
         ended_ = true;
         Stop();
-        const int passed = static_cast<int>(static_cast<double>(travel_ - skipped_) * 1000.0 / Avg);
+        const int passed = static_cast<int>(static_cast<double>(static_cast<int64_t>(travel_) + counted_) * 1000.0 / Avg);
         const int want = passed < durationMs_ ? passed : durationMs_;
         if (heldMs_ != want)
             Fail(Describe(("play time " + std::to_string(heldMs_) + " ms at the end, expected " + std::to_string(want) +

@@ -9,10 +9,10 @@
 // first pass from there.
 // Several streams may be played together (Group), on rings of their own or on one shared ring: a
 // start takes a shared ring from the stream that plays on it, and a stream that does not play
-// keeps its play time. A stream whose ring another stream filled meanwhile resumes, when it is not
-// started afresh, from the start of its data when it has played nothing, where it was heard when
-// it has one piece and has not passed its first play, and otherwise at a block of its sequence no
-// further ahead than what its ring held.
+// keeps its play time. A stream whose ring another stream filled meanwhile, when it is not
+// started afresh, plays its data from the start when it has played nothing, goes on where it was
+// heard when it has one piece and has not played it through once, and otherwise goes on where its
+// decoder stood, no further ahead than its ring reaches.
 // Used by the stream property test and by the stream fuzzer; the fakes must be installed and the
 // sound system started by the caller.
 #pragma once
@@ -83,7 +83,10 @@ private:
     void MakeSequence();
     bool RingLost() const;  // primed, but the ring holds another stream's data
     bool ResumesWherePlayed() const;
-    void Resync();
+    // The index of byte `offset` of piece `piece` in its play `play` (0: the first), the first at
+    // or after `from`; UINT64_MAX when the sequence has none.
+    uint64_t IndexOf(int piece, int play, uint64_t offset, uint64_t from) const;
+    void PlaceResume();
     void Hear(uint32_t step);
     void Check();
     void Stop();  // no longer plays: its play time holds from now on
@@ -96,7 +99,7 @@ private:
     const SimPiece* endless_ = nullptr;
     uint64_t end_ = 0;
     uint64_t travel_ = 0;
-    uint64_t skipped_ = 0;  // bytes of the sequence jumped over by resumes
+    int64_t counted_ = 0;  // what the played bytes count beyond the travel: less a resume's skip
     bool loop_ = false, playing_ = false, ended_ = false;
     int silence_ = 0;
     int durationMs_ = 0;
