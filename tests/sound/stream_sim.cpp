@@ -179,8 +179,11 @@ void StreamSim::PlaceResume() {
     const SoundData* s = GetSoundData(Handle);
     if (ResumesWherePlayed()) {
         const uint64_t played = s->PlayedBytes / Block * Block;
-        if (firstFrom_[0] == 0) {
-            if (IndexOf(0, 0, played, travel_) != travel_)
+        const uint64_t firstPass = pieces_[0].Data.size() - firstFrom_[0];
+        if (firstFrom_[0] == 0 || travel_ >= firstPass) {
+            // A piece repeated for ever is past its first pass once the cursor is.
+            const int play = pieces_[0].RepeatCount == -1 && travel_ >= firstPass ? 1 : 0;
+            if (IndexOf(0, play, played, travel_) != travel_)
                 Fail(Describe(("a single piece resumed at byte " + std::to_string(played) + " of its data").c_str(), travel_, end_));
             return;
         }
