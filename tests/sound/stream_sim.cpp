@@ -177,28 +177,33 @@ uint64_t StreamSim::IndexOf(int piece, int play, uint64_t offset, uint64_t from)
 // heard by what its ring held, but not further.
 void StreamSim::PlaceResume() {
     const SoundData* s = GetSoundData(Handle);
+    // The decoder does not move for a seek of fewer than 16 bytes.
+    const auto sought = [](int target, int at) { return target - at < 16 && at - target < 16 ? at : target; };
     if (ResumesWherePlayed()) {
-        const uint64_t played = s->PlayedBytes / Block * Block;
+        const int played = static_cast<int>(s->PlayedBytes / Block * Block);
+        const uint64_t offset = static_cast<uint64_t>(sought(played, s->Pieces[0].PieceDecoder.PcmPos));
         const uint64_t firstPass = pieces_[0].Data.size() - firstFrom_[0];
-        if (firstFrom_[0] == 0 || travel_ >= firstPass) {
+        if (offset == static_cast<uint64_t>(played) && (firstFrom_[0] == 0 || travel_ >= firstPass)) {
             // A piece repeated for ever is past its first pass once the cursor is.
             const int play = pieces_[0].RepeatCount == -1 && travel_ >= firstPass ? 1 : 0;
-            if (IndexOf(0, play, played, travel_) != travel_)
+            if (IndexOf(0, play, offset, travel_) != travel_)
                 Fail(Describe(("a single piece resumed at byte " + std::to_string(played) + " of its data").c_str(), travel_, end_));
             return;
         }
-        // Its first pass began a few bytes into the data (a seek back over less than 16 bytes is
-        // not made), which the played bytes do not count: it goes on from the data byte they give.
+        // Its first pass began a few bytes into the data, which the played bytes do not count, or
+        // the decoder stood too close to the byte they give to move: it goes on from where the
+        // decoder then stands, as a first pass.
         counted_ += static_cast<int64_t>(travel_);
-        firstFrom_[0] = played;
+        firstFrom_[0] = offset;
         MakeSequence();
         travel_ = 0;
         end_ = loop_ || endless_ != nullptr ? UINT64_MAX : oneShot_.size();
         return;
     }
+    if (oneShot_.empty() && round_.empty()) return;  // nothing but silence to place
     const SoundDecoder& d = s->Pieces[s->CurPiece].PieceDecoder;
-    const int offset = s->PiecePos - d.PcmPos < 16 && d.PcmPos - s->PiecePos < 16 ? d.PcmPos : s->PiecePos;
-    const uint64_t index = IndexOf(s->CurPiece, s->PiecePlays, static_cast<uint64_t>(offset), travel_);
+    const uint64_t offset = static_cast<uint64_t>(sought(s->PiecePos, d.PcmPos));
+    const uint64_t index = IndexOf(s->CurPiece, s->PiecePlays, offset, travel_);
     if (index == UINT64_MAX || index - travel_ > Ring) {
         Fail(Describe("a stream whose ring was taken resumes outside what its ring held", travel_, end_));
         return;
