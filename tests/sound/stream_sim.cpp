@@ -55,7 +55,8 @@ bool StreamSim::Load(const SimFormat& format, const std::vector<SimPiece>& piece
             return false;
         GetSoundData(Handle)->Pieces[i].LoopStart = pieces_[i].LoopStart;
     }
-    if ((GetSoundData(Handle)->RingSource != -1) != shared) Fail(shared ? "a usable ring source was refused" : "an unusable ring source was taken");
+    if ((GetSoundData(Handle)->RingSource != -1) != shared)
+        Fail(shared ? "a usable ring source was refused" : "an unusable ring source was taken");
     NewSession(false);
     playing_ = false;
     heldMs_ = 0;
@@ -187,7 +188,8 @@ void StreamSim::PlaceResume() {
             // A piece repeated for ever is past its first pass once the cursor is.
             const int play = pieces_[0].RepeatCount == -1 && travel_ >= firstPass ? 1 : 0;
             if (IndexOf(0, play, offset, travel_) != travel_)
-                Fail(Describe(("a single piece resumed at byte " + std::to_string(played) + " of its data").c_str(), travel_, end_));
+                Fail(Describe(("a single piece resumed at byte " + std::to_string(played) + " of its data").c_str(),
+                              travel_, end_));
             return;
         }
         // Its first pass began a few bytes into the data, which the played bytes do not count, or

@@ -43,7 +43,9 @@ Bytes Patterned(size_t n, int first) {
 }
 
 // The data a stream plays of a piece: its whole sample blocks.
-Bytes WholeBlocks(const Bytes& data, size_t block) { return Bytes(data.begin(), data.begin() + static_cast<long>(data.size() / block * block)); }
+Bytes WholeBlocks(const Bytes& data, size_t block) {
+    return Bytes(data.begin(), data.begin() + static_cast<long>(data.size() / block * block));
+}
 
 class StreamSoundTest : public ::testing::Test {
 protected:
