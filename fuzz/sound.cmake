@@ -20,7 +20,8 @@ qv_warnings(sound_fuzz_seeds)
 # Stream sounds on the fake device with a simulated play cursor (tests/sound/stream_sim.h): data
 # lengths (stray tails and cut-off chunks too) and ring sizes, streams sharing a ring, starts,
 # halts, reloads and pump passes, checked byte by byte and for the stop after a one-shot stream's
-# end. Inputs it found faults with are kept in stream_sound_found/ (run one: fuzz_stream_sound FILE). The stream and handle sources are compiled in for coverage.
+# end. The stream and handle sources are compiled in for coverage. Inputs it found faults with are
+# kept in stream_sound_found/ (run one: fuzz_stream_sound FILE).
 # Seeds: stream_sound_fuzz_seeds <corpus dir>
 qv_fuzzer(fuzz_stream_sound stream_sound_fuzz.cpp ../sound/stream_sound.cpp ../sound/sound_handle.cpp
           ../tests/sound/stream_sim.cpp ../tests/sound/sound_fakes.cpp ../tests/sound/sound_test_files.cpp)
