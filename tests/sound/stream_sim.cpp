@@ -184,7 +184,7 @@ void StreamSim::PlaceResume() {
         const int played = static_cast<int>(s->PlayedBytes / Block * Block);
         const uint64_t offset = static_cast<uint64_t>(sought(played, s->Pieces[0].PieceDecoder.PcmPos));
         const uint64_t firstPass = pieces_[0].Data.size() - firstFrom_[0];
-        if (offset == static_cast<uint64_t>(played) && (firstFrom_[0] == 0 || travel_ >= firstPass)) {
+        if (offset == static_cast<uint64_t>(played) && firstFrom_[0] == 0) {
             // A piece repeated for ever is past its first pass once the cursor is.
             const int play = pieces_[0].RepeatCount == -1 && travel_ >= firstPass ? 1 : 0;
             if (IndexOf(0, play, offset, travel_) != travel_)
@@ -192,9 +192,10 @@ void StreamSim::PlaceResume() {
                               travel_, end_));
             return;
         }
-        // Its first pass began a few bytes into the data, which the played bytes do not count, or
-        // the decoder stood too close to the byte they give to move: it goes on from where the
-        // decoder then stands, as a first pass.
+        // Its first pass began a few bytes into the data, which the played bytes do not count (nor
+        // lose while a loop shorter than the lead passes no restart they remember), or the decoder
+        // stood too close to the byte they give to move: it goes on from where the decoder then
+        // stands, as a first pass.
         counted_ += static_cast<int64_t>(travel_);
         firstFrom_[0] = offset;
         MakeSequence();
