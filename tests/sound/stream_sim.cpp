@@ -211,7 +211,6 @@ void StreamSim::PlaceResume() {
         Fail(Describe("a stream whose ring was taken resumes outside what its ring held", travel_, end_));
         return;
     }
-    counted_ -= static_cast<int64_t>(index - travel_);
     travel_ = index;
 }
 

@@ -99,7 +99,7 @@ private:
     const SimPiece* endless_ = nullptr;
     uint64_t end_ = 0;
     uint64_t travel_ = 0;
-    int64_t counted_ = 0;  // what the played bytes count beyond the travel: less a resume's skip
+    int64_t counted_ = 0;  // what the played bytes count beyond the travel
     bool loop_ = false, playing_ = false, ended_ = false;
     int silence_ = 0;
     int durationMs_ = 0;
