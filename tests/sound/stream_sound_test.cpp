@@ -420,6 +420,62 @@ TEST_F(StreamSoundTest, ARepeatedPieceResumedAfterItsRingWasTakenPlaysEveryRepea
     EXPECT_EQ(DeleteSound(owner), 0);
 }
 
+// Two pieces of 3 s: 1 s in, the decoders have read to 5 s when a sharer takes the ring. Resumed,
+// the stream goes on from 5 s (the lead it had written is gone) and reports that as its play time.
+TEST_F(StreamSoundTest, AStreamResumedAheadOfWhereItWasHeardReportsWhereItIs) {
+    const Bytes a = Numbered(3), b = Numbered(3, 30000), c = Numbered(8, 60000);
+    const int owner = AddSoundData(-1);
+    for (const Bytes* piece : {&a, &b}) {
+        const Bytes wave = Wave(*piece);
+        ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 0, owner, 2, -1), 0);
+    }
+    ASSERT_EQ(PrimeStreamSound(owner), 0);
+    const int sharer = Load(Wave(c), owner);
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+    for (uint32_t at = 2000; at <= kAvg; at += 2000) MoveCursor(owner, at);
+    ASSERT_EQ(GetSoundData(owner)->WritePos, static_cast<int>(5 * kAvg));
+    ASSERT_EQ(StartSound(sharer, SOUND_PLAY_BACK, 1), 0);
+    MoveCursor(sharer, 4000);
+    ASSERT_EQ(HaltSound(sharer), 0);
+
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
+    EXPECT_EQ(RingBytes(owner, 0, kAvg), Slice(b, 2 * kAvg, kAvg));
+    EXPECT_EQ(GetStreamSoundPlayTime(owner), 5000);
+    MoveCursor(owner, 8000);
+    EXPECT_EQ(GetStreamSoundPlayTime(owner), 5500);
+    EXPECT_EQ(DeleteSound(sharer), 0);
+    EXPECT_EQ(DeleteSound(owner), 0);
+}
+
+// A piece of 4 s played three times (repeat count 2) in a loop: a round of 12 s. At 8.5 s the
+// restart for the next round is written at ring offset 0, and a sharer takes the ring. Resumed
+// from its decoder's place in the next round, the stream must not take the cursor passing ring
+// offset 0 for that restart: its played bytes go on from where it resumed.
+TEST_F(StreamSoundTest, ARestartWrittenInTheLostLeadIsNotCountedAfterAResume) {
+    const Bytes a = Numbered(4), c = Numbered(8, 60000);
+    const int owner = AddSoundData(-1);
+    const Bytes wave = Wave(a);
+    ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 2, owner, 2, -1), 0);
+    ASSERT_EQ(PrimeStreamSound(owner), 0);
+    const int sharer = Load(Wave(c), owner);
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_LOOP, 1), 0);
+    for (uint32_t at = 2000; at <= 17 * kAvg / 2; at += 2000) MoveCursor(owner, at);
+    ASSERT_EQ(GetSoundData(owner)->RestartPending, 1);
+    ASSERT_EQ(GetSoundData(owner)->RestartRingPos, 0u);
+    ASSERT_EQ(StartSound(sharer, SOUND_PLAY_BACK, 1), 0);
+    MoveCursor(sharer, 4000);
+    ASSERT_EQ(HaltSound(sharer), 0);
+
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_LOOP, 0), 0);
+    const uint32_t from = GetSoundData(owner)->PlayedBytes;
+    ASSERT_LT(from, 4 * kAvg);
+    const Bytes heard = Play(owner, 13 * kAvg / 2, 2000, [](uint64_t) {});
+    for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], a[(from + i) % a.size()]) << i;
+    EXPECT_EQ(GetSoundData(owner)->PlayedBytes, from + 13 * kAvg / 2);
+    EXPECT_EQ(DeleteSound(sharer), 0);
+    EXPECT_EQ(DeleteSound(owner), 0);
+}
+
 TEST_F(StreamSoundTest, AStreamThatLostItsRingWhileDrainingPlaysAgainFromItsStart) {
     const Bytes a = Numbered(2), b = Numbered(8, 30000);
     const int owner = Load(Wave(a));  // its end lies in the first fill
