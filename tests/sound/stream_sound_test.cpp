@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "file/file_access.h"
 #include "file/stream.h"
@@ -79,6 +80,22 @@ protected:
     void MoveCursor(int handle, uint32_t to) {
         Ring(handle)->Position = to % Ring(handle)->Data->size();
         RefillAllStreamSounds();
+    }
+    // A stream of the pieces one after another, each with `repeatCount`, primed.
+    int LoadPieces(std::initializer_list<const Bytes*> pieces, int repeatCount = 0) {
+        const int h = AddSoundData(-1);
+        for (const Bytes* piece : pieces) {
+            const Bytes wave = Wave(*piece);
+            EXPECT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), repeatCount, h, 2, -1), 0);
+        }
+        EXPECT_EQ(PrimeStreamSound(h), 0);
+        return h;
+    }
+    // A sharer takes the ring, plays `bytes` of it in steps and halts, which gives the ring back.
+    void PlayOnRing(int sharer, uint32_t bytes) {
+        ASSERT_EQ(StartSound(sharer, SOUND_PLAY_BACK, 1), 0);
+        for (uint32_t at = 2000; at <= bytes; at += 2000) MoveCursor(sharer, at);
+        ASSERT_EQ(HaltSound(sharer), 0);
     }
     // Moves the cursor from where it stands by `step` bytes a pass until it has covered `bytes`,
     // and returns the bytes it passed over. `atStep` is called after each pass with the bytes
@@ -370,16 +387,9 @@ TEST_F(StreamSoundTest, AStreamWhoseRingWasTakenKeepsItsPlayTimeAndResumesWhereI
 // and at its end reports its whole length.
 TEST_F(StreamSoundTest, AStreamThatPlayedNothingBeforeItsRingWasTakenPlaysFromItsStart) {
     const Bytes a = Numbered(3), b = Numbered(3, 30000), c = Numbered(8, 60000);
-    const int owner = AddSoundData(-1);
-    for (const Bytes* piece : {&a, &b}) {
-        const Bytes wave = Wave(*piece);
-        ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 0, owner, 2, -1), 0);
-    }
-    ASSERT_EQ(PrimeStreamSound(owner), 0);
+    const int owner = LoadPieces({&a, &b});
     const int sharer = Load(Wave(c), owner);
-    ASSERT_EQ(StartSound(sharer, SOUND_PLAY_BACK, 1), 0);
-    for (uint32_t at = 2000; at <= 2 * kAvg; at += 2000) MoveCursor(sharer, at);
-    ASSERT_EQ(HaltSound(sharer), 0);
+    PlayOnRing(sharer, 2 * kAvg);
 
     ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
     Bytes sequence = a;
@@ -398,17 +408,12 @@ TEST_F(StreamSoundTest, AStreamThatPlayedNothingBeforeItsRingWasTakenPlaysFromIt
 // second one whole.
 TEST_F(StreamSoundTest, ARepeatedPieceResumedAfterItsRingWasTakenPlaysEveryRepeat) {
     const Bytes a = Numbered(3), c = Numbered(8, 60000);
-    const int owner = AddSoundData(-1);
-    const Bytes wave = Wave(a);
-    ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 1, owner, 2, -1), 0);
-    ASSERT_EQ(PrimeStreamSound(owner), 0);
+    const int owner = LoadPieces({&a}, 1);
     const int sharer = Load(Wave(c), owner);
     ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
     for (uint32_t at = 2000; at <= kAvg; at += 2000) MoveCursor(owner, at);
     ASSERT_EQ(GetSoundData(owner)->PiecePlays, 1);
-    ASSERT_EQ(StartSound(sharer, SOUND_PLAY_BACK, 1), 0);
-    for (uint32_t at = 2000; at <= 2 * kAvg; at += 2000) MoveCursor(sharer, at);
-    ASSERT_EQ(HaltSound(sharer), 0);
+    PlayOnRing(sharer, 2 * kAvg);
 
     ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
     Bytes sequence = Slice(a, kAvg, 2 * kAvg);
@@ -424,19 +429,12 @@ TEST_F(StreamSoundTest, ARepeatedPieceResumedAfterItsRingWasTakenPlaysEveryRepea
 // the stream goes on from 5 s (the lead it had written is gone) and reports that as its play time.
 TEST_F(StreamSoundTest, AStreamResumedAheadOfWhereItWasHeardReportsWhereItIs) {
     const Bytes a = Numbered(3), b = Numbered(3, 30000), c = Numbered(8, 60000);
-    const int owner = AddSoundData(-1);
-    for (const Bytes* piece : {&a, &b}) {
-        const Bytes wave = Wave(*piece);
-        ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 0, owner, 2, -1), 0);
-    }
-    ASSERT_EQ(PrimeStreamSound(owner), 0);
+    const int owner = LoadPieces({&a, &b});
     const int sharer = Load(Wave(c), owner);
     ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
     for (uint32_t at = 2000; at <= kAvg; at += 2000) MoveCursor(owner, at);
     ASSERT_EQ(GetSoundData(owner)->WritePos, static_cast<int>(5 * kAvg));
-    ASSERT_EQ(StartSound(sharer, SOUND_PLAY_BACK, 1), 0);
-    MoveCursor(sharer, 4000);
-    ASSERT_EQ(HaltSound(sharer), 0);
+    PlayOnRing(sharer, 4000);
 
     ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
     EXPECT_EQ(RingBytes(owner, 0, kAvg), Slice(b, 2 * kAvg, kAvg));
@@ -453,18 +451,13 @@ TEST_F(StreamSoundTest, AStreamResumedAheadOfWhereItWasHeardReportsWhereItIs) {
 // offset 0 for that restart: its played bytes go on from where it resumed.
 TEST_F(StreamSoundTest, ARestartWrittenInTheLostLeadIsNotCountedAfterAResume) {
     const Bytes a = Numbered(4), c = Numbered(8, 60000);
-    const int owner = AddSoundData(-1);
-    const Bytes wave = Wave(a);
-    ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 2, owner, 2, -1), 0);
-    ASSERT_EQ(PrimeStreamSound(owner), 0);
+    const int owner = LoadPieces({&a}, 2);
     const int sharer = Load(Wave(c), owner);
     ASSERT_EQ(StartSound(owner, SOUND_PLAY_LOOP, 1), 0);
     for (uint32_t at = 2000; at <= 17 * kAvg / 2; at += 2000) MoveCursor(owner, at);
     ASSERT_EQ(GetSoundData(owner)->RestartPending, 1);
     ASSERT_EQ(GetSoundData(owner)->RestartRingPos, 0u);
-    ASSERT_EQ(StartSound(sharer, SOUND_PLAY_BACK, 1), 0);
-    MoveCursor(sharer, 4000);
-    ASSERT_EQ(HaltSound(sharer), 0);
+    PlayOnRing(sharer, 4000);
 
     ASSERT_EQ(StartSound(owner, SOUND_PLAY_LOOP, 0), 0);
     const uint32_t from = GetSoundData(owner)->PlayedBytes;
