@@ -370,7 +370,9 @@ TEST_F(StreamSoundTest, AStreamWhoseRingWasTakenKeepsItsPlayTimeAndResumesWhereI
         EXPECT_EQ(GetStreamSoundPlayTime(sharer), 3000);
         ASSERT_EQ(HaltSound(sharer), 0);
         RefillAllStreamSounds();
-        if (asked) EXPECT_EQ(GetStreamSoundPlayTime(owner), 1000);
+        if (asked) {
+            EXPECT_EQ(GetStreamSoundPlayTime(owner), 1000);
+        }
         ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
         EXPECT_EQ(GetStreamSoundPlayTime(owner), 1000);
         EXPECT_EQ(RingBytes(owner, Ring(owner)->Position, 4 * kAvg), Slice(a, kAvg, 4 * kAvg));
