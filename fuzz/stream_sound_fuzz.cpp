@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include "file/stream.h"
 #include "sound/sound_handle.h"
@@ -33,8 +32,9 @@ struct Streams {
     std::array<StreamSim, kSlots> Sims;
     std::vector<StreamSim*> Group;
     int Pumps = 0;
-    uint64_t Moved = 0;  // bytes the cursors moved
-    bool Spent() const { return Pumps >= kPumpBudget || Moved >= kMoveBudget; }
+    uint64_t Moved = 0;   // bytes the cursors moved
+    uint64_t Loaded = 0;  // bytes of data the streams were loaded with
+    bool Spent() const { return Pumps >= kPumpBudget || Moved >= kMoveBudget || Loaded >= kLoadBudget; }
     std::string Fault() const {
         for (const StreamSim& s : Sims)
             if (!s.Fault.empty()) return s.Fault;
@@ -61,6 +61,19 @@ Step ReadStep(FuzzedDataProvider& in) {
     const uint32_t bound = (kind == 1 ? kStallEighths : 1) * kStepUnits;
     step.Units = amount % (bound + 1);
     return step;
+}
+
+// Data bytes from a xorshift generator, eight from each step and not traced for the fuzzer's
+// guidance: loads of a few megabytes stay quick.
+__attribute__((no_sanitize("coverage"))) Bytes Noise(uint64_t& state, size_t n) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; i += 8) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        for (size_t k = 0; k < 8 && i + k < n; ++k) b[i + k] = static_cast<uint8_t>(state >> (8 * k));
+    }
+    return b;
 }
 
 void PassAll(Streams& all, const Step& step) {
@@ -91,7 +104,7 @@ bool LoadStream(FuzzedDataProvider& in, Streams& all, int slot) {
         shared = GetSoundData(ringSource)->RingSource == -1 && f.Rate == owner.Format.Rate &&
                  f.Channels == owner.Format.Channels && f.Bits == owner.Format.Bits;
     }
-    std::mt19937 noise(in.ConsumeIntegral<uint32_t>());
+    uint64_t noise = 0x9E3779B97F4A7C15u ^ in.ConsumeIntegral<uint32_t>();
     const size_t block = static_cast<size_t>(f.Channels * f.Bits / 8), ring = 6 * static_cast<size_t>(f.Rate) * block;
     const size_t least = (16 + block - 1) / block * block;  // a decoder does not seek back over less
     std::vector<SimPiece> pieces(static_cast<size_t>(in.ConsumeIntegralInRange<int>(1, 3)));
@@ -114,10 +127,9 @@ bool LoadStream(FuzzedDataProvider& in, Streams& all, int slot) {
         p.RepeatCount = in.ConsumeIntegralInRange<int>(kRepeatLow, kRepeatHigh);
         const int loopFraction = in.ConsumeIntegralInRange<int>(0, 255);
         if ((n > 0 || p.RepeatCount == -1) && n < least) n = least;
-        p.Data.resize(n);
-        for (uint8_t& b : p.Data) b = static_cast<uint8_t>(noise());
-        p.Tail.resize(tail);
-        for (uint8_t& b : p.Tail) b = static_cast<uint8_t>(noise());
+        p.Data = Noise(noise, n);
+        p.Tail = Noise(noise, tail);
+        all.Loaded += n;
         if (p.RepeatCount == -1)
             p.LoopStart = static_cast<int>((n - least) / block * static_cast<size_t>(loopFraction) / 255);
         if (g_trace)

@@ -25,8 +25,8 @@ constexpr int kAnyBlocksMax = 1 << 20;  // up to two rings, in blocks
 constexpr int kTailMax = 3, kCutMax = 5;
 constexpr int kRepeatLow = -1, kRepeatHigh = 2;
 
-// Then operations until the input runs out, the pump passes reach kPumpBudget or the cursors
-// have moved kMoveBudget bytes. Start, halt and
+// Then operations until the input runs out, the pump passes reach kPumpBudget, the cursors have
+// moved kMoveBudget bytes or the streams loaded kLoadBudget bytes of data. Start, halt and
 // reload name a slot (0..kSlots - 1) first; a start or halt of an empty slot does nothing, a
 // reload of one loads a stream into it.
 enum Op { kOpPass, kOpPasses, kOpStart, kOpHalt, kOpReload, kOpCount };
@@ -40,9 +40,10 @@ constexpr int kPassesMax = 400;
 // waits (1..kWaitMax) and the step the cursor moves in each.
 constexpr int kPlayTypes[] = {0, 1, 3};
 constexpr int kWaitMax = 3000;
-// Pump passes and cursor bytes per input, waits included: every input ends in well under a
-// second, also with pieces of a few bytes repeated for ever, which are read a few bytes at a time.
+// Pump passes, cursor bytes and loaded bytes per input, waits included: every input ends in well
+// under a second, also with pieces of a few bytes repeated for ever, which are read a few bytes at
+// a time, and with reloads of pieces of megabytes.
 constexpr int kPumpBudget = 1500;
-constexpr uint64_t kMoveBudget = 2u << 20;
+constexpr uint64_t kMoveBudget = 2u << 20, kLoadBudget = 16u << 20;
 
 }  // namespace stream_fuzz
