@@ -18,11 +18,16 @@ target_link_libraries(sound_fuzz_seeds PRIVATE qv)
 qv_warnings(sound_fuzz_seeds)
 
 # Stream sounds on the fake device with a simulated play cursor (tests/sound/stream_sim.h): data
-# lengths and ring sizes, starts, halts, reloads and pump passes, checked byte by byte and for the
-# stop after a one-shot stream's end. The stream and handle sources are compiled in for coverage.
+# lengths (stray tails and cut-off chunks too) and ring sizes, streams sharing a ring, starts,
+# halts, reloads and pump passes, checked byte by byte and for the stop after a one-shot stream's
+# end. The stream and handle sources are compiled in for coverage. Inputs it found faults with are
+# kept in stream_sound_found/ (run one: fuzz_stream_sound FILE).
 # Seeds: stream_sound_fuzz_seeds <corpus dir>
 qv_fuzzer(fuzz_stream_sound stream_sound_fuzz.cpp ../sound/stream_sound.cpp ../sound/sound_handle.cpp
           ../tests/sound/stream_sim.cpp ../tests/sound/sound_fakes.cpp ../tests/sound/sound_test_files.cpp)
 target_include_directories(fuzz_stream_sound PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../tests/sound)
+# The simulation compares every byte heard: tracing those comparisons would cost most of each run
+# and guide the fuzzer by the test data, not by the code under test.
+set_source_files_properties(../tests/sound/stream_sim.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
 add_executable(stream_sound_fuzz_seeds stream_sound_fuzz_seeds.cpp)
 qv_warnings(stream_sound_fuzz_seeds)

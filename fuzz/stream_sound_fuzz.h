@@ -7,27 +7,43 @@
 
 namespace stream_fuzz {
 
-// A stream: rate (kRateLow..kRateHigh, or 44100 when the next value, 0..kRate44100Odds - 1, is the
-// last of its range: such rings are large and slow to play), channels 1..2, bits
-// (0: 8, 1: 16), the seed of its data, the piece count 1..3, then per piece the length kind
-// (kLengthKinds), its amount, the repeat count (-1..2) and the loop start as a fraction of the
-// piece (0..255).
+// Up to kSlots streams play together; slot 0 is loaded first.
+constexpr int kSlots = 3;
+
+// A stream: its ring source (0..kSlots - 1: the stream in that slot, kSlots: none) and whether it
+// takes that stream's format (0..1); the rate (kRateLow..kRateHigh, or 44100 when the next value,
+// 0..kRate44100Odds - 1, is the last of its range: such rings are large and slow to play),
+// channels 1..2, bits (0: 8, 1: 16), all read also when the format is taken; the seed of its data,
+// the piece count 1..3, then per piece the length kind (kLengthKinds), its amount, the stray tail
+// (0..kTailMax, reduced below the block), the cut of the "data" chunk (0..kCutMax: 0 whole, else
+// that many bytes declared beyond the file's end), the repeat count (-1..2) and the loop start as
+// a fraction of the piece (0..255).
 constexpr int kRateLow = 200, kRateHigh = 6000, kRate44100Odds = 16;
 enum LengthKind { kLengthEmpty, kLengthNearRing, kLengthAny, kLengthKinds };
 constexpr int kNearRingOffsetMax = 8;  // whole blocks either side of one or two rings
 constexpr int kAnyBlocksMax = 1 << 20;  // up to two rings, in blocks
+constexpr int kTailMax = 3, kCutMax = 5;
 constexpr int kRepeatLow = -1, kRepeatHigh = 2;
 
-// Then operations until the input runs out.
+// Then operations until the input runs out, the pump passes reach kPumpBudget, the cursors have
+// moved kMoveBudget bytes or the streams loaded kLoadBudget bytes of data. Start, halt and
+// reload name a slot (0..kSlots - 1) first; a start or halt of an empty slot does nothing, a
+// reload of one loads a stream into it.
 enum Op { kOpPass, kOpPasses, kOpStart, kOpHalt, kOpReload, kOpCount };
-// A step: the granule in blocks (1..16), the kind (0: none, 1: a stall up to kStallEighths
-// eighths of a second, otherwise up to an eighth) and the count of granules in it (0..65535,
-// reduced into that bound).
-constexpr int kGranuleMax = 16, kStepKinds = 8, kStallEighths = 20;
+// A step, the same time for every ring that plays: the granule in blocks (1..16), the kind (0:
+// none, 1: a stall up to kStallEighths eighths of a second, otherwise up to an eighth) and the
+// amount (0..65535, reduced into that bound in 1/kStepUnits of an eighth, then to whole granules
+// of each ring).
+constexpr int kGranuleMax = 16, kStepKinds = 8, kStallEighths = 20, kStepUnits = 64;
 constexpr int kPassesMax = 400;
 // A start: play type index into kPlayTypes, from-top 0..2; for play type 0 the pump passes it
 // waits (1..kWaitMax) and the step the cursor moves in each.
 constexpr int kPlayTypes[] = {0, 1, 3};
 constexpr int kWaitMax = 3000;
+// Pump passes, cursor bytes and loaded bytes per input, waits included: every input ends in well
+// under a second, also with pieces of a few bytes repeated for ever, which are read a few bytes at
+// a time, and with reloads of pieces of megabytes.
+constexpr int kPumpBudget = 1500;
+constexpr uint64_t kMoveBudget = 2u << 20, kLoadBudget = 16u << 20;
 
 }  // namespace stream_fuzz

@@ -243,13 +243,48 @@ static bool HoldsOwnData(int handle, SoundData* sound) {
     return sound->Primed == 1 && owner != nullptr && owner->RingFiller == handle;
 }
 
-// The decode position ran ahead of the cursor by the lead that the other stream overwrote. A
-// single piece goes back to the position played; several pieces go on from the decode position.
+// The whole-block bytes of a piece: what it plays of its data.
+static int PieceBlockBytes(StreamSoundPiece* p) {
+    return AlignToFormatBlock(PiecePcmBytes(&p->PieceDecoder), &p->PieceDecoder.OutFormat);
+}
+
+// The decode position as PlayedBytes counts: the data bytes before it from the start of the data
+// (or of a loop round), or from the loop start once a piece repeated for ever has gone round.
+static uint32_t DecodedBytes(SoundData* sound) {
+    StreamSoundPiece& cur = sound->Pieces[sound->CurPiece];
+    if (cur.RepeatCount == -1 && sound->PiecePlays > 0) return static_cast<uint32_t>(sound->PiecePos);
+    uint32_t bytes = 0;
+    for (int i = 0; i < sound->CurPiece; ++i)
+        bytes += static_cast<uint32_t>(PieceBlockBytes(&sound->Pieces[i])) *
+                 static_cast<uint32_t>(sound->Pieces[i].RepeatCount + 1);
+    return bytes + static_cast<uint32_t>(sound->PiecePlays) * static_cast<uint32_t>(PieceBlockBytes(&cur)) +
+           static_cast<uint32_t>(sound->PiecePos);
+}
+
+// The decode position ran ahead of the cursor by the lead that the other stream overwrote, and a
+// restart written in that lead lies at a ring offset that no longer holds it. A stream that has
+// played nothing goes back to the start of its data (the first fill it would have played is gone);
+// a single piece in its first play goes back to the position played, as the play it is in;
+// otherwise the stream goes on from the decode position, and counts the lead it skips as played,
+// so that its play time and a later resume start from where it is.
 static void ResumeAfterLostRing(SoundData* sound) {
-    if (sound->PieceCount != 1 || sound->CurPiece != 0) return;
-    const int size = PiecePcmBytes(&sound->Pieces[0].PieceDecoder);
-    const int played = AlignToSoundBlock(static_cast<int>(sound->PlayedBytes), sound);
-    if (sound->PlayedBytes < 0x7FFFFFFFu && played < size) sound->PiecePos = played;
+    sound->RestartPending = 0;
+    if (sound->PlayedBytes == 0) {
+        sound->CurPiece = 0;
+        sound->PiecePlays = 0;
+        sound->PiecePos = 0;
+        return;
+    }
+    if (sound->PieceCount == 1 && sound->CurPiece == 0) {
+        const int size = PieceBlockBytes(&sound->Pieces[0]);
+        const int played = AlignToSoundBlock(static_cast<int>(sound->PlayedBytes), sound);
+        if (sound->PlayedBytes < 0x7FFFFFFFu && played < size) {
+            sound->PiecePos = played;
+            sound->PiecePlays = 0;
+            return;
+        }
+    }
+    if (sound->CurPiece < sound->PieceCount) sound->PlayedBytes = DecodedBytes(sound);
 }
 
 int PrimeStreamSound(int handle) {
@@ -348,6 +383,9 @@ int UpdateStreamPlayedBytes(int handle, uint32_t cursor) {
     SoundBuffer* ring = nullptr;
     if (sound->Kind != SOUND_KIND_STREAM || GetStreamSoundBuffer(handle, sound, &ring, 0) != 0 || sound->Primed == 0)
         return 0;
+    // The cursor on a ring that another stream has filled since is that stream's play, not ours:
+    // counting it would move the play time and the point a resume starts from.
+    if (!HoldsOwnData(handle, sound)) return 0;
     uint32_t p = cursor;
     if (cursor == 0xFFFFFFFFu) {
         DWORD play = 0;
@@ -398,7 +436,15 @@ void FillStreamSilence(SoundData* sound, RingLock* lock, uint32_t bytes) {
     lock->SecondLeft -= n;
 }
 
+// A piece plays its whole sample blocks only (those TotalSamples counts). A stray tail shorter than
+// a block, as a cut-off or odd-sized "data" chunk leaves, would shift every later sample: a loop
+// restart or the next piece would start inside a block (bytes of two neighbouring samples, left
+// and right swapped). The decoder's own position counts, as a seek of a few bytes may leave it
+// standing where it was.
 uint32_t ReadStreamPieceData(RingLock* lock, SoundDecoder* decoder, uint32_t bytes) {
+    const int left = AlignToFormatBlock(PiecePcmBytes(decoder), &decoder->OutFormat) - decoder->PcmPos;
+    if (left <= 0) return 0;
+    if (bytes > static_cast<uint32_t>(left)) bytes = static_cast<uint32_t>(left);
     uint32_t total = 0;
     while (total < bytes) {
         const bool first = lock->FirstLeft > 0;

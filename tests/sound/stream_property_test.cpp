@@ -1,9 +1,9 @@
 // Stream sounds played with a simulated play cursor (stream_sim.h) over drawn formats, data
-// lengths, pieces, repeats, cursor granules, steps and stalls: a one-shot stream plays every byte
-// of its data once and in order and stops at the first pump pass after its end; a looping stream
-// plays its data over and over without a gap. Also the cases the drawn ones found or that need a
-// fixed set-up: an end just before the ring's end with a cursor that moves in blocks, and a stream
-// halted while it drains.
+// lengths (stray tails and cut-off chunks too), pieces, repeats, cursor granules, steps and
+// stalls: a one-shot stream plays every whole block of its data once and in order and stops at the
+// first pump pass after its end; a looping stream plays its whole blocks over and over without a
+// gap. Also the cases the drawn ones found or that need a fixed set-up: an end just before the
+// ring's end with a cursor that moves in blocks, and a stream halted while it drains.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -34,6 +34,19 @@ Bytes Noise(Rng& rng, size_t n) {
     Bytes b(n);
     for (uint8_t& v : b) v = static_cast<uint8_t>(rng());
     return b;
+}
+
+SimPiece Piece(Bytes data) {
+    SimPiece p;
+    p.Data = std::move(data);
+    return p;
+}
+
+// What may follow a piece's whole blocks in its "data" chunk: a stray tail shorter than a block,
+// and sometimes a chunk cut off by the end of the file.
+void DrawTail(Rng& rng, SimPiece& p, uint32_t block) {
+    p.Tail = Noise(rng, Draw(rng, 0, block - 1));
+    p.Cut = Draw(rng, 0, 3) == 0 ? Draw(rng, 1, 5) : 0;
 }
 
 SimFormat DrawFormat(Rng& rng) {
@@ -87,6 +100,7 @@ TEST_F(StreamPropertyTest, OneShotStreamsPlayEachByteOnceAndStopAtTheFirstPassAf
         std::vector<SimPiece> pieces(Draw(rng, 1, 3));
         for (SimPiece& p : pieces) {
             p.Data = Noise(rng, DrawLength(rng, ring, block, 2));
+            DrawTail(rng, p, block);
             p.RepeatCount = Draw(rng, 0, 3) == 0 ? static_cast<int>(Draw(rng, 1, 2)) : 0;
         }
         ASSERT_TRUE(sim.Load(format, pieces));
@@ -119,6 +133,7 @@ TEST_F(StreamPropertyTest, LoopingStreamsRepeatTheirDataWithoutAGap) {
         const bool endless = Draw(rng, 0, 1) == 1;
         for (SimPiece& p : pieces) {
             p.Data = Noise(rng, DrawLength(rng, ring, block, 1));
+            DrawTail(rng, p, block);
             p.RepeatCount = Draw(rng, 0, 3) == 0 ? 1 : 0;
         }
         if (endless) {
@@ -145,7 +160,7 @@ TEST_F(StreamPropertyTest, LoopingStreamsRepeatTheirDataWithoutAGap) {
 TEST_F(StreamPropertyTest, BlockingStartReturnsWhenTheDataEndsJustBeforeTheRingsEnd) {
     StreamSim sim;
     Rng rng(5);
-    ASSERT_TRUE(sim.Load({8000, 1, 16}, {{Noise(rng, 2 * 96000 - 2)}}));
+    ASSERT_TRUE(sim.Load({8000, 1, 16}, {Piece(Noise(rng, 2 * 96000 - 2))}));
     sim.WaitStep = 1000;
     sim.WaitLimit = 1000;
     sim.Start(SOUND_PLAY_NORMAL, 1);
@@ -161,7 +176,7 @@ TEST_F(StreamPropertyTest, BlockingStartReturnsWhenTheDataEndsJustBeforeTheRings
 TEST_F(StreamPropertyTest, HaltedWhileDrainingResumesWhereItStood) {
     StreamSim sim;
     Rng rng(6);
-    ASSERT_TRUE(sim.Load({8000, 1, 16}, {{Noise(rng, 5 * 16000)}}));
+    ASSERT_TRUE(sim.Load({8000, 1, 16}, {Piece(Noise(rng, 5 * 16000))}));
     sim.Start(SOUND_PLAY_BACK, 1);
     while (sim.Travel() < 40000) sim.Pass(2000);
     ASSERT_EQ(GetSoundData(sim.Handle)->Draining, 1);
@@ -187,7 +202,7 @@ TEST_F(StreamPropertyTest, LoopStartedFromTheTopAfterAnUnmovedOneShotStartLoops)
         SCOPED_TRACE(type);
         StreamSim sim;
         Rng rng(7);
-        ASSERT_TRUE(sim.Load({8000, 1, 8}, {{Noise(rng, 4000)}}));
+        ASSERT_TRUE(sim.Load({8000, 1, 8}, {Piece(Noise(rng, 4000))}));
         sim.WaitLimit = 3;  // a waiting start returns after three passes without a move
         sim.Start(type, 1);
         sim.Halt();

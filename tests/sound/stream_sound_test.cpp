@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "file/file_access.h"
 #include "file/stream.h"
@@ -29,9 +30,22 @@ Bytes Numbered(int seconds, int first = 0) {
     return pcm;
 }
 
-Bytes Wave(const Bytes& pcm, int bits = 16) {
-    const int block = bits / 8;
-    return RiffImage({{"fmt ", FormatBody(1, 1, 8000, 8000 * block, block, bits)}, {"data", pcm}});
+Bytes Wave(const Bytes& pcm, int bits = 16, int channels = 1, int rate = 8000) {
+    const int block = bits / 8 * channels;
+    return RiffImage({{"fmt ", FormatBody(1, channels, rate, rate * block, block, bits)}, {"data", pcm}});
+}
+
+// Bytes that repeat neither within a sample block nor from one block to the next, so that data
+// heard from a wrong offset shows.
+Bytes Patterned(size_t n, int first) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 251 + static_cast<size_t>(first));
+    return b;
+}
+
+// The data a stream plays of a piece: its whole sample blocks.
+Bytes WholeBlocks(const Bytes& data, size_t block) {
+    return Bytes(data.begin(), data.begin() + static_cast<long>(data.size() / block * block));
 }
 
 class StreamSoundTest : public ::testing::Test {
@@ -64,8 +78,41 @@ protected:
         return out;
     }
     void MoveCursor(int handle, uint32_t to) {
-        Ring(handle)->Position = to % kRing;
+        Ring(handle)->Position = to % Ring(handle)->Data->size();
         RefillAllStreamSounds();
+    }
+    // A stream of the pieces one after another, each with `repeatCount`, primed.
+    int LoadPieces(std::initializer_list<const Bytes*> pieces, int repeatCount = 0) {
+        const int h = AddSoundData(-1);
+        for (const Bytes* piece : pieces) {
+            const Bytes wave = Wave(*piece);
+            EXPECT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), repeatCount, h, 2, -1), 0);
+        }
+        EXPECT_EQ(PrimeStreamSound(h), 0);
+        return h;
+    }
+    // A sharer takes the ring, plays `bytes` of it in steps and halts, which gives the ring back.
+    void PlayOnRing(int sharer, uint32_t bytes) {
+        ASSERT_EQ(StartSound(sharer, SOUND_PLAY_BACK, 1), 0);
+        for (uint32_t at = 2000; at <= bytes; at += 2000) MoveCursor(sharer, at);
+        ASSERT_EQ(HaltSound(sharer), 0);
+    }
+    // Moves the cursor from where it stands by `step` bytes a pass until it has covered `bytes`,
+    // and returns the bytes it passed over. `atStep` is called after each pass with the bytes
+    // covered so far.
+    template <typename F>
+    Bytes Play(int handle, uint64_t bytes, uint32_t step, F atStep) {
+        Bytes heard;
+        const uint32_t ring = static_cast<uint32_t>(Ring(handle)->Data->size());
+        uint32_t cursor = Ring(handle)->Position;
+        for (uint64_t covered = 0; covered < bytes; covered += step) {
+            const Bytes part = RingBytes(handle, cursor, step);
+            heard.insert(heard.end(), part.begin(), part.end());
+            cursor = (cursor + step) % ring;
+            MoveCursor(handle, cursor);
+            atStep(covered + step);
+        }
+        return heard;
     }
 };
 
@@ -200,6 +247,66 @@ TEST_F(StreamSoundTest, OggVorbisStreamHasTheLengthOfItsSamples) {
     }
 }
 
+// Data that does not end on a whole sample block: the stray tail is never played, so every loop
+// restarts on a block boundary (an odd offset in 16-bit mono would build each sample from two
+// neighbours' bytes; two bytes into a stereo block would swap left and right) and the play time
+// does not drift. The rates make each loop longer than the lead, so that every restart is counted.
+TEST_F(StreamSoundTest, LoopOfDataWithAStrayTailRestartsOnABlockBoundary) {
+    const struct {
+        int channels, rate;
+        size_t bytes;
+    } cases[] = {{1, 1000, 16001}, {2, 4000, 113594}, {2, 1000, 24003}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const size_t block = 2 * static_cast<size_t>(c.channels);
+        const uint32_t avg = static_cast<uint32_t>(c.rate) * static_cast<uint32_t>(block);
+        const Bytes data = Patterned(c.bytes, 3), whole = WholeBlocks(data, block);
+        const int h = Load(Wave(data, 16, c.channels, c.rate));
+        ASSERT_NE(h, -1);
+        EXPECT_EQ(GetSoundSampleCount(h), static_cast<int>(c.bytes / block));
+        ASSERT_EQ(StartSound(h, SOUND_PLAY_LOOP, 1), 0);
+        const Bytes heard = Play(h, 3 * whole.size() + 6 * avg, avg / 8, [&](uint64_t covered) {
+            ASSERT_EQ(GetStreamSoundPlayTime(h), static_cast<int>(covered % whole.size() * 1000 / avg)) << covered;
+        });
+        for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], whole[i % whole.size()]) << i;
+        EXPECT_EQ(DeleteSound(h), 0);
+    }
+}
+
+// Pieces with stray tails join on block boundaries, in one-shot play up to the end and in a loop.
+TEST_F(StreamSoundTest, PiecesWithStrayTailsJoinOnBlockBoundaries) {
+    const size_t block = 4;
+    const Bytes data[] = {Patterned(30001, 1), Patterned(12003, 50), Patterned(26002, 100)};
+    Bytes sequence;
+    for (const Bytes& d : data) {
+        const Bytes w = WholeBlocks(d, block);
+        sequence.insert(sequence.end(), w.begin(), w.end());
+    }
+    const uint32_t avg = 32000;
+    for (int type : {SOUND_PLAY_BACK, SOUND_PLAY_LOOP}) {
+        SCOPED_TRACE(type);
+        const int h = AddSoundData(-1);
+        for (const Bytes& d : data) {
+            const Bytes wave = Wave(d, 16, 2);
+            ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 0, h, 2, -1), 0);
+        }
+        ASSERT_EQ(GetSoundSampleCount(h), static_cast<int>(sequence.size() / block));
+        ASSERT_EQ(PrimeStreamSound(h), 0);
+        ASSERT_EQ(StartSound(h, type, 1), 0);
+        const uint64_t length = type == SOUND_PLAY_LOOP ? 3 * sequence.size() + 6 * avg : sequence.size();
+        const Bytes heard = Play(h, length, 2000, [](uint64_t) {});
+        for (size_t i = 0; i < heard.size(); ++i)
+            ASSERT_EQ(heard[i], i < length ? sequence[i % sequence.size()] : 0) << i;
+        if (type == SOUND_PLAY_BACK) {
+            MoveCursor(h, static_cast<uint32_t>(sequence.size() + 1000));
+            EXPECT_EQ(IsStreamSoundPlaying(h), 0);
+            EXPECT_EQ(GetStreamSoundPlayTime(h), GetSoundDuration(h));
+            EXPECT_EQ(GetSoundDuration(h), static_cast<int>(sequence.size() / block * 1000 / 8000));
+        }
+        EXPECT_EQ(DeleteSound(h), 0);
+    }
+}
+
 TEST_F(StreamSoundTest, DataWithoutPcmStopsAndNeverSpins) {
     const int h = Load(Wave(Bytes()));
     ASSERT_NE(h, -1);
@@ -243,6 +350,123 @@ TEST_F(StreamSoundTest, SharedRingGoesToTheLatestStarterAndIsFilledAgainForTheFi
     ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
     EXPECT_EQ(RingBytes(owner, 0, 4 * kAvg), Slice(a, 0, 4 * kAvg));
     EXPECT_EQ(GetStreamSoundPlayTime(owner), 0);
+    EXPECT_EQ(DeleteSound(sharer), 0);
+    EXPECT_EQ(DeleteSound(owner), 0);
+}
+
+// Owner of 10 s, sharer of 8 s: the owner plays 1 s, the sharer takes the ring, plays 3 s and
+// halts. The cursor the sharer left is not the owner's: the owner still reports 1 s, asked or not,
+// and resumes from there.
+TEST_F(StreamSoundTest, AStreamWhoseRingWasTakenKeepsItsPlayTimeAndResumesWhereItStood) {
+    for (bool asked : {true, false}) {
+        SCOPED_TRACE(asked);
+        const Bytes a = Numbered(10), b = Numbered(8, 30000);
+        const int owner = Load(Wave(a));
+        const int sharer = Load(Wave(b), owner);
+        ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+        for (uint32_t at = 2000; at <= kAvg; at += 2000) MoveCursor(owner, at);
+        ASSERT_EQ(StartSound(sharer, SOUND_PLAY_BACK, 1), 0);
+        for (uint32_t at = 2000; at <= 3 * kAvg; at += 2000) MoveCursor(sharer, at);
+        EXPECT_EQ(GetStreamSoundPlayTime(sharer), 3000);
+        ASSERT_EQ(HaltSound(sharer), 0);
+        RefillAllStreamSounds();
+        if (asked) {
+            EXPECT_EQ(GetStreamSoundPlayTime(owner), 1000);
+        }
+        ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
+        EXPECT_EQ(GetStreamSoundPlayTime(owner), 1000);
+        EXPECT_EQ(RingBytes(owner, Ring(owner)->Position, 4 * kAvg), Slice(a, kAvg, 4 * kAvg));
+        MoveCursor(owner, Ring(owner)->Position + 8000);
+        EXPECT_EQ(GetStreamSoundPlayTime(owner), 1500);
+        EXPECT_EQ(DeleteSound(sharer), 0);
+        EXPECT_EQ(DeleteSound(owner), 0);
+    }
+}
+
+// Two pieces of 3 s, primed by the loader (its first fill holds the first piece and 1 s of the
+// second) but never played; a sharer takes the ring. Started from the top, the stream has played
+// nothing and plays from the start of its data, not from where its lost first fill had read to,
+// and at its end reports its whole length.
+TEST_F(StreamSoundTest, AStreamThatPlayedNothingBeforeItsRingWasTakenPlaysFromItsStart) {
+    const Bytes a = Numbered(3), b = Numbered(3, 30000), c = Numbered(8, 60000);
+    const int owner = LoadPieces({&a, &b});
+    const int sharer = Load(Wave(c), owner);
+    PlayOnRing(sharer, 2 * kAvg);
+
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+    Bytes sequence = a;
+    sequence.insert(sequence.end(), b.begin(), b.end());
+    const Bytes heard = Play(owner, sequence.size(), 2000, [](uint64_t) {});
+    EXPECT_EQ(heard, sequence);
+    MoveCursor(owner, Ring(owner)->Position + 4000);
+    EXPECT_EQ(IsStreamSoundPlaying(owner), 0);
+    EXPECT_EQ(GetStreamSoundPlayTime(owner), 6000);
+    EXPECT_EQ(DeleteSound(sharer), 0);
+    EXPECT_EQ(DeleteSound(owner), 0);
+}
+
+// A piece of 3 s played twice (repeat count 1): when its ring is taken 1 s into the first play,
+// the decoder is already in the second. Resumed, it plays the rest of the first play and then the
+// second one whole.
+TEST_F(StreamSoundTest, ARepeatedPieceResumedAfterItsRingWasTakenPlaysEveryRepeat) {
+    const Bytes a = Numbered(3), c = Numbered(8, 60000);
+    const int owner = LoadPieces({&a}, 1);
+    const int sharer = Load(Wave(c), owner);
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+    for (uint32_t at = 2000; at <= kAvg; at += 2000) MoveCursor(owner, at);
+    ASSERT_EQ(GetSoundData(owner)->PiecePlays, 1);
+    PlayOnRing(sharer, 2 * kAvg);
+
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
+    Bytes sequence = Slice(a, kAvg, 2 * kAvg);
+    sequence.insert(sequence.end(), a.begin(), a.end());
+    EXPECT_EQ(Play(owner, sequence.size(), 2000, [](uint64_t) {}), sequence);
+    MoveCursor(owner, Ring(owner)->Position + 4000);
+    EXPECT_EQ(IsStreamSoundPlaying(owner), 0);
+    EXPECT_EQ(DeleteSound(sharer), 0);
+    EXPECT_EQ(DeleteSound(owner), 0);
+}
+
+// Two pieces of 3 s: 1 s in, the decoders have read to 5 s when a sharer takes the ring. Resumed,
+// the stream goes on from 5 s (the lead it had written is gone) and reports that as its play time.
+TEST_F(StreamSoundTest, AStreamResumedAheadOfWhereItWasHeardReportsWhereItIs) {
+    const Bytes a = Numbered(3), b = Numbered(3, 30000), c = Numbered(8, 60000);
+    const int owner = LoadPieces({&a, &b});
+    const int sharer = Load(Wave(c), owner);
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+    for (uint32_t at = 2000; at <= kAvg; at += 2000) MoveCursor(owner, at);
+    ASSERT_EQ(GetSoundData(owner)->WritePos, static_cast<int>(5 * kAvg));
+    PlayOnRing(sharer, 4000);
+
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
+    EXPECT_EQ(RingBytes(owner, 0, kAvg), Slice(b, 2 * kAvg, kAvg));
+    EXPECT_EQ(GetStreamSoundPlayTime(owner), 5000);
+    MoveCursor(owner, 8000);
+    EXPECT_EQ(GetStreamSoundPlayTime(owner), 5500);
+    EXPECT_EQ(DeleteSound(sharer), 0);
+    EXPECT_EQ(DeleteSound(owner), 0);
+}
+
+// A piece of 4 s played three times (repeat count 2) in a loop: a round of 12 s. At 8.5 s the
+// restart for the next round is written at ring offset 0, and a sharer takes the ring. Resumed
+// from its decoder's place in the next round, the stream must not take the cursor passing ring
+// offset 0 for that restart: its played bytes go on from where it resumed.
+TEST_F(StreamSoundTest, ARestartWrittenInTheLostLeadIsNotCountedAfterAResume) {
+    const Bytes a = Numbered(4), c = Numbered(8, 60000);
+    const int owner = LoadPieces({&a}, 2);
+    const int sharer = Load(Wave(c), owner);
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_LOOP, 1), 0);
+    for (uint32_t at = 2000; at <= 17 * kAvg / 2; at += 2000) MoveCursor(owner, at);
+    ASSERT_EQ(GetSoundData(owner)->RestartPending, 1);
+    ASSERT_EQ(GetSoundData(owner)->RestartRingPos, 0u);
+    PlayOnRing(sharer, 4000);
+
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_LOOP, 0), 0);
+    const uint32_t from = GetSoundData(owner)->PlayedBytes;
+    ASSERT_LT(from, 4 * kAvg);
+    const Bytes heard = Play(owner, 13 * kAvg / 2, 2000, [](uint64_t) {});
+    for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], a[(from + i) % a.size()]) << i;
+    EXPECT_EQ(GetSoundData(owner)->PlayedBytes, from + 13 * kAvg / 2);
     EXPECT_EQ(DeleteSound(sharer), 0);
     EXPECT_EQ(DeleteSound(owner), 0);
 }
