@@ -31,9 +31,9 @@ protected:
 TEST_F(PaletteQueryTest, ChannelsFarOutsideTheByteRangeFindNoEntryCloserThanTheStart) {
     // Every entry is further than 0xFFFFFF (squared) from these, so the search keeps its start,
     // index 0. 65536 squared is 2^32: in 32 bits it would wrap to a distance of 0 from entry 5.
-    const int far[][3] = {{65536, 10, 10},   {0, 65536, 10},        {INT_MIN, 0, 0},
-                          {INT_MAX, INT_MAX, INT_MAX}, {-46341, 10, 10}, {40, INT_MIN, INT_MAX}};
-    for (const auto& c : far) {
+    const int outside[][3] = {{65536, 10, 10},   {0, 65536, 10},        {INT_MIN, 0, 0},
+                              {INT_MAX, INT_MAX, INT_MAX}, {-46341, 10, 10}, {40, INT_MIN, INT_MAX}};
+    for (const auto& c : outside) {
         EXPECT_EQ(GetColorValue(c[0], c[1], c[2]), 0u) << c[0] << ", " << c[1] << ", " << c[2];
     }
 }
