@@ -268,8 +268,14 @@ static uint32_t DecodedBytes(SoundData* sound) {
 // otherwise the stream goes on from the decode position, and counts the lead it skips as played,
 // so that its play time and a later resume start from where it is.
 static void ResumeAfterLostRing(SoundData* sound) {
+    // A count of 0 is also where a piece repeated for ever stands when the cursor is right on a
+    // restart it has passed. A stream that played nothing has its cursor where the prime put it,
+    // at 0, and still waits for the restarts its first fill wrote.
+    const StreamSoundPiece* cur = sound->CurPiece < sound->PieceCount ? &sound->Pieces[sound->CurPiece] : nullptr;
+    const bool atLoopStart = cur != nullptr && cur->RepeatCount == -1 && sound->PiecePlays > 0 &&
+                             (sound->RestartPending == 0 || sound->LastCursor != 0);
     sound->RestartPending = 0;
-    if (sound->PlayedBytes == 0) {
+    if (sound->PlayedBytes == 0 && !atLoopStart) {
         sound->CurPiece = 0;
         sound->PiecePlays = 0;
         sound->PiecePos = 0;
@@ -436,15 +442,29 @@ void FillStreamSilence(SoundData* sound, RingLock* lock, uint32_t bytes) {
     lock->SecondLeft -= n;
 }
 
-// A piece plays its whole sample blocks only (those TotalSamples counts). A stray tail shorter than
-// a block, as a cut-off or odd-sized "data" chunk leaves, would shift every later sample: a loop
-// restart or the next piece would start inside a block (bytes of two neighbouring samples, left
-// and right swapped). The decoder's own position counts, as a seek of a few bytes may leave it
-// standing where it was.
+// Takes the last `bytes` written back out of the lock (the second part holds the latest).
+static void UnwriteLock(RingLock* lock, uint32_t bytes) {
+    const uint32_t second = bytes < lock->SecondWritten ? bytes : lock->SecondWritten;
+    lock->SecondWritten -= second;
+    lock->SecondLeft += second;
+    lock->FirstWritten -= bytes - second;
+    lock->FirstLeft += bytes - second;
+}
+
+// A piece plays its whole sample blocks only. A stray tail shorter than a block, as a cut-off or
+// odd-sized "data" chunk leaves, would shift every later sample: a loop restart or the next piece
+// would start inside a block (bytes of two neighbouring samples, left and right swapped). Where
+// the PCM size is exact (plain PCM, Ogg Vorbis) the read stops at its last whole block, measured
+// from the decoder's own position, as a seek of a few bytes may leave it standing where it was. A
+// codec's size is its own estimate and may fall short of what it delivers: such a piece plays all
+// its output, and only the part block at its end is taken back.
 uint32_t ReadStreamPieceData(RingLock* lock, SoundDecoder* decoder, uint32_t bytes) {
-    const int left = AlignToFormatBlock(PiecePcmBytes(decoder), &decoder->OutFormat) - decoder->PcmPos;
-    if (left <= 0) return 0;
-    if (bytes > static_cast<uint32_t>(left)) bytes = static_cast<uint32_t>(left);
+    const bool exact = decoder->Method != SOUND_DECODER_ACM;
+    if (exact) {
+        const int left = AlignToFormatBlock(PiecePcmBytes(decoder), &decoder->OutFormat) - decoder->PcmPos;
+        if (left <= 0) return 0;
+        if (bytes > static_cast<uint32_t>(left)) bytes = static_cast<uint32_t>(left);
+    }
     uint32_t total = 0;
     while (total < bytes) {
         const bool first = lock->FirstLeft > 0;
@@ -458,6 +478,13 @@ uint32_t ReadStreamPieceData(RingLock* lock, SoundDecoder* decoder, uint32_t byt
         written += static_cast<uint32_t>(got);
         left -= static_cast<uint32_t>(got);
         total += static_cast<uint32_t>(got);
+    }
+    const int block = decoder->OutFormat.nBlockAlign;
+    if (!exact && decoder->AtEnd == 1 && block > 1) {
+        const uint32_t tail = static_cast<uint32_t>(decoder->PcmPos % block);
+        const uint32_t drop = tail < total ? tail : total;
+        UnwriteLock(lock, drop);
+        total -= drop;
     }
     return total;
 }

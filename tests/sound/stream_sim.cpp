@@ -236,8 +236,10 @@ void StreamSim::Start(int playType, int fromTop) {
             NewSession(playType == SOUND_PLAY_LOOP);
         else
             loop_ = playType == SOUND_PLAY_LOOP, end_ = loop_ || endless_ != nullptr ? UINT64_MAX : oneShot_.size();
-        // A stream that has played nothing plays its data from the start.
-        const bool fresh = !reset && lost && s->PlayedBytes == 0;
+        // A stream that has played nothing plays its data from the start; one heard right up to a
+        // restart of its piece repeated for ever (its played bytes back at 0) goes on in that loop.
+        const bool inEndless = endless_ != nullptr && travel_ > 0 && travel_ >= oneShot_.size();
+        const bool fresh = !reset && lost && s->PlayedBytes == 0 && !inEndless;
         if (fresh) NewSession(playType == SOUND_PLAY_LOOP);
         if (!reset && lost && !fresh) PlaceResume();
         playing_ = true;

@@ -10,9 +10,10 @@
 // Several streams may be played together (Group), on rings of their own or on one shared ring: a
 // start takes a shared ring from the stream that plays on it, and a stream that does not play
 // keeps its play time. A stream whose ring another stream filled meanwhile, when it is not
-// started afresh, plays its data from the start when it has played nothing, goes on where it was
-// heard when it has one piece and has not played it through once, and otherwise goes on where its
-// decoder stood, no further ahead than its ring reaches.
+// started afresh, plays its data from the start when it has played nothing (one heard up to a
+// restart of its piece repeated for ever has played, though its played bytes are 0), goes on
+// where it was heard when it has one piece and has not played it through once, and otherwise goes
+// on where its decoder stood, no further ahead than its ring reaches.
 // Used by the stream property test and by the stream fuzzer; the fakes must be installed and the
 // sound system started by the caller.
 #pragma once

@@ -1,14 +1,17 @@
 // Stream sounds on the fake device, whose play cursor the tests move by hand: the first fill and
 // the top-up amounts, a gapless loop with exact play times across the ring's wrap, the end of a
-// non-looping stream, the length of an Ogg Vorbis stream, data without PCM, shared rings and a
-// ring owner deleted before its sharers, and refused pieces.
+// non-looping stream, the length of an Ogg Vorbis stream, a piece through a codec whose size is
+// an estimate, data without PCM, shared rings and a ring owner deleted before its sharers, and
+// refused pieces.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 #include "file/file_access.h"
 #include "file/stream.h"
+#include "sound/acm_driver.h"
 #include "sound/sound_handle.h"
 #include "sound/stream_sound.h"
 #include "sound_fakes.h"
@@ -307,6 +310,41 @@ TEST_F(StreamSoundTest, PiecesWithStrayTailsJoinOnBlockBoundaries) {
     }
 }
 
+// A codec's PCM size is only its estimate. A looping piece through a codec whose estimate falls
+// short, and whose last output ends a byte into a block, plays all it delivers in whole blocks.
+long (*g_wholeConvert)(void*, AcmChunk*) = nullptr;
+
+TEST_F(StreamSoundTest, CodecPiecePlaysAllItsOutputInWholeBlocks) {
+    g_wholeConvert = g_AcmDriver.Convert;
+    g_AcmDriver.StreamSize = [](void*, DWORD sourceBytes, DWORD* outBytes) -> long {
+        *outBytes = sourceBytes / 2;  // a quarter of what the codec makes
+        return 0;
+    };
+    g_AcmDriver.Convert = [](void* stream, AcmChunk* c) -> long {
+        const long result = g_wholeConvert(stream, c);
+        // The last chunk, the one short of 2048 source bytes, ends a byte into an output block.
+        if (c->SourceBytes < 2048 && c->DestinationUsed < c->DestinationBytes)
+            c->Destination[c->DestinationUsed++] = 0x55;
+        return result;
+    };
+    const Bytes source = Patterned(10000, 7);
+    Bytes want;
+    for (uint8_t b : source) {
+        const int16_t v = static_cast<int16_t>((b - 128) * 256);
+        want.push_back(static_cast<uint8_t>(v));
+        want.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    const Bytes wave =
+        RiffImage({{"fmt ", FormatBody(kFakeCodecTag, 1, 4000, 4000, 4, 8, 18)}, {"fact", Bytes(4)}, {"data", source}});
+    const int h = Load(wave);
+    ASSERT_NE(h, -1);
+    ASSERT_EQ(GetSoundData(h)->Pieces[0].PieceDecoder.Method, SOUND_DECODER_ACM);
+    ASSERT_EQ(StartSound(h, SOUND_PLAY_LOOP, 1), 0);
+    const Bytes heard = Play(h, 3 * want.size() + 6 * 8000, 1000, [](uint64_t) {});
+    for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], want[i % want.size()]) << i;
+    EXPECT_EQ(DeleteSound(h), 0);
+}
+
 TEST_F(StreamSoundTest, DataWithoutPcmStopsAndNeverSpins) {
     const int h = Load(Wave(Bytes()));
     ASSERT_NE(h, -1);
@@ -423,6 +461,32 @@ TEST_F(StreamSoundTest, ARepeatedPieceResumedAfterItsRingWasTakenPlaysEveryRepea
     EXPECT_EQ(Play(owner, sequence.size(), 2000, [](uint64_t) {}), sequence);
     MoveCursor(owner, Ring(owner)->Position + 4000);
     EXPECT_EQ(IsStreamSoundPlaying(owner), 0);
+    EXPECT_EQ(DeleteSound(sharer), 0);
+    EXPECT_EQ(DeleteSound(owner), 0);
+}
+
+// A piece of 1 s, then one of 5 s repeated for ever: the cursor stands exactly on the restart of
+// the second piece's loop (its play counted from the loop start is 0) when a sharer takes the
+// ring. Having played, the stream goes on in the loop of the second piece, not from its first.
+TEST_F(StreamSoundTest, AStreamHaltedRightOnALoopRestartResumesInItsLoop) {
+    const Bytes a = Numbered(1), b = Numbered(5, 30000), c = Numbered(8, 60000);
+    const int owner = AddSoundData(-1);
+    for (const auto& [piece, repeat] : {std::pair{&a, 0}, std::pair{&b, -1}}) {
+        const Bytes wave = Wave(*piece);
+        ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), repeat, owner, 2, -1), 0);
+    }
+    ASSERT_EQ(PrimeStreamSound(owner), 0);
+    const int sharer = Load(Wave(c), owner);
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+    for (uint32_t at = 2000; at <= 6 * kAvg; at += 2000) MoveCursor(owner, at);
+    ASSERT_EQ(GetStreamSoundPlayTime(owner), 0);  // 1 s + 5 s heard, back at the loop's start
+    PlayOnRing(sharer, 2 * kAvg);
+
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
+    EXPECT_EQ(GetSoundData(owner)->CurPiece, 1);
+    const uint32_t at = static_cast<uint32_t>(GetSoundData(owner)->PlayedBytes);
+    ASSERT_LT(at, b.size());
+    EXPECT_EQ(RingBytes(owner, Ring(owner)->Position, 2000), Slice(b, at, 2000));
     EXPECT_EQ(DeleteSound(sharer), 0);
     EXPECT_EQ(DeleteSound(owner), 0);
 }
