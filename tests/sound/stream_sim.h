@@ -1,19 +1,14 @@
 // A stream sound played on the fake device with a simulated play cursor: the caller moves the
 // cursor in steps, the bytes the cursor passes are taken from the ring as they are heard, and after
-// every pump pass the heard bytes and the ring's state are checked against the byte sequence that
-// the pieces' data gives (one-shot: the pieces with their repeats, then the end; looping: that
-// sequence over and over; a piece repeated for ever continues at its loop start). A piece plays
-// its whole sample blocks; a stray tail shorter than a block, and the missing part of a cut-off
-// "data" chunk, are never heard. A decoder skips a seek of fewer than 16 bytes, so a piece whose
-// decoder stands that close after its start when the stream goes back to the start plays its
-// first pass from there.
+// every pump pass the heard bytes, the play time and the ring's state are checked against the byte
+// sequence that the pieces' data gives (one-shot: the pieces with their repeats, then the end;
+// looping: that sequence over and over; a piece repeated for ever continues at its loop start). A
+// piece plays its whole sample blocks, every pass from its first byte; a stray tail shorter than a
+// block, and the missing part of a cut-off "data" chunk, are never heard. Only play type 3 loops.
 // Several streams may be played together (Group), on rings of their own or on one shared ring: a
 // start takes a shared ring from the stream that plays on it, and a stream that does not play
 // keeps its play time. A stream whose ring another stream filled meanwhile, when it is not
-// started afresh, plays its data from the start when it has played nothing (one heard up to a
-// restart of its piece repeated for ever has played, though its played bytes are 0), goes on
-// where it was heard when it has one piece and has not played it through once, and otherwise goes
-// on where its decoder stood, no further ahead than its ring reaches.
+// started afresh, goes on exactly where it was heard.
 // Used by the stream property test and by the stream fuzzer; the fakes must be installed and the
 // sound system started by the caller.
 #pragma once
@@ -38,6 +33,7 @@ struct SimFormat {
     int Rate = 8000;
     int Channels = 1;
     int Bits = 16;
+    uint32_t AvgBytes = 0;  // the header's byte rate; 0: Rate whole blocks a second
 };
 
 // The RIFF WAVE image of a piece.
@@ -82,25 +78,19 @@ private:
     void Fail(const std::string& what);
     void NewSession(bool loop);
     void MakeSequence();
-    bool RingLost() const;  // primed, but the ring holds another stream's data
-    bool ResumesWherePlayed() const;
-    // The index of byte `offset` of piece `piece` in its play `play` (0: the first), the first at
-    // or after `from`; UINT64_MAX when the sequence has none.
-    uint64_t IndexOf(int piece, int play, uint64_t offset, uint64_t from) const;
-    void PlaceResume();
+    bool AtTop() const;  // where the cursor stands, the sequence goes on as from its start
+    int ExpectedPlayTime() const;  // the play time of the bytes heard
     void Hear(uint32_t step);
     void Check();
     void Stop();  // no longer plays: its play time holds from now on
 
     std::vector<SimPiece> pieces_;
-    std::vector<size_t> firstFrom_;  // where each piece's first pass begins
     Bytes oneShot_;             // the sequence up to the first piece repeated for ever
     Bytes round_;               // every piece from its start: what a loop plays after its first round
     uint64_t endlessFrom_ = 0;  // loop part of that piece, when there is one
     const SimPiece* endless_ = nullptr;
     uint64_t end_ = 0;
     uint64_t travel_ = 0;
-    int64_t counted_ = 0;  // what the played bytes count beyond the travel
     bool loop_ = false, playing_ = false, ended_ = false;
     int silence_ = 0;
     int durationMs_ = 0;
