@@ -381,16 +381,16 @@ static void ResetStream(SoundData* sound) {
 }
 
 // Whether a start goes back to the start of the data instead of on from where the listener is.
-static bool StartsFromTheTop(int handle, SoundData* sound, int playType, int fromTop) {
+static bool StartsFromTheTop(SoundData* sound, int playType, int fromTop) {
     // The ring holds the end of the data as the other loop class writes it.
     if (sound->EndReached == 1 && SoundPlayTypeLoops(playType) != SoundPlayTypeLoops(sound->PlayType)) return true;
     const bool atTop = sound->HeardPiece == 0 && sound->HeardPlays == 0 && sound->HeardPos == 0;
     if (fromTop == 1 && !atTop) return true;
-    // Heard to its end, the stream has nothing left to go on with. One halted while it drains
-    // still has the rest in its ring, unless another stream has filled the ring since.
-    const bool ended = sound->HeardPiece >= sound->PieceCount ||
-                       (sound->CurPiece >= sound->PieceCount && sound->Draining == 0);
-    return ended && (sound->Draining == 0 || !HoldsOwnData(handle, sound));
+    // A stream that has stopped after its end has nothing left to go on with. One that still
+    // drains goes on where it was heard: from its ring, or, when another stream has filled the
+    // ring since, from the listener's place, which after the end gives only the silence.
+    const bool ended = sound->HeardPiece >= sound->PieceCount || sound->CurPiece >= sound->PieceCount;
+    return ended && sound->Draining == 0;
 }
 
 int StartStreamSound(int handle, int playType, int fromTop) {
@@ -400,7 +400,7 @@ int StartStreamSound(int handle, int playType, int fromTop) {
     if (GetStreamSoundBuffer(handle, sound, &ring, 1) != 0) return -1;
     if (fromTop == 0 && IsStreamSoundPlaying(handle) == 1) return 0;
     HaltStreamSound(handle);
-    if (StartsFromTheTop(handle, sound, playType, fromTop)) {
+    if (StartsFromTheTop(sound, playType, fromTop)) {
         sound->EndReached = 0;
         ResetStream(sound);
     }

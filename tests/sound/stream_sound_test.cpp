@@ -565,6 +565,32 @@ TEST_F(StreamSoundTest, AStreamThatLostItsRingWhileDrainingResumesWhereItWasHear
     EXPECT_EQ(GetStreamSoundPlayTime(owner), 2000);
 }
 
+// A 2 s stream heard right to its end, its cursor on the end (the pump has run) or past it (the
+// pump has not run since), loses its ring before it stops. Resumed, it has nothing left to play:
+// it does not play its data again, and stops at the next pass.
+TEST_F(StreamSoundTest, AStreamHeardToItsEndThatLostItsRingDoesNotPlayAgainOnAResume) {
+    for (uint32_t past : {0u, 1000u}) {
+        SCOPED_TRACE(past);
+        const Bytes a = Numbered(2), b = Numbered(8, 30000);
+        const int owner = Load(Wave(a));
+        const int sharer = Load(Wave(b), owner);
+        ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+        Play(owner, a.size(), 2000, [](uint64_t) {});
+        ASSERT_EQ(IsStreamSoundPlaying(owner), 1);
+        Ring(owner)->Position += past;
+        PlayOnRing(sharer, 4000);
+
+        ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
+        EXPECT_EQ(GetStreamSoundPlayTime(owner), 2000);
+        EXPECT_EQ(RingBytes(owner, Ring(owner)->Position, 2000), Bytes(2000, 0));
+        MoveCursor(owner, Ring(owner)->Position + 2000);
+        EXPECT_EQ(IsStreamSoundPlaying(owner), 0);
+        EXPECT_EQ(GetStreamSoundPlayTime(owner), 2000);
+        EXPECT_EQ(DeleteSound(sharer), 0);
+        EXPECT_EQ(DeleteSound(owner), 0);
+    }
+}
+
 TEST_F(StreamSoundTest, ARingOwnerDeletedBeforeItsSharersWaitsForTheLastOfThem) {
     const Bytes a = Numbered(8), b = Numbered(8, 30000), c = Numbered(8, 60000);
     const int owner = Load(Wave(a));
