@@ -67,8 +67,10 @@ int ReadSoundDecoder(SoundDecoder* d, void* buffer, int bytes) {
     int copied = 0;
     while (bytes > 0) {
         if (d->OutValid == 0) {
-            d->OutReadPos = 0;
+            // A refill that finds no more data leaves the buffer as it was, so a codec's seek back
+            // over what was delivered last can still step back into it.
             if (RefillDecoder(d) == -1) break;
+            d->OutReadPos = 0;
         }
         const int k = bytes < d->OutValid ? bytes : d->OutValid;
         MemCopy(out + copied, d->OutBuffer + d->OutReadPos, static_cast<size_t>(k));

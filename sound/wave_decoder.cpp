@@ -176,6 +176,8 @@ int ConvertAcmChunk(SoundDecoder* d) {
     chunk.SourceBytes = static_cast<DWORD>(left < 2048 ? left : 2048);
     chunk.Destination = d->OutBuffer;
     chunk.DestinationBytes = static_cast<DWORD>(d->OutBufferSize);
+    // From here the buffer may be overwritten: its earlier output is no longer there to step back into.
+    d->OutReadPos = 0;
     if (g_AcmDriver.Convert(a.MainStream, &chunk) != 0) return -1;
     // A codec never reports more than it was offered; the sums stay inside the two blocks.
     const DWORD used = chunk.SourceUsed < chunk.SourceBytes ? chunk.SourceUsed : chunk.SourceBytes;
@@ -193,6 +195,15 @@ int ConvertAcmChunk(SoundDecoder* d) {
 int SeekAcmDecoder(SoundDecoder* d, int sample) {
     AcmDecoderState& a = d->Acm;
     const int target = sample * d->OutFormat.nBlockAlign;
+    // The buffer still holds the output from PcmPos - OutReadPos on: a seek back into it only moves
+    // the read position, where converting again from the start would cost the whole way there.
+    if (target < d->PcmPos && target >= d->PcmPos - d->OutReadPos) {
+        const int back = d->PcmPos - target;
+        d->OutReadPos -= back;
+        d->OutValid += back;
+        d->PcmPos = target;
+        return 0;
+    }
     if (target < d->PcmPos) {
         g_AcmDriver.StreamClose(a.MainStream);
         a.MainStream = nullptr;

@@ -182,17 +182,6 @@ TEST_F(SoundDecoderTest, SmallSeeksChangeNothingEvenAtTheEnd) {
     EXPECT_EQ(m.Decoder.AtEnd, 1);
 }
 
-// The fake codec widens each byte to a 16-bit sample, whole 4-byte blocks at a time.
-Bytes Widened(const Bytes& source) {
-    Bytes out;
-    for (uint8_t b : source) {
-        const int16_t v = static_cast<int16_t>((b - 128) * 256);
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    return out;
-}
-
 TEST_F(SoundDecoderTest, ConversionMethodReadsSeeksBackAndSizesThroughTheCodec) {
     const Bytes source = Data(10000, 5);
     MemDecoder m(RiffImage(
@@ -220,6 +209,62 @@ TEST_F(SoundDecoderTest, ConversionMethodReadsSeeksBackAndSizesThroughTheCodec) 
     ASSERT_EQ(size, 20000);
     EXPECT_EQ(std::memcmp(block, want.data(), want.size()), 0);
     TrackedFree(block);
+}
+
+int g_conversions = 0;
+long (*g_countedConvert)(void*, AcmChunk*) = nullptr;
+
+// Seeks back from where reads left a codec's decoder: each lands on the bytes a fresh decode has
+// there, and one that stays in the output the decoder holds converts nothing again. Stereo 16-bit
+// output, four bytes a sample; each conversion step takes 2048 source bytes and makes 4096 output
+// bytes (10000 source bytes: five steps), and the one-second output buffer holds one step at a
+// time.
+TEST_F(SoundDecoderTest, CodecSeeksBackDeliverWhatAFreshDecodeDelivers) {
+    struct Case {
+        const char* Name;
+        int SourceBytes;
+        int ReadFirst;      // bytes read before the seek; -1 reads on until a read comes up short
+        int Sample;         // the seek's target
+        int Conversions;  // steps the seek and the reads after it convert; -1 not checked
+    };
+    const Case cases[] = {
+        // Two steps converted, the second held: staying in it leaves three steps to convert.
+        {"no move", 10000, 6000, 1500, 3},
+        {"one sample back", 10000, 6000, 1499, 3},
+        {"back to the first byte the buffer holds", 10000, 6000, 1024, 3},
+        {"one sample before the buffer", 10000, 6000, 1023, 5},
+        {"back to the start", 10000, 6000, 0, 5},
+        {"read to the end, one sample back", 10000, -1, 4999, 0},
+        {"read to the end, back to the last step's first byte", 10000, -1, 4096, 0},
+        {"read to the end, one sample before the last step", 10000, -1, 4095, 5},
+        {"read to the end of data ending in a part block, one sample back", 10002, -1, 4999, -1},
+    };
+    g_countedConvert = g_AcmDriver.Convert;
+    g_AcmDriver.Convert = [](void* stream, AcmChunk* c) -> long {
+        ++g_conversions;
+        return g_countedConvert(stream, c);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes source = Data(c.SourceBytes, 9);
+        MemDecoder m(RiffImage({{"fmt ", FormatBody(kFakeCodecTag, 2, 4000, 8000, 4, 8, 18)}, {"data", source}}));
+        ASSERT_EQ(m.Open(), 0);
+        ASSERT_EQ(m.Decoder.Method, SOUND_DECODER_ACM);
+        const Bytes want = Widened(Bytes(source.begin(), source.begin() + c.SourceBytes / 4 * 4));
+        if (c.ReadFirst < 0) {
+            ASSERT_EQ(m.ReadAll(3000), want);
+        } else {
+            Bytes first(static_cast<size_t>(c.ReadFirst));
+            ASSERT_EQ(ReadSoundDecoder(&m.Decoder, first.data(), c.ReadFirst), c.ReadFirst);
+            ASSERT_EQ(first, Bytes(want.begin(), want.begin() + c.ReadFirst));
+        }
+        g_conversions = 0;
+        ASSERT_EQ(SeekSoundDecoderExactly(&m.Decoder, c.Sample), 0);
+        EXPECT_EQ(m.Decoder.PcmPos, 4 * c.Sample);
+        EXPECT_EQ(m.Decoder.AtEnd, 0);
+        EXPECT_EQ(m.ReadAll(1000), Bytes(want.begin() + 4 * c.Sample, want.end()));
+        if (c.Conversions >= 0) EXPECT_EQ(g_conversions, c.Conversions);
+    }
 }
 
 TEST_F(SoundDecoderTest, WaveImageOfDecodedPcmOpensAgain) {

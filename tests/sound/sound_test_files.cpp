@@ -82,6 +82,16 @@ Bytes RiffImage(const std::vector<RiffChunk>& chunks) {
     return out;
 }
 
+Bytes Widened(const Bytes& source) {
+    Bytes out;
+    for (uint8_t b : source) {
+        const int16_t v = static_cast<int16_t>((b - 128) * 256);
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    return out;
+}
+
 Bytes FormatBody(int tag, int channels, int rate, int avg, int block, int bits, int bytes, int cbSize) {
     Bytes b;
     Put(&b, static_cast<uint32_t>(tag), 2);

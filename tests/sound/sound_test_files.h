@@ -48,6 +48,9 @@ Bytes RiffImage(const std::vector<RiffChunk>& chunks);
 // behind up to `bytes`).
 Bytes FormatBody(int tag, int channels, int rate, int avg, int block, int bits, int bytes = 16, int cbSize = 0);
 
+// The fake codec's output for `source`: each byte widened to a 16-bit sample, (byte - 128) x 256.
+Bytes Widened(const Bytes& source);
+
 // A decoder over a memory image; the stream is closed by the destructor.
 struct MemDecoder {
     explicit MemDecoder(const Bytes& image);

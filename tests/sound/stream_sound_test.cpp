@@ -329,12 +329,7 @@ TEST_F(StreamSoundTest, CodecPiecePlaysAllItsOutputInWholeBlocks) {
         return result;
     };
     const Bytes source = Patterned(10000, 7);
-    Bytes want;
-    for (uint8_t b : source) {
-        const int16_t v = static_cast<int16_t>((b - 128) * 256);
-        want.push_back(static_cast<uint8_t>(v));
-        want.push_back(static_cast<uint8_t>(v >> 8));
-    }
+    const Bytes want = Widened(source);
     const Bytes wave =
         RiffImage({{"fmt ", FormatBody(kFakeCodecTag, 1, 4000, 4000, 4, 8, 18)}, {"fact", Bytes(4)}, {"data", source}});
     const int h = Load(wave);
@@ -343,6 +338,28 @@ TEST_F(StreamSoundTest, CodecPiecePlaysAllItsOutputInWholeBlocks) {
     ASSERT_EQ(StartSound(h, SOUND_PLAY_LOOP, 1), 0);
     const Bytes heard = Play(h, 3 * want.size() + 6 * 8000, 1000, [](uint64_t) {});
     for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], want[i % want.size()]) << i;
+    EXPECT_EQ(DeleteSound(h), 0);
+}
+
+// A codec's piece repeated forever from its last sample restarts once a sample: each restart
+// steps back into the output the decoder still holds, so the first four seconds fill at once with
+// the piece and then that sample over and over.
+TEST_F(StreamSoundTest, CodecLoopOfItsLastSampleFillsTheRingWithThatSample) {
+    const Bytes source = Patterned(40000, 3);  // 44100 Hz stereo: 20000 samples once widened
+    const Bytes wave =
+        RiffImage({{"fmt ", FormatBody(kFakeCodecTag, 2, 44100, 88200, 2, 8, 18)}, {"data", source}});
+    const int h = AddSoundData(-1);
+    ASSERT_NE(h, -1);
+    ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), -1, h, 2, -1), 0);
+    ASSERT_EQ(GetSoundData(h)->Pieces[0].PieceDecoder.Method, SOUND_DECODER_ACM);
+    GetSoundData(h)->Pieces[0].LoopStart = 19999;
+    ASSERT_EQ(PrimeStreamSound(h), 0);
+    const uint32_t fill = 4 * 176400;
+    ASSERT_EQ(GetSoundData(h)->WritePos, static_cast<int>(fill));
+    const Bytes piece = Widened(source);
+    Bytes want = piece;
+    while (want.size() < fill) want.insert(want.end(), piece.end() - 4, piece.end());
+    EXPECT_EQ(RingBytes(h, 0, fill), want);
     EXPECT_EQ(DeleteSound(h), 0);
 }
 
