@@ -341,10 +341,19 @@ TEST_F(StreamSoundTest, CodecPiecePlaysAllItsOutputInWholeBlocks) {
     EXPECT_EQ(DeleteSound(h), 0);
 }
 
+int g_conversions = 0;
+
 // A codec's piece repeated forever from its last sample restarts once a sample: each restart
-// steps back into the output the decoder still holds, so the first four seconds fill at once with
-// the piece and then that sample over and over.
+// steps back into the output the decoder still holds, so the first four seconds, the piece and
+// then that sample over and over, take the piece's own conversion steps only (2048 source bytes
+// each), where converting again from the start at each of its 156400 restarts takes all the
+// piece's steps every time.
 TEST_F(StreamSoundTest, CodecLoopOfItsLastSampleFillsTheRingWithThatSample) {
+    g_wholeConvert = g_AcmDriver.Convert;
+    g_AcmDriver.Convert = [](void* stream, AcmChunk* c) -> long {
+        ++g_conversions;
+        return g_wholeConvert(stream, c);
+    };
     const Bytes source = Patterned(40000, 3);  // 44100 Hz stereo: 20000 samples once widened
     const Bytes wave =
         RiffImage({{"fmt ", FormatBody(kFakeCodecTag, 2, 44100, 88200, 2, 8, 18)}, {"data", source}});
@@ -353,7 +362,9 @@ TEST_F(StreamSoundTest, CodecLoopOfItsLastSampleFillsTheRingWithThatSample) {
     ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), -1, h, 2, -1), 0);
     ASSERT_EQ(GetSoundData(h)->Pieces[0].PieceDecoder.Method, SOUND_DECODER_ACM);
     GetSoundData(h)->Pieces[0].LoopStart = 19999;
+    g_conversions = 0;
     ASSERT_EQ(PrimeStreamSound(h), 0);
+    EXPECT_EQ(g_conversions, (40000 + 2047) / 2048);
     const uint32_t fill = 4 * 176400;
     ASSERT_EQ(GetSoundData(h)->WritePos, static_cast<int>(fill));
     const Bytes piece = Widened(source);
