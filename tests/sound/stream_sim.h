@@ -3,17 +3,18 @@
 // every pump pass the heard bytes and the ring's state are checked against the byte sequence that
 // the pieces' data gives (one-shot: the pieces with their repeats, then the end; looping: that
 // sequence over and over; a piece repeated for ever continues at its loop start). A piece plays
-// its whole sample blocks; a stray tail shorter than a block, and the missing part of a cut-off
-// "data" chunk, are never heard. A decoder skips a seek of fewer than 16 bytes, so a piece whose
-// decoder stands that close after its start when the stream goes back to the start plays its
-// first pass from there.
+// its whole sample blocks, each from its first byte however short it is; a stray tail shorter than
+// a block, and the missing part of a cut-off "data" chunk, are never heard. A piece through the
+// codec fake is heard as the codec's output. Only play type 3 loops.
+// Where the stream stands is the simulation's own count of the bytes heard, never the stream's
+// state: a start from the top begins the sequence again (also for an ended stream, and for a start
+// in the other loop class once the end of the data was written); any other start goes on at the
+// byte after the last one heard, also when another stream has filled the ring meanwhile, and keeps
+// the play time. The play time counts the bytes heard while no loop restart has been passed (the
+// whole of one-shot play), up to the sound's length, and holds while the stream does not play.
 // Several streams may be played together (Group), on rings of their own or on one shared ring: a
-// start takes a shared ring from the stream that plays on it, and a stream that does not play
-// keeps its play time. A stream whose ring another stream filled meanwhile, when it is not
-// started afresh, plays its data from the start when it has played nothing (one heard up to a
-// restart of its piece repeated for ever has played, though its played bytes are 0), goes on
-// where it was heard when it has one piece and has not played it through once, and otherwise goes
-// on where its decoder stood, no further ahead than its ring reaches.
+// start takes a shared ring from the stream that plays on it.
+// The ring's size and every range the stream locks in it are whole sample blocks.
 // Used by the stream property test and by the stream fuzzer; the fakes must be installed and the
 // sound system started by the caller.
 #pragma once
@@ -27,27 +28,32 @@
 #include "sound_test_files.h"
 
 struct SimPiece {
-    Bytes Data;           // whole sample blocks: what is heard
+    Bytes Data;           // whole sample blocks: what is heard (codec: the coded bytes, one a sample and channel)
     Bytes Tail;           // fewer bytes than a block behind them, in the "data" chunk
     uint32_t Cut = 0;     // bytes the "data" chunk declares beyond the end of the file
     int RepeatCount = 0;  // -1: the piece continues at LoopStart for ever
     int LoopStart = 0;    // sample
+    bool Codec = false;   // coded for the codec fake (8-bit samples it widens to 16 bits)
 };
 
 struct SimFormat {
     int Rate = 8000;
     int Channels = 1;
     int Bits = 16;
+    int Avg = 0;  // the header's bytes per second; 0: Rate x the block
 };
 
 // The RIFF WAVE image of a piece.
 Bytes SimPieceImage(const SimFormat& format, const SimPiece& piece);
+// What the codec fake makes of coded bytes: each a 16-bit sample.
+Bytes SimCodecOutput(const Bytes& coded);
 
 class StreamSim {
 public:
     // Makes the stream as the loaders do (a record, the pieces added from WAVE images, primed),
     // on the ring of `ringSource` (a sound handle, or -1); `shared` is whether that ring must be
-    // accepted.
+    // accepted. With ViaLoader set, a stream of one piece without repeat or loop start is made by
+    // LoadSoundImage itself.
     bool Load(const SimFormat& format, const std::vector<SimPiece>& pieces, int ringSource = -1, bool shared = false);
     void Delete();
     // StartSound; play type 0 waits in the pump, where each pass runs PumpPass (by default a Pass
@@ -57,6 +63,9 @@ public:
     // Moves the cursor by `step` bytes when the ring plays this stream, then runs one pump pass and
     // checks. A stream of a Group passes with the others (PassStreams).
     void Pass(uint32_t step);
+    // Moves the cursor by `step` bytes (at most an eighth of a second, and half a second in all
+    // between two pump passes) without a pump pass, and asks the play time.
+    void Peek(uint32_t step);
 
     bool Loaded() const { return Handle != -1; }
     bool Playing() const;  // the ring plays
@@ -64,6 +73,7 @@ public:
     bool Looping() const { return loop_; }
     uint64_t Travel() const { return travel_; }
     uint64_t End() const { return end_; }  // UINT64_MAX for a sequence without end
+    uint32_t PeekRoom() const;             // bytes a Peek may still move before the next pump pass
     FakeSoundBuffer* RingBuffer() const;
 
     int Handle = -1;
@@ -71,6 +81,7 @@ public:
     uint32_t Avg = 0, Block = 0, Ring = 0, Eighth = 0;
     uint32_t WaitStep = 0;
     int WaitLimit = 100000;
+    bool ViaLoader = false;
     std::function<void()> PumpPass;       // what a waiting start runs on each pump pass; none: Pass(WaitStep)
     std::vector<StreamSim*>* Group = nullptr;  // the streams played together, this one included
     int Pumps = 0;      // pump passes so far
@@ -81,27 +92,22 @@ private:
     int ExpectedAt(uint64_t i) const;  // the byte at i of the sequence; -1 past its end
     void Fail(const std::string& what);
     void NewSession(bool loop);
-    void MakeSequence();
-    bool RingLost() const;  // primed, but the ring holds another stream's data
-    bool ResumesWherePlayed() const;
-    // The index of byte `offset` of piece `piece` in its play `play` (0: the first), the first at
-    // or after `from`; UINT64_MAX when the sequence has none.
-    uint64_t IndexOf(int piece, int play, uint64_t offset, uint64_t from) const;
-    void PlaceResume();
-    void Hear(uint32_t step);
+    void Hear(uint32_t step, bool paced);
     void Check();
+    void CheckPlayTime(const char* when);
+    void CheckRing();
     void Stop();  // no longer plays: its play time holds from now on
 
-    std::vector<SimPiece> pieces_;
-    std::vector<size_t> firstFrom_;  // where each piece's first pass begins
+    std::vector<SimPiece> pieces_;  // Data as heard
     Bytes oneShot_;             // the sequence up to the first piece repeated for ever
     Bytes round_;               // every piece from its start: what a loop plays after its first round
     uint64_t endlessFrom_ = 0;  // loop part of that piece, when there is one
     const SimPiece* endless_ = nullptr;
     uint64_t end_ = 0;
     uint64_t travel_ = 0;
-    int64_t counted_ = 0;  // what the played bytes count beyond the travel
+    uint64_t peeked_ = 0;  // bytes moved by Peek since the last pump pass
     bool loop_ = false, playing_ = false, ended_ = false;
+    int lastType_ = 0;  // the play type of the last start that took effect
     int silence_ = 0;
     int durationMs_ = 0;
     int heldMs_ = 0;  // the play time while the stream does not play
