@@ -92,7 +92,7 @@ void PassAll(Streams& all, const Step& step) {
 }
 
 bool SameFormat(const SimFormat& a, const SimFormat& b) {
-    return a.Rate == b.Rate && a.Channels == b.Channels && a.Bits == b.Bits && a.Avg == b.Avg;
+    return a.Rate == b.Rate && a.Channels == b.Channels && a.Bits == b.Bits && a.AvgBytes == b.AvgBytes;
 }
 
 bool LoadStream(FuzzedDataProvider& in, Streams& all, int slot) {
@@ -103,7 +103,7 @@ bool LoadStream(FuzzedDataProvider& in, Streams& all, int slot) {
     if (in.ConsumeIntegralInRange<int>(0, kRate44100Odds - 1) == kRate44100Odds - 1) f.Rate = 44100;
     f.Channels = in.ConsumeIntegralInRange<int>(1, 2);
     f.Bits = kBits[in.ConsumeIntegralInRange<int>(0, 3)];
-    f.Avg = f.Rate * f.Channels * f.Bits / 8 + in.ConsumeIntegralInRange<int>(-kSkewMax, kSkewMax);
+    f.AvgBytes = static_cast<uint32_t>(f.Rate * f.Channels * f.Bits / 8 + in.ConsumeIntegralInRange<int>(-kSkewMax, kSkewMax));
     const bool viaLoader = in.ConsumeIntegralInRange<int>(0, 1) == 1;
     int ringSource = -1;
     bool shared = false;
@@ -114,9 +114,9 @@ bool LoadStream(FuzzedDataProvider& in, Streams& all, int slot) {
         shared = GetSoundData(ringSource)->RingSource == -1 && SameFormat(f, owner.Format);
     }
     uint64_t noise = 0x9E3779B97F4A7C15u ^ in.ConsumeIntegral<uint32_t>();
-    const size_t block = static_cast<size_t>(f.Channels * f.Bits / 8), ring = 6 * static_cast<size_t>(f.Avg) / block * block;
+    const size_t block = static_cast<size_t>(f.Channels * f.Bits / 8), ring = 6 * static_cast<size_t>(f.AvgBytes) / block * block;
     // The codec's output is 16-bit PCM of a whole-block rate: only such a stream takes its pieces.
-    const bool codecFits = f.Bits == 16 && f.Avg == f.Rate * static_cast<int>(block);
+    const bool codecFits = f.Bits == 16 && f.AvgBytes == static_cast<uint32_t>(f.Rate) * block;
     std::vector<SimPiece> pieces(static_cast<size_t>(in.ConsumeIntegralInRange<int>(1, 3)));
     for (SimPiece& p : pieces) {
         size_t n = 0, tail = 0;
@@ -162,8 +162,8 @@ bool LoadStream(FuzzedDataProvider& in, Streams& all, int slot) {
                          p.Codec ? " coded" : "", tail, p.Cut, p.RepeatCount, p.LoopStart);
     }
     if (g_trace)
-        std::fprintf(stderr, "load slot %d: %d Hz, %d channels, %d bits, %d bytes a second, ring source %d (%s)%s\n",
-                     slot, f.Rate, f.Channels, f.Bits, f.Avg, source, shared ? "shared" : "own ring",
+        std::fprintf(stderr, "load slot %d: %d Hz, %d channels, %d bits, %u bytes a second, ring source %d (%s)%s\n",
+                     slot, f.Rate, f.Channels, f.Bits, f.AvgBytes, source, shared ? "shared" : "own ring",
                      viaLoader ? ", loader" : "");
     StreamSim& sim = all.Sims[static_cast<size_t>(slot)];
     sim.Group = &all.Group;

@@ -40,7 +40,8 @@ Bytes SimPieceImage(const SimFormat& format, const SimPiece& piece) {
     const Bytes fmt = piece.Codec ? FormatBody(kFakeCodecTag, format.Channels, format.Rate, format.Rate * format.Channels,
                                                format.Channels, 8, 18)
                                   : FormatBody(1, format.Channels, format.Rate,
-                                               format.Avg != 0 ? format.Avg : format.Rate * block, block, format.Bits);
+                                               format.AvgBytes != 0 ? static_cast<int>(format.AvgBytes) : format.Rate * block, block,
+                                               format.Bits);
     Bytes image = RiffImage({{"fmt ", fmt}, {"data", data}});
     if (piece.Cut > 0) {
         // The file ends inside the chunk: no pad byte, and a size beyond the end.
@@ -55,7 +56,7 @@ Bytes SimPieceImage(const SimFormat& format, const SimPiece& piece) {
 bool StreamSim::Load(const SimFormat& format, const std::vector<SimPiece>& pieces, int ringSource, bool shared) {
     Format = format;
     Block = static_cast<uint32_t>(format.Channels * format.Bits / 8);
-    Avg = format.Avg != 0 ? static_cast<uint32_t>(format.Avg) : static_cast<uint32_t>(format.Rate) * Block;
+    Avg = format.AvgBytes != 0 ? format.AvgBytes : static_cast<uint32_t>(format.Rate) * Block;
     Eighth = Avg / 8 / Block * Block;
     silence_ = format.Bits == 8 ? 128 : 0;
     pieces_ = pieces;

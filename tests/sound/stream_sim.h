@@ -40,7 +40,7 @@ struct SimFormat {
     int Rate = 8000;
     int Channels = 1;
     int Bits = 16;
-    int Avg = 0;  // the header's bytes per second; 0: Rate x the block
+    uint32_t AvgBytes = 0;  // the header's byte rate; 0: Rate whole blocks a second
 };
 
 // The RIFF WAVE image of a piece.
