@@ -83,9 +83,13 @@ int ReadSoundDecoder(SoundDecoder* d, void* buffer, int bytes) {
 }
 
 int SeekSoundDecoder(SoundDecoder* d, int sample) {
-    const int64_t target = static_cast<int64_t>(sample) * d->OutFormat.nBlockAlign;
-    const int64_t move = target - d->PcmPos;
+    const int64_t move = static_cast<int64_t>(sample) * d->OutFormat.nBlockAlign - d->PcmPos;
     if (move > -16 && move < 16) return 0;
+    return SeekSoundDecoderExactly(d, sample);
+}
+
+int SeekSoundDecoderExactly(SoundDecoder* d, int sample) {
+    const int64_t target = static_cast<int64_t>(sample) * d->OutFormat.nBlockAlign;
     if (target < 0 || target > INT_MAX) return -1;
     int result;
     switch (d->Method) {

@@ -65,6 +65,9 @@ int OpenSoundDecoderWith(const DataStream* stream, SoundDecoder* decoder, SoundD
 int CloseSoundDecoder(SoundDecoder* decoder);
 int ReadSoundDecoder(SoundDecoder* decoder, void* buffer, int bytes);
 int SeekSoundDecoder(SoundDecoder* decoder, int sample);
+// A seek that always lands on the sample, however short the move (clears AtEnd too): for a caller
+// that must hear the data again from a given byte, as a piece that starts again does.
+int SeekSoundDecoderExactly(SoundDecoder* decoder, int sample);
 int GetSoundDecoderFormat(const SoundDecoder* decoder, WAVEFORMATEX* out);
 // PCM bytes of the whole sound as the method reckons them; -1 when it cannot tell.
 int GetSoundDecoderPcmSize(SoundDecoder* decoder);

@@ -199,6 +199,8 @@ int DeleteAllSounds() {
     return 0;
 }
 
+bool SoundPlayTypeLoops(int playType) { return playType == SOUND_PLAY_LOOP; }
+
 int StartSound(int handle, int playType, int fromTop) {
     SoundData* sound = GetSoundData(handle);
     if (sound == nullptr) return -1;
@@ -216,7 +218,7 @@ int StartSound(int handle, int playType, int fromTop) {
         SoundBufferStop(next);
     }
     SoundBufferSetPosition(next, fromTop == 1 ? 0 : cursor);
-    SoundBufferPlay(next, playType == SOUND_PLAY_LOOP);
+    SoundBufferPlay(next, SoundPlayTypeLoops(playType));
     if (playType == SOUND_PLAY_NORMAL) {
         while (g_SoundDriver.PumpMessages() == 0 && IsSoundPlaying(handle) == 1) g_SoundDriver.Sleep(1);
     }

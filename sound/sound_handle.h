@@ -19,6 +19,7 @@ struct StreamSoundPiece {
     DataStream PieceStream;  // memory stream over PieceImage (sources 0 and 2)
     int LoopStart;           // sample where a -1 repeat continues
     SoundDecoder PieceDecoder;
+    int PassBytes;  // whole-block bytes a pass plays; -1 until a codec's piece has been read to its end
 };
 
 constexpr int kStreamPieceSlots = 4;
@@ -56,6 +57,10 @@ struct SoundData {
     uint32_t EndCursor;      // play cursor when the end was written, then as it was last seen short of it
     uint32_t RestartRingPos;
     int RingFiller;  // owner only: the stream whose data the ring holds; -1 none
+    // Where the listener is: the place in the data of the byte under the play cursor, moved on by
+    // the bytes the cursor passes. Starts, resumes and play times work from it. HeardPiece is
+    // PieceCount once the data has ended, and HeardPos then counts the silence heard after it.
+    int HeardPiece, HeardPlays, HeardPos;
     HandleListNode StreamNode;  // in the StreamSoundList while Kind is 1
 
     // Static sounds.
@@ -68,6 +73,9 @@ struct SoundData {
 // How a start call plays and returns: 0 waits for the end (pumping messages), 1 returns at once,
 // 3 loops; any other value plays once and returns at once.
 enum SoundPlayType { SOUND_PLAY_NORMAL = 0, SOUND_PLAY_BACK = 1, SOUND_PLAY_LOOP = 3 };
+
+// Whether a play type repeats the sound until it is stopped: only SOUND_PLAY_LOOP does.
+bool SoundPlayTypeLoops(int playType);
 
 // The record of a valid sound handle while sound runs; null otherwise.
 SoundData* GetSoundData(int handle);

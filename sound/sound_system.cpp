@@ -184,7 +184,7 @@ int CreateSoundBuffers(const WAVEFORMATEX* format, int bytes, int kind, int coun
         }
         sound->BufferCount = made;
     } else {
-        if (SoundBufferCreate(&sound->Buffers[0], kStreamBufferFlags, format->nAvgBytesPerSec * 6, format) != 0)
+        if (SoundBufferCreate(&sound->Buffers[0], kStreamBufferFlags, static_cast<DWORD>(StreamRingBytes(format)), format) != 0)
             return AddLogText("ストリーム風サウンドバッファの作成に失敗しました\n");
         sound->BufferCount = 1;
     }
@@ -221,6 +221,10 @@ int AlignToFormatBlock(int bytes, const WAVEFORMATEX* format) {
 }
 
 int AlignToSoundBlock(int bytes, const SoundData* sound) { return AlignToFormatBlock(bytes, &sound->Format); }
+
+int StreamRingBytes(const WAVEFORMATEX* format) {
+    return AlignToFormatBlock(static_cast<int>(format->nAvgBytesPerSec) * 6, format);
+}
 
 // The wrapper.
 

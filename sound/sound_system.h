@@ -61,6 +61,8 @@ int CreateSoundBuffers(const WAVEFORMATEX* format, int bytes, int kind, int coun
 int GetStreamSoundBuffer(int handle, SoundData* sound, SoundBuffer** out, char force);
 int AlignToSoundBlock(int bytes, const SoundData* sound);
 int AlignToFormatBlock(int bytes, const WAVEFORMATEX* format);
+// The bytes of a stream's ring: six seconds, in whole sample blocks (a byte rate need not be one).
+int StreamRingBytes(const WAVEFORMATEX* format);
 
 // The wrapper operations: -1 on an empty wrapper (create and duplicate: on a full one). Results of
 // play, stop, frequency, pan, volume and positions are not looked at.

@@ -3,6 +3,8 @@
 // are read from. Works on the stream fields of SoundData and on g_SoundSystem's StreamSoundList.
 #include "sound/stream_sound.h"
 
+#include <climits>
+
 #include "base/log.h"
 #include "base/memory.h"
 #include "base/strutil.h"
@@ -105,7 +107,7 @@ static void CountTotalSamples(SoundData* sound) {
 
 // The first piece fixes the format and gives the stream a ring: a usable ring source's, else its own.
 static int SetUpRing(SoundData* sound, int handle, int ringSource) {
-    const int ringBytes = static_cast<int>(sound->Format.nAvgBytesPerSec) * 6;
+    const int ringBytes = StreamRingBytes(&sound->Format);
     SoundData* source = ringSource != -1 ? GetSoundData(ringSource) : nullptr;
     const bool shared = source != nullptr && source != sound && source->Kind == SOUND_KIND_STREAM &&
                         source->RingSource == -1 && MemCompare(&source->Format, &sound->Format, kWaveFormatBytes) == 0;
@@ -187,6 +189,7 @@ int AddSreamSound(DataStream* stream, int repeatCount, int handle, int source, i
         return -1;
     }
     p->RepeatCount = static_cast<int8_t>(repeatCount);
+    p->PassBytes = p->PieceDecoder.Method == SOUND_DECODER_ACM ? -1 : AlignToFormatBlock(PiecePcmBytes(&p->PieceDecoder), &format);
     ++sound->PieceCount;
     CountTotalSamples(sound);
     return 0;
@@ -243,54 +246,95 @@ static bool HoldsOwnData(int handle, SoundData* sound) {
     return sound->Primed == 1 && owner != nullptr && owner->RingFiller == handle;
 }
 
-// The whole-block bytes of a piece: what it plays of its data.
-static int PieceBlockBytes(StreamSoundPiece* p) {
-    return AlignToFormatBlock(PiecePcmBytes(&p->PieceDecoder), &p->PieceDecoder.OutFormat);
+
+// A piece that starts again, or a stream that goes on from a byte, must hear the data from exactly
+// there: the decoder's tolerance for short seeks would leave it a few bytes on.
+static void SeekPieceTo(SoundData* sound, int piece, int byte) {
+    SeekSoundDecoderExactly(&sound->Pieces[piece].PieceDecoder, byte / sound->Format.nBlockAlign);
 }
 
-// The decode position as PlayedBytes counts: the data bytes before it from the start of the data
-// (or of a loop round), or from the loop start once a piece repeated for ever has gone round.
-static uint32_t DecodedBytes(SoundData* sound) {
-    StreamSoundPiece& cur = sound->Pieces[sound->CurPiece];
-    if (cur.RepeatCount == -1 && sound->PiecePlays > 0) return static_cast<uint32_t>(sound->PiecePos);
-    uint32_t bytes = 0;
-    for (int i = 0; i < sound->CurPiece; ++i)
-        bytes += static_cast<uint32_t>(PieceBlockBytes(&sound->Pieces[i])) *
-                 static_cast<uint32_t>(sound->Pieces[i].RepeatCount + 1);
-    return bytes + static_cast<uint32_t>(sound->PiecePlays) * static_cast<uint32_t>(PieceBlockBytes(&cur)) +
-           static_cast<uint32_t>(sound->PiecePos);
+// A pass over every piece without one byte of PCM: more ends of pieces in a row than the pieces
+// have plays. Looping play would go round such data for ever.
+static int EmptyAdvanceLimit(const SoundData* sound) {
+    int plays = 1;
+    for (int i = 0; i < sound->PieceCount; ++i)
+        plays += sound->Pieces[i].RepeatCount < 0 ? 1 : sound->Pieces[i].RepeatCount + 1;
+    return plays;
 }
 
-// The decode position ran ahead of the cursor by the lead that the other stream overwrote, and a
-// restart written in that lead lies at a ring offset that no longer holds it. A stream that has
-// played nothing goes back to the start of its data (the first fill it would have played is gone);
-// a single piece in its first play goes back to the position played, as the play it is in;
-// otherwise the stream goes on from the decode position, and counts the lead it skips as played,
-// so that its play time and a later resume start from where it is.
-static void ResumeAfterLostRing(SoundData* sound) {
-    // A count of 0 is also where a piece repeated for ever stands when the cursor is right on a
-    // restart it has passed. A stream that played nothing has its cursor where the prime put it,
-    // at 0, and still waits for the restarts its first fill wrote.
-    const StreamSoundPiece* cur = sound->CurPiece < sound->PieceCount ? &sound->Pieces[sound->CurPiece] : nullptr;
-    const bool atLoopStart = cur != nullptr && cur->RepeatCount == -1 && sound->PiecePlays > 0 &&
-                             (sound->RestartPending == 0 || sound->LastCursor != 0);
-    sound->RestartPending = 0;
-    if (sound->PlayedBytes == 0 && !atLoopStart) {
-        sound->CurPiece = 0;
-        sound->PiecePlays = 0;
-        sound->PiecePos = 0;
-        return;
+// Where the data goes on at the end of a piece's data, as the refill writes it and as the
+// listener hears it: the piece again (a repeat, or its loop start for a piece repeated for ever),
+// the next piece, the first piece again in looping play, or the end.
+enum PieceEndStep { STEP_REPEAT, STEP_NEXT_PIECE, STEP_PIECE_LOOP, STEP_DATA_LOOP, STEP_END };
+
+static PieceEndStep StepPastPieceEnd(const SoundData* sound, int* piece, int* plays, int* pos) {
+    ++*plays;
+    if (*piece < sound->PieceCount) {
+        const StreamSoundPiece& p = sound->Pieces[*piece];
+        if (p.RepeatCount == -1) {
+            *pos = p.LoopStart * sound->Format.nBlockAlign;
+            return STEP_PIECE_LOOP;
+        }
+        if (p.RepeatCount >= *plays) {
+            *pos = 0;
+            return STEP_REPEAT;
+        }
+        ++*piece;
+        *plays = 0;
+        *pos = 0;
+        if (*piece < sound->PieceCount) return STEP_NEXT_PIECE;
     }
-    if (sound->PieceCount == 1 && sound->CurPiece == 0) {
-        const int size = PieceBlockBytes(&sound->Pieces[0]);
-        const int played = AlignToSoundBlock(static_cast<int>(sound->PlayedBytes), sound);
-        if (sound->PlayedBytes < 0x7FFFFFFFu && played < size) {
-            sound->PiecePos = played;
-            sound->PiecePlays = 0;
+    *plays = 0;
+    *pos = 0;
+    if (SoundPlayTypeLoops(sound->PlayType)) {
+        *piece = 0;
+        return STEP_DATA_LOOP;
+    }
+    *piece = sound->PieceCount;
+    return STEP_END;
+}
+
+// Moves the listener on by the bytes the cursor passed; one that reaches the end of a piece's data
+// stands where the data goes on. Pieces that play nothing in a whole pass over the data leave it
+// where it is: only silence follows there.
+static void HearStreamBytes(SoundData* sound, uint32_t bytes) {
+    int emptyEnds = 0;
+    while (sound->HeardPiece < sound->PieceCount) {
+        const int size = sound->Pieces[sound->HeardPiece].PassBytes;
+        // A codec's piece whose end the refill has not met yet: the listener is still inside it.
+        if (size < 0) break;
+        const uint32_t left = size > sound->HeardPos ? static_cast<uint32_t>(size - sound->HeardPos) : 0;
+        if (bytes < left) {
+            sound->HeardPos += static_cast<int>(bytes);
             return;
         }
+        bytes -= left;
+        emptyEnds = left > 0 ? 0 : emptyEnds + 1;
+        if (emptyEnds > EmptyAdvanceLimit(sound)) return;
+        StepPastPieceEnd(sound, &sound->HeardPiece, &sound->HeardPlays, &sound->HeardPos);
     }
-    if (sound->CurPiece < sound->PieceCount) sound->PlayedBytes = DecodedBytes(sound);
+    const uint32_t room = static_cast<uint32_t>(INT_MAX - sound->HeardPos);
+    sound->HeardPos += static_cast<int>(bytes < room ? bytes : room);
+}
+
+// The played bytes of the listener's place: from the start of the data, or of the latest loop
+// round; for a piece repeated for ever that has gone round, its data position; after the end, the
+// data and the silence heard since.
+static uint32_t HeardBytes(const SoundData* sound) {
+    const int piece = sound->HeardPiece;
+    if (piece < sound->PieceCount && sound->Pieces[piece].RepeatCount == -1 && sound->HeardPlays > 0)
+        return static_cast<uint32_t>(sound->HeardPos);
+    uint32_t bytes = 0;
+    for (int i = 0; i < piece && i < sound->PieceCount; ++i) {
+        const StreamSoundPiece& p = sound->Pieces[i];
+        const uint32_t passes = p.RepeatCount > 0 ? static_cast<uint32_t>(p.RepeatCount) + 1 : 1;
+        bytes += static_cast<uint32_t>(p.PassBytes > 0 ? p.PassBytes : 0) * passes;
+    }
+    if (piece < sound->PieceCount) {
+        const int size = sound->Pieces[piece].PassBytes;
+        bytes += static_cast<uint32_t>(sound->HeardPlays) * static_cast<uint32_t>(size > 0 ? size : 0);
+    }
+    return bytes + static_cast<uint32_t>(sound->HeardPos);
 }
 
 int PrimeStreamSound(int handle) {
@@ -300,14 +344,25 @@ int PrimeStreamSound(int handle) {
     if (sound->Kind != SOUND_KIND_STREAM || IsStreamSoundPlaying(handle) == 1 ||
         GetStreamSoundBuffer(handle, sound, &ring, 0) != 0 || HoldsOwnData(handle, sound))
         return 0;
-    if (sound->Primed == 1) ResumeAfterLostRing(sound);
     SoundBufferSetPosition(ring, 0);
     sound->WritePos = kRingUnwritten;
     sound->Boundary = -1;
     sound->LastCursor = 0;
     sound->Draining = 0;
-    if (sound->CurPiece < sound->PieceCount)
-        SeekSoundDecoder(&sound->Pieces[sound->CurPiece].PieceDecoder, sound->PiecePos / sound->Format.nBlockAlign);
+    // The ring is filled from where the listener is: the start of the data after a reset, or, for a
+    // stream whose ring another stream took, the byte it was last heard at (the lead it had written
+    // was never heard). Restarts written in a lost lead are gone with it.
+    sound->RestartPending = 0;
+    if (sound->HeardPiece < sound->PieceCount) {
+        sound->CurPiece = sound->HeardPiece;
+        sound->PiecePlays = sound->HeardPlays;
+        sound->PiecePos = sound->HeardPos;
+        SeekPieceTo(sound, sound->CurPiece, sound->PiecePos);
+    } else {
+        sound->CurPiece = sound->PieceCount;
+        sound->PiecePlays = 0;
+        sound->PiecePos = 0;
+    }
     sound->Primed = 1;
     RingOwner(sound)->RingFiller = handle;
     RefillStreamSound(handle);
@@ -321,6 +376,22 @@ static void ResetStream(SoundData* sound) {
     sound->PlayedBytes = 0;
     sound->RestartPending = 0;
     sound->Primed = 0;
+    sound->HeardPiece = 0;
+    sound->HeardPlays = 0;
+    sound->HeardPos = 0;
+}
+
+// Whether a start goes back to the start of the data instead of on from where the listener is.
+static bool StartsFromTheTop(int handle, SoundData* sound, int playType, int fromTop) {
+    // The ring holds the end of the data as the other loop class writes it.
+    if (sound->EndReached == 1 && SoundPlayTypeLoops(playType) != SoundPlayTypeLoops(sound->PlayType)) return true;
+    const bool atTop = sound->HeardPiece == 0 && sound->HeardPlays == 0 && sound->HeardPos == 0;
+    if (fromTop == 1 && !atTop) return true;
+    // Heard to its end, the stream has nothing left to go on with. One halted while it drains
+    // still has the rest in its ring, unless another stream has filled the ring since.
+    const bool ended = sound->HeardPiece >= sound->PieceCount ||
+                       (sound->CurPiece >= sound->PieceCount && sound->Draining == 0);
+    return ended && (sound->Draining == 0 || !HoldsOwnData(handle, sound));
 }
 
 int StartStreamSound(int handle, int playType, int fromTop) {
@@ -330,23 +401,12 @@ int StartStreamSound(int handle, int playType, int fromTop) {
     if (GetStreamSoundBuffer(handle, sound, &ring, 1) != 0) return -1;
     if (fromTop == 0 && IsStreamSoundPlaying(handle) == 1) return 0;
     HaltStreamSound(handle);
-    if (sound->EndReached == 1 && ((playType ^ sound->PlayType) & 2) != 0) {
+    if (StartsFromTheTop(handle, sound, playType, fromTop)) {
         sound->EndReached = 0;
         ResetStream(sound);
     }
     // Without a reset the ring still holds what was written, the end of the data too where it was
     // reached, so the flag stays for a later start in the other loop class.
-    if (fromTop == 1 && sound->PlayedBytes != 0) {
-        sound->EndReached = 0;
-        ResetStream(sound);
-    }
-    // An ended stream has no data left to resume from: it plays again from the start. One halted
-    // while it drains still has the rest of its data in the ring, unless another stream has filled
-    // the ring since, and resumes like any other.
-    if (sound->CurPiece >= sound->PieceCount && (sound->Draining == 0 || !HoldsOwnData(handle, sound))) {
-        sound->EndReached = 0;
-        ResetStream(sound);
-    }
     sound->PlayType = playType;
     PrimeStreamSound(handle);
     SoundBufferPlay(ring, 1);
@@ -401,12 +461,9 @@ int UpdateStreamPlayedBytes(int handle, uint32_t cursor) {
     if (p == sound->LastCursor) return 0;
     const uint32_t last = sound->LastCursor, l = sound->RestartRingPos, r = static_cast<uint32_t>(sound->RingSize);
     const bool passedRestart = last < p ? (last < l && l <= p) : (l > last || l <= p);
-    if (sound->RestartPending == 1 && passedRestart) {
-        sound->PlayedBytes = static_cast<uint32_t>(sound->RestartBase) + ForwardDistance(l, p, r);
-        sound->RestartPending = 0;
-    } else {
-        sound->PlayedBytes += ForwardDistance(last, p, r);
-    }
+    if (sound->RestartPending == 1 && passedRestart) sound->RestartPending = 0;
+    HearStreamBytes(sound, ForwardDistance(last, p, r));
+    sound->PlayedBytes = HeardBytes(sound);
     sound->LastCursor = p;
     return 0;
 }
@@ -489,51 +546,27 @@ uint32_t ReadStreamPieceData(RingLock* lock, SoundDecoder* decoder, uint32_t byt
     return total;
 }
 
-static void SeekPiece(SoundData* sound, int piece, int sample) {
-    SeekSoundDecoder(&sound->Pieces[piece].PieceDecoder, sample);
-}
-
 int AdvanceStreamPiece(SoundData* sound, RingLock* lock, uint32_t cursor) {
     const uint32_t ringSize = static_cast<uint32_t>(sound->RingSize);
-    ++sound->PiecePlays;
-    if (sound->CurPiece < sound->PieceCount) {
-        StreamSoundPiece& p = sound->Pieces[sound->CurPiece];
-        if (p.RepeatCount == -1) {
-            sound->PiecePos = sound->RestartBase = p.LoopStart * sound->Format.nBlockAlign;
-            sound->RestartPending = 1;
-            sound->RestartRingPos = LockNextWrite(lock, ringSize);
-            SeekPiece(sound, sound->CurPiece, sound->PiecePos / sound->Format.nBlockAlign);
-            return 0;
-        }
-        if (p.RepeatCount >= sound->PiecePlays) {
-            sound->PiecePos = 0;
-            SeekPiece(sound, sound->CurPiece, 0);
-            return 0;
-        }
-        sound->PiecePlays = 0;
-        ++sound->CurPiece;
-        if (sound->CurPiece < sound->PieceCount) {
-            sound->PiecePos = 0;
-            SeekPiece(sound, sound->CurPiece, 0);
-            return 0;
-        }
+    // A codec's piece is as long as what it delivered, known once it has been read to its end.
+    if (sound->CurPiece < sound->PieceCount && sound->Pieces[sound->CurPiece].PassBytes < 0)
+        sound->Pieces[sound->CurPiece].PassBytes = sound->PiecePos;
+    const PieceEndStep step = StepPastPieceEnd(sound, &sound->CurPiece, &sound->PiecePlays, &sound->PiecePos);
+    if (step == STEP_DATA_LOOP || step == STEP_END) sound->EndReached = 1;
+    if (step == STEP_END) {
+        sound->Draining = 1;
+        sound->EndRingPos = LockNextWrite(lock, ringSize);
+        sound->EndCursor = cursor;
+        FillStreamSilence(sound, lock, static_cast<uint32_t>(AlignToSoundBlock(sound->Format.nAvgBytesPerSec / 8, sound)));
+        return -1;
     }
-    sound->EndReached = 1;
-    if (sound->PlayType == SOUND_PLAY_LOOP) {
-        sound->CurPiece = 0;
-        sound->RestartBase = 0;
+    if (step == STEP_PIECE_LOOP || step == STEP_DATA_LOOP) {
+        sound->RestartBase = sound->PiecePos;
         sound->RestartPending = 1;
         sound->RestartRingPos = LockNextWrite(lock, ringSize);
-        sound->PiecePos = 0;
-        SeekPiece(sound, 0, 0);
-        return 0;
     }
-    sound->CurPiece = sound->PieceCount;
-    sound->Draining = 1;
-    sound->EndRingPos = LockNextWrite(lock, ringSize);
-    sound->EndCursor = cursor;
-    FillStreamSilence(sound, lock, static_cast<uint32_t>(AlignToSoundBlock(sound->Format.nAvgBytesPerSec / 8, sound)));
-    return -1;
+    SeekPieceTo(sound, sound->CurPiece, sound->PiecePos);
+    return 0;
 }
 
 static bool LockRing(SoundBuffer* ring, uint32_t at, uint32_t bytes, RingLock* lock) {
@@ -554,12 +587,17 @@ static void UnlockRing(SoundBuffer* ring, const RingLock* lock) {
     SoundBufferUnlock(ring, lock->First, lock->FirstBytes, lock->Second, lock->SecondBytes);
 }
 
+// The lead of the first fill, four seconds in whole sample blocks: every write position lies on a
+// block, so that the ring's wrap and each top-up keep the samples in place whatever the byte rate.
+static int FirstFillBytes(const SoundData* sound) {
+    return AlignToSoundBlock(static_cast<int>(4 * sound->Format.nAvgBytesPerSec), sound);
+}
+
 static void AdvanceWritePos(SoundData* sound, uint32_t bytes) {
-    const int avg = static_cast<int>(sound->Format.nAvgBytesPerSec);
     int w = sound->WritePos + static_cast<int>(bytes);
     if (w >= sound->RingSize) w -= sound->RingSize;
     sound->WritePos = w;
-    const int b = w - 4 * avg;
+    const int b = w - FirstFillBytes(sound);
     sound->Boundary = b < 0 ? b + sound->RingSize : b;
 }
 
@@ -575,15 +613,6 @@ static bool CursorPassedEnd(SoundData* sound, uint32_t p) {
         return true;
     sound->EndCursor = p;
     return false;
-}
-
-// A pass over every piece without one byte of PCM: more ends of pieces in a row than the pieces
-// have plays. Looping play would go round such data for ever.
-static int EmptyAdvanceLimit(const SoundData* sound) {
-    int plays = 1;
-    for (int i = 0; i < sound->PieceCount; ++i)
-        plays += sound->Pieces[i].RepeatCount < 0 ? 1 : sound->Pieces[i].RepeatCount + 1;
-    return plays;
 }
 
 // Reads the pieces into the lock until it is full or the data ends; data that yields nothing in a
@@ -643,7 +672,7 @@ int RefillStreamSound(int handle) {
     uint32_t bytes = 0, at = 0, cursor = 0;
     if (first) {
         // Also when the ring already plays (a first fill whose lock failed): the cursor stood at 0.
-        bytes = static_cast<uint32_t>(AlignToSoundBlock(static_cast<int>(4 * avg), sound));
+        bytes = static_cast<uint32_t>(FirstFillBytes(sound));
     } else if (!(status & kSoundStatusPlaying)) {
         return 0;
     } else {
@@ -660,7 +689,7 @@ int RefillStreamSound(int handle) {
     FillFromPieces(sound, &lock, bytes, cursor);
     UnlockRing(ring, &lock);
     if (first) {
-        sound->WritePos = static_cast<int>(4 * avg);
+        sound->WritePos = static_cast<int>(bytes);
         sound->Boundary = 0;
     } else {
         AdvanceWritePos(sound, bytes);

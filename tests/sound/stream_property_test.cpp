@@ -49,27 +49,31 @@ void DrawTail(Rng& rng, SimPiece& p, uint32_t block) {
     p.Cut = Draw(rng, 0, 3) == 0 ? Draw(rng, 1, 5) : 0;
 }
 
+// 8 to 32 bits, one or two channels; sometimes a header whose byte rate is not a whole number of
+// blocks.
 SimFormat DrawFormat(Rng& rng) {
     SimFormat f;
     f.Rate = Draw(rng, 0, 7) == 0 ? 44100 : static_cast<int>(Draw(rng, 500, 12000));
     f.Channels = static_cast<int>(Draw(rng, 1, 2));
-    f.Bits = Draw(rng, 0, 1) ? 16 : 8;
+    f.Bits = 8 * static_cast<int>(Draw(rng, 1, 4));
+    const uint32_t block = static_cast<uint32_t>(f.Channels * f.Bits / 8);
+    if (block > 1 && Draw(rng, 0, 3) == 0) f.AvgBytes = static_cast<uint32_t>(f.Rate) * block + Draw(rng, 1, block - 1);
     return f;
 }
 
-// Whole blocks; none, or at least 16 bytes (a decoder does not seek back over less, so shorter
-// data would not play again). Often within a few blocks of a multiple of the ring's size, where
-// the end of the data falls just before or after the ring's end.
+// Whole blocks: none, a few (pieces shorter than a decoder's seek tolerance), or often within a
+// few blocks of a multiple of the ring's size, where the end of the data falls just before or
+// after the ring's end.
 size_t DrawLength(Rng& rng, uint32_t ring, uint32_t block, uint32_t maxRings) {
     int64_t n;
-    switch (Draw(rng, 0, 5)) {
+    switch (Draw(rng, 0, 6)) {
         case 0: return 0;
-        case 1:
-        case 2: n = static_cast<int64_t>(Draw(rng, 1, maxRings)) * ring + static_cast<int64_t>(block) * (static_cast<int>(Draw(rng, 0, 6)) - 3); break;
+        case 1: return Draw(rng, 1, 20) / block * block;
+        case 2:
+        case 3: n = static_cast<int64_t>(Draw(rng, 1, maxRings)) * ring + static_cast<int64_t>(block) * (static_cast<int>(Draw(rng, 0, 6)) - 3); break;
         default: n = static_cast<int64_t>(Draw(rng, 0, maxRings * ring / 2 / block)) * block; break;
     }
-    const int64_t least = (16 + block - 1) / block * block;
-    return static_cast<size_t>(n < least ? least : n);
+    return static_cast<size_t>(n < 0 ? 0 : n);
 }
 
 // Steps in whole granules: mostly up to an eighth of a second, sometimes a stall of up to two and
@@ -97,6 +101,7 @@ TEST_F(StreamPropertyTest, OneShotStreamsPlayEachByteOnceAndStopAtTheFirstPassAf
         const SimFormat format = DrawFormat(rng);
         StreamSim sim;
         const uint32_t block = static_cast<uint32_t>(format.Channels * format.Bits / 8), ring = 6 * format.Rate * block;
+        const int oneShotTypes[] = {SOUND_PLAY_BACK, 2, 4, -1};
         std::vector<SimPiece> pieces(Draw(rng, 1, 3));
         for (SimPiece& p : pieces) {
             p.Data = Noise(rng, DrawLength(rng, ring, block, 2));
@@ -111,7 +116,7 @@ TEST_F(StreamPropertyTest, OneShotStreamsPlayEachByteOnceAndStopAtTheFirstPassAf
             sim.WaitStep = step.Granule * Draw(rng, (most + 3) / 4, most);
             sim.Start(SOUND_PLAY_NORMAL, 1);
         } else {
-            sim.Start(SOUND_PLAY_BACK, 1);
+            sim.Start(oneShotTypes[Draw(rng, 0, 3)], 1);
             while (!sim.Ended() && sim.Fault.empty() && sim.Travel() <= sim.End() + 2 * ring) sim.Pass(step(rng));
         }
         EXPECT_EQ(sim.Fault, "");
@@ -138,13 +143,13 @@ TEST_F(StreamPropertyTest, LoopingStreamsRepeatTheirDataWithoutAGap) {
         }
         if (endless) {
             SimPiece& p = pieces[Draw(rng, 0, static_cast<uint32_t>(pieces.size()) - 1)];
-            if (p.Data.size() < 16) p.Data = Noise(rng, (16 + block - 1) / block * block);
+            if (p.Data.empty()) p.Data = Noise(rng, block * Draw(rng, 1, 6));
             p.RepeatCount = -1;
-            p.LoopStart = static_cast<int>(Draw(rng, 0, static_cast<uint32_t>((p.Data.size() - 16) / block)));
+            p.LoopStart = static_cast<int>(Draw(rng, 0, static_cast<uint32_t>(p.Data.size() / block - 1)));
         }
         ASSERT_TRUE(sim.Load(format, pieces));
         Stepper step = MakeStepper(rng, sim);
-        sim.Start(endless && Draw(rng, 0, 1) ? SOUND_PLAY_BACK : SOUND_PLAY_LOOP, 1);
+        sim.Start(endless && Draw(rng, 0, 1) ? static_cast<int>(Draw(rng, 1, 2)) : SOUND_PLAY_LOOP, 1);
         size_t sequence = 0;
         for (const SimPiece& p : pieces) sequence += p.Data.size() * 2;
         const uint64_t until = 2 * sequence + 2 * ring;
@@ -211,6 +216,45 @@ TEST_F(StreamPropertyTest, LoopStartedFromTheTopAfterAnUnmovedOneShotStartLoops)
         EXPECT_EQ(sim.Fault, "");
         EXPECT_TRUE(sim.Playing());
         sim.Delete();
+    }
+}
+
+// Two streams on one ring take it from each other at drawn moments, in drawn play types, started
+// from the top or not, halted now and then: each goes on exactly where it was heard (several
+// pieces, repeats, loops, draining), and its play time says what was heard.
+TEST_F(StreamPropertyTest, StreamsWhoseRingWasTakenGoOnWhereTheyWereHeard) {
+    for (uint32_t seed = 1; seed <= 80; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Rng rng(3000 + seed);
+        const SimFormat format = DrawFormat(rng);
+        const uint32_t block = static_cast<uint32_t>(format.Channels * format.Bits / 8), ring = 6 * format.Rate * block;
+        StreamSim owner, sharer;
+        std::vector<StreamSim*> group = {&owner, &sharer};
+        owner.Group = sharer.Group = &group;
+        for (StreamSim* sim : group) {
+            std::vector<SimPiece> pieces(Draw(rng, 1, 3));
+            for (SimPiece& p : pieces) {
+                p.Data = Noise(rng, DrawLength(rng, ring, block, 1));
+                DrawTail(rng, p, block);
+                p.RepeatCount = Draw(rng, 0, 3) == 0 ? static_cast<int>(Draw(rng, 1, 2)) : 0;
+            }
+            if (Draw(rng, 0, 4) == 0 && !pieces.back().Data.empty()) pieces.back().RepeatCount = -1;
+            ASSERT_TRUE(sim == &owner ? sim->Load(format, pieces) : sim->Load(format, pieces, owner.Handle, true));
+        }
+        const Stepper step = MakeStepper(rng, owner);
+        for (int turn = 0; turn < 12 && owner.Fault.empty() && sharer.Fault.empty(); ++turn) {
+            StreamSim& sim = Draw(rng, 0, 1) ? owner : sharer;
+            const int types[] = {SOUND_PLAY_BACK, SOUND_PLAY_LOOP, 2};
+            if (Draw(rng, 0, 5) == 0)
+                sim.Halt();
+            else
+                sim.Start(types[Draw(rng, 0, 2)], Draw(rng, 0, 3) == 0 ? 1 : 0);
+            for (uint32_t passes = Draw(rng, 0, 40); passes > 0; --passes) sim.Pass(step(rng));
+        }
+        EXPECT_EQ(owner.Fault, "");
+        EXPECT_EQ(sharer.Fault, "");
+        sharer.Delete();
+        owner.Delete();
     }
 }
 

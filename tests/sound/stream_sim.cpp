@@ -153,8 +153,6 @@ void StreamSim::Stop() {
 
 void StreamSim::Start(int playType, int fromTop) {
     const SoundData* s = GetSoundData(Handle);
-    // The play time a start that goes on where the stream was heard keeps; -1: not known.
-    int keptMs = -1;
     if (!(playing_ && fromTop == 0)) {
         // From the top, after the end, or in the other loop class once the end of the data was
         // written (the ring holds the end or the restart of the old class): the sequence begins
@@ -165,11 +163,9 @@ void StreamSim::Start(int playType, int fromTop) {
         const bool reset = fromTop == 1 || ended_ || (s->EndReached == 1 && otherClass);
         if (reset) {
             NewSession(loop);
-            keptMs = 0;
         } else {
             loop_ = loop;
             end_ = loop_ || endless_ != nullptr ? UINT64_MAX : oneShot_.size();
-            keptMs = playing_ ? GetSoundPlayTime(Handle) : heldMs_;
         }
         lastType_ = playType;
         playing_ = true;
@@ -180,19 +176,11 @@ void StreamSim::Start(int playType, int fromTop) {
         for (StreamSim* other : *Group)
             if (other != this && other->playing_ && other->RingBuffer() == RingBuffer()) halted.push_back(other);
     int waits = 0;
-    const auto startTime = [this, keptMs] {
-        if (keptMs < 0) return;
-        const int ms = GetSoundPlayTime(Handle);
-        if (ms != keptMs)
-            Fail(Describe("the play time is " + std::to_string(ms) + " ms after a start, expected " +
-                              std::to_string(keptMs) + " ms",
-                          travel_, end_));
-    };
     if (playType == SOUND_PLAY_NORMAL) {
-        g_FakeSound.onPump = [this, &waits, &halted, &startTime] {
+        g_FakeSound.onPump = [this, &waits, &halted] {
             for (StreamSim* other : halted) other->Stop();
             halted.clear();
-            if (waits == 0) startTime();
+            if (waits == 0) CheckPlayTime("after a start");
             if (PumpPass)
                 PumpPass();
             else
@@ -204,7 +192,7 @@ void StreamSim::Start(int playType, int fromTop) {
     g_FakeSound.onPump = nullptr;
     g_FakeSound.pumpResult = 0;
     for (StreamSim* other : halted) other->Stop();
-    if (playType != SOUND_PLAY_NORMAL) startTime();
+    if (playType != SOUND_PLAY_NORMAL) CheckPlayTime("after a start");
     CheckRing();
     if (playing_ && !ended_ && !Playing()) Fail(Describe("the ring does not play after a start", travel_, end_));
 }
@@ -225,7 +213,7 @@ void StreamSim::Peek(uint32_t step) {
     peeked_ += step;
     // Nothing has topped up the silence after the end meanwhile: past it the ring holds old bytes.
     Hear(step, false);
-    if (playing_ && ((!loop_ && endless_ == nullptr) || travel_ < oneShot_.size())) CheckPlayTime("between pump passes");
+    CheckPlayTime("between pump passes");
 }
 
 void StreamSim::Hear(uint32_t step, bool paced) {
@@ -248,10 +236,21 @@ void StreamSim::Hear(uint32_t step, bool paced) {
     travel_ += step;
 }
 
-// While no loop restart has been passed (all of one-shot play), the play time counts the bytes
-// heard, up to the sound's length.
+// The data bytes before the place heard: from the start of the data, or of the latest loop round;
+// in a piece repeated for ever that has gone round, its data position; after the end, the data
+// and the silence heard since.
+uint64_t StreamSim::PlayedBytes() const {
+    if (endless_ != nullptr && travel_ >= oneShot_.size()) {
+        if (endlessFrom_ >= endless_->Data.size()) return endlessFrom_;
+        return endlessFrom_ + (travel_ - oneShot_.size()) % (endless_->Data.size() - endlessFrom_);
+    }
+    if (loop_ && !round_.empty()) return travel_ % round_.size();
+    return travel_;
+}
+
+// The play time says what was heard, up to the sound's length.
 void StreamSim::CheckPlayTime(const char* when) {
-    const int passed = Milliseconds(travel_, Avg);
+    const int passed = Milliseconds(static_cast<uint32_t>(PlayedBytes()), Avg);
     const int want = passed < durationMs_ ? passed : durationMs_;
     const int ms = GetSoundPlayTime(Handle);
     if (ms != want)
@@ -283,8 +282,7 @@ void StreamSim::Check() {
     } else if (travel_ < end_ && !ring->Playing) {
         Fail(Describe("the stream stopped before its end", travel_, end_));
     }
-    if ((!loop_ && endless_ == nullptr) || travel_ < oneShot_.size())
-        CheckPlayTime(ring->Playing ? "while playing" : "at the end");
+    CheckPlayTime(ring->Playing ? "while playing" : "at the end");
     // The pass topped the ring up: the lead is three seconds or more again.
     peeked_ = 0;
     if (!ring->Playing) {

@@ -10,8 +10,9 @@
 // state: a start from the top begins the sequence again (also for an ended stream, and for a start
 // in the other loop class once the end of the data was written); any other start goes on at the
 // byte after the last one heard, also when another stream has filled the ring meanwhile, and keeps
-// the play time. The play time counts the bytes heard while no loop restart has been passed (the
-// whole of one-shot play), up to the sound's length, and holds while the stream does not play.
+// the play time. The play time says what was heard (the data bytes before that place, from the
+// start of the data or of the latest loop round, and the silence after the end), up to the sound's
+// length, and holds while the stream does not play.
 // Several streams may be played together (Group), on rings of their own or on one shared ring: a
 // start takes a shared ring from the stream that plays on it.
 // The ring's size and every range the stream locks in it are whole sample blocks.
@@ -94,6 +95,7 @@ private:
     void NewSession(bool loop);
     void Hear(uint32_t step, bool paced);
     void Check();
+    uint64_t PlayedBytes() const;  // what the play time counts of the bytes heard
     void CheckPlayTime(const char* when);
     void CheckRing();
     void Stop();  // no longer plays: its play time holds from now on

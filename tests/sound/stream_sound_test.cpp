@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "file/file_access.h"
@@ -492,8 +493,9 @@ TEST_F(StreamSoundTest, AStreamHaltedRightOnALoopRestartResumesInItsLoop) {
 }
 
 // Two pieces of 3 s: 1 s in, the decoders have read to 5 s when a sharer takes the ring. Resumed,
-// the stream goes on from 5 s (the lead it had written is gone) and reports that as its play time.
-TEST_F(StreamSoundTest, AStreamResumedAheadOfWhereItWasHeardReportsWhereItIs) {
+// the stream goes on from 1 s, where it was heard (the lead it had written never was), reports
+// that as its play time, and plays the rest of its data up to its end.
+TEST_F(StreamSoundTest, AStreamOfSeveralPiecesResumesWhereItWasHeard) {
     const Bytes a = Numbered(3), b = Numbered(3, 30000), c = Numbered(8, 60000);
     const int owner = LoadPieces({&a, &b});
     const int sharer = Load(Wave(c), owner);
@@ -503,19 +505,25 @@ TEST_F(StreamSoundTest, AStreamResumedAheadOfWhereItWasHeardReportsWhereItIs) {
     PlayOnRing(sharer, 4000);
 
     ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
-    EXPECT_EQ(RingBytes(owner, 0, kAvg), Slice(b, 2 * kAvg, kAvg));
-    EXPECT_EQ(GetStreamSoundPlayTime(owner), 5000);
-    MoveCursor(owner, 8000);
-    EXPECT_EQ(GetStreamSoundPlayTime(owner), 5500);
+    EXPECT_EQ(GetStreamSoundPlayTime(owner), 1000);
+    Bytes rest = Slice(a, kAvg, 2 * kAvg);
+    rest.insert(rest.end(), b.begin(), b.end());
+    const Bytes heard = Play(owner, rest.size(), 2000, [&](uint64_t covered) {
+        if (covered == 8000) EXPECT_EQ(GetStreamSoundPlayTime(owner), 1500);
+    });
+    EXPECT_EQ(heard, rest);
+    MoveCursor(owner, Ring(owner)->Position + 4000);
+    EXPECT_EQ(IsStreamSoundPlaying(owner), 0);
+    EXPECT_EQ(GetStreamSoundPlayTime(owner), 6000);
     EXPECT_EQ(DeleteSound(sharer), 0);
     EXPECT_EQ(DeleteSound(owner), 0);
 }
 
 // A piece of 4 s played three times (repeat count 2) in a loop: a round of 12 s. At 8.5 s the
-// restart for the next round is written at ring offset 0, and a sharer takes the ring. Resumed
-// from its decoder's place in the next round, the stream must not take the cursor passing ring
-// offset 0 for that restart: its played bytes go on from where it resumed.
-TEST_F(StreamSoundTest, ARestartWrittenInTheLostLeadIsNotCountedAfterAResume) {
+// restart for the next round is written at ring offset 0, and a sharer takes the ring. Resumed,
+// the stream goes on at 8.5 s, in the third play, and its played bytes count on from there and
+// back from the start of the next round once the cursor has passed into it.
+TEST_F(StreamSoundTest, ALoopResumedAfterItsRingWasTakenGoesOnWhereItWasHeard) {
     const Bytes a = Numbered(4), c = Numbered(8, 60000);
     const int owner = LoadPieces({&a}, 2);
     const int sharer = Load(Wave(c), owner);
@@ -526,16 +534,18 @@ TEST_F(StreamSoundTest, ARestartWrittenInTheLostLeadIsNotCountedAfterAResume) {
     PlayOnRing(sharer, 4000);
 
     ASSERT_EQ(StartSound(owner, SOUND_PLAY_LOOP, 0), 0);
-    const uint32_t from = GetSoundData(owner)->PlayedBytes;
-    ASSERT_LT(from, 4 * kAvg);
+    const uint32_t from = 17 * kAvg / 2;
+    EXPECT_EQ(GetSoundData(owner)->PlayedBytes, from);
     const Bytes heard = Play(owner, 13 * kAvg / 2, 2000, [](uint64_t) {});
     for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], a[(from + i) % a.size()]) << i;
-    EXPECT_EQ(GetSoundData(owner)->PlayedBytes, from + 13 * kAvg / 2);
+    EXPECT_EQ(GetSoundData(owner)->PlayedBytes, from + 13 * kAvg / 2 - 12 * kAvg);
     EXPECT_EQ(DeleteSound(sharer), 0);
     EXPECT_EQ(DeleteSound(owner), 0);
 }
 
-TEST_F(StreamSoundTest, AStreamThatLostItsRingWhileDrainingPlaysAgainFromItsStart) {
+// A 2 s stream heard for half a second, its end already in the ring, loses the ring while it
+// drains. Resumed, it plays the rest of its data from where it was heard, then stops.
+TEST_F(StreamSoundTest, AStreamThatLostItsRingWhileDrainingResumesWhereItWasHeard) {
     const Bytes a = Numbered(2), b = Numbered(8, 30000);
     const int owner = Load(Wave(a));  // its end lies in the first fill
     const int sharer = Load(Wave(b), owner);
@@ -546,7 +556,11 @@ TEST_F(StreamSoundTest, AStreamThatLostItsRingWhileDrainingPlaysAgainFromItsStar
     MoveCursor(sharer, 4000);
     ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
     EXPECT_EQ(IsStreamSoundPlaying(owner), 1);
-    EXPECT_EQ(RingBytes(owner, 0, 2 * kAvg), a);
+    EXPECT_EQ(GetStreamSoundPlayTime(owner), 500);
+    EXPECT_EQ(Play(owner, a.size() - 8000, 2000, [](uint64_t) {}), Slice(a, 8000, a.size() - 8000));
+    MoveCursor(owner, Ring(owner)->Position + 2000);
+    EXPECT_EQ(IsStreamSoundPlaying(owner), 0);
+    EXPECT_EQ(GetStreamSoundPlayTime(owner), 2000);
 }
 
 TEST_F(StreamSoundTest, ARingOwnerDeletedBeforeItsSharersWaitsForTheLastOfThem) {
@@ -621,6 +635,97 @@ TEST_F(StreamSoundTest, RefusedPiecesLeaveTheStreamAsItWas) {
     ASSERT_EQ(PrimeStreamSound(h), 0);
     ASSERT_EQ(StartSound(h, SOUND_PLAY_BACK, 1), 0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(RingBytes(h, i * kAvg, kAvg), Numbered(1)) << i;
+}
+
+// Byte rates that are not a whole number of sample blocks (the header's rate disagrees with its
+// block): 24-bit mono (block 3) at 24001 and 24002 bytes a second, 16-bit stereo (block 4) at an
+// odd rate. Every sample is heard in place over several turns of the ring, looped and one-shot.
+TEST_F(StreamSoundTest, ByteRatesThatAreNotWholeBlocksPlayEverySampleInPlace) {
+    const struct {
+        int bits, channels;
+        uint32_t avg;
+    } cases[] = {{24, 1, 24001}, {24, 1, 24002}, {16, 2, 32001}, {16, 2, 32003}};
+    for (const auto& c : cases) {
+        for (int type : {SOUND_PLAY_BACK, SOUND_PLAY_LOOP}) {
+            SCOPED_TRACE(std::to_string(c.avg) + " type " + std::to_string(type));
+            const uint32_t block = static_cast<uint32_t>(c.bits / 8 * c.channels);
+            const Bytes data = Patterned(15 * c.avg / block * block, 5);
+            const Bytes wave =
+                RiffImage({{"fmt ", FormatBody(1, c.channels, 8000, c.avg, block, c.bits)}, {"data", data}});
+            const int h = Load(wave);
+            ASSERT_NE(h, -1);
+            const SoundData* s = GetSoundData(h);
+            EXPECT_EQ(s->RingSize % block, 0u);
+            EXPECT_EQ(Ring(h)->Data->size(), static_cast<size_t>(s->RingSize));
+            EXPECT_EQ(s->WritePos % block, 0u);
+            ASSERT_EQ(StartSound(h, type, 1), 0);
+            const uint64_t length = type == SOUND_PLAY_LOOP ? 2 * data.size() : data.size();
+            const Bytes heard = Play(h, length, 12 * block * 100, [](uint64_t) {});
+            for (size_t i = 0; i < length; ++i) ASSERT_EQ(heard[i], data[i % data.size()]) << i;
+            EXPECT_EQ(DeleteSound(h), 0);
+        }
+    }
+}
+
+// Two 16-bit mono pieces whose first fill ends 8 bytes into the second: started again from the
+// top before the next refill, the stream plays the second piece from its first byte, though its
+// decoder stood closer to it than a decoder bothers to seek.
+TEST_F(StreamSoundTest, AStartFromTheTopPlaysEveryPieceFromItsFirstByte) {
+    const Bytes a = Patterned(4 * kAvg - 8, 1), b = Patterned(2 * kAvg, 77);
+    const int h = LoadPieces({&a, &b});
+    ASSERT_EQ(GetSoundData(h)->Pieces[1].PieceDecoder.PcmPos, 8);
+    ASSERT_EQ(StartSound(h, SOUND_PLAY_BACK, 1), 0);
+    Ring(h)->Position = 2000;
+    EXPECT_EQ(GetStreamSoundPlayTime(h), 125);
+    ASSERT_EQ(StartSound(h, SOUND_PLAY_BACK, 1), 0);
+    Bytes sequence = a;
+    sequence.insert(sequence.end(), b.begin(), b.end());
+    EXPECT_EQ(RingBytes(h, 0, 4 * kAvg), Slice(sequence, 0, 4 * kAvg));
+    EXPECT_EQ(Slice(Play(h, sequence.size(), 2000, [](uint64_t) {}), 0, sequence.size()), sequence);
+}
+
+// A 24-bit mono piece of 4 bytes (one whole sample) with repeat count 1 plays its sample twice,
+// then ends; looped, it plays its sample over and over.
+TEST_F(StreamSoundTest, APieceShorterThanTheSeekToleranceStillPlaysItsRepeats) {
+    const Bytes data = {0x11, 0x22, 0x33, 0x44};
+    const Bytes wave = RiffImage({{"fmt ", FormatBody(1, 1, 8000, 24000, 3, 24)}, {"data", data}});
+    for (int type : {SOUND_PLAY_BACK, SOUND_PLAY_LOOP}) {
+        SCOPED_TRACE(type);
+        const int h = AddSoundData(-1);
+        ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 1, h, 2, -1), 0);
+        ASSERT_EQ(PrimeStreamSound(h), 0);
+        ASSERT_EQ(StartSound(h, type, 1), 0);
+        const Bytes sample = {0x11, 0x22, 0x33};
+        const uint32_t plays = type == SOUND_PLAY_LOOP ? 4 * 24000 / 3 : 2;
+        for (uint32_t i = 0; i < plays; ++i) ASSERT_EQ(RingBytes(h, 3 * i, 3), sample) << i;
+        if (type == SOUND_PLAY_BACK) EXPECT_EQ(RingBytes(h, 6, 3), Bytes(3, 0));
+        EXPECT_EQ(DeleteSound(h), 0);
+    }
+}
+
+// Only play type 3 loops: a 1 s stream started as a loop and then from the top with play type 2
+// stops after its second, and one started with type 2 and then as a loop keeps playing.
+TEST_F(StreamSoundTest, OnlyPlayTypeThreeLoops) {
+    const Bytes pcm = Numbered(1);
+    for (int first : {static_cast<int>(SOUND_PLAY_LOOP), 2}) {
+        SCOPED_TRACE(first);
+        const int then = first == SOUND_PLAY_LOOP ? 2 : SOUND_PLAY_LOOP;
+        const int h = Load(Wave(pcm));
+        ASSERT_EQ(StartSound(h, first, 1), 0);
+        ASSERT_EQ(StartSound(h, then, 1), 0);
+        uint32_t travel = 0;
+        while (IsStreamSoundPlaying(h) == 1 && travel < 10 * kAvg) {
+            travel += 1000;
+            MoveCursor(h, travel);
+        }
+        if (then == SOUND_PLAY_LOOP) {
+            EXPECT_EQ(IsStreamSoundPlaying(h), 1);
+        } else {
+            EXPECT_GT(travel, kAvg);
+            EXPECT_LE(travel, kAvg + 2000 + 1000);
+        }
+        EXPECT_EQ(DeleteSound(h), 0);
+    }
 }
 
 }  // namespace
