@@ -219,8 +219,8 @@ void StreamSim::Peek(uint32_t step) {
 void StreamSim::Hear(uint32_t step, bool paced) {
     FakeSoundBuffer* ring = RingBuffer();
     if (!playing_ || !ring->Playing) return;
-    // Past the end only silence is written; a cursor that jumps further than an eighth of a
-    // second may run beyond what the drain has written so far.
+    // Past the end only silence is written, an eighth of a second a pump pass (`paced`): a cursor
+    // that moves further between two passes may run beyond what the drain has written so far.
     const Bytes& data = *ring->Data;
     for (uint32_t k = 0; k < step && Fault.empty(); ++k) {
         const int heard = data[(ring->Position + k) % Ring];
@@ -296,7 +296,7 @@ void StreamSim::Pass(uint32_t step) {
         PassStreams(*Group, [this, step](const StreamSim& s) { return &s == this ? step : 0; });
         return;
     }
-    Hear(step, step <= Eighth);
+    Hear(step, peeked_ + step <= Eighth);
     RefillAllStreamSounds();
     Check();
 }
@@ -305,7 +305,7 @@ void PassStreams(const std::vector<StreamSim*>& group, const std::function<uint3
     for (StreamSim* s : group)
         if (s->Loaded()) {
             const uint32_t bytes = step(*s);
-            s->Hear(bytes, bytes <= s->Eighth);
+            s->Hear(bytes, s->peeked_ + bytes <= s->Eighth);
         }
     RefillAllStreamSounds();
     for (StreamSim* s : group)
