@@ -246,7 +246,6 @@ static bool HoldsOwnData(int handle, SoundData* sound) {
     return sound->Primed == 1 && owner != nullptr && owner->RingFiller == handle;
 }
 
-
 // A piece that starts again, or a stream that goes on from a byte, must hear the data from exactly
 // there: the decoder's tolerance for short seeks would leave it a few bytes on.
 static void SeekPieceTo(SoundData* sound, int piece, int byte) {

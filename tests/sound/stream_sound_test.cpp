@@ -509,7 +509,9 @@ TEST_F(StreamSoundTest, AStreamOfSeveralPiecesResumesWhereItWasHeard) {
     Bytes rest = Slice(a, kAvg, 2 * kAvg);
     rest.insert(rest.end(), b.begin(), b.end());
     const Bytes heard = Play(owner, rest.size(), 2000, [&](uint64_t covered) {
-        if (covered == 8000) EXPECT_EQ(GetStreamSoundPlayTime(owner), 1500);
+        if (covered == 8000) {
+            EXPECT_EQ(GetStreamSoundPlayTime(owner), 1500);
+        }
     });
     EXPECT_EQ(heard, rest);
     MoveCursor(owner, Ring(owner)->Position + 4000);
@@ -698,7 +700,9 @@ TEST_F(StreamSoundTest, APieceShorterThanTheSeekToleranceStillPlaysItsRepeats) {
         const Bytes sample = {0x11, 0x22, 0x33};
         const uint32_t plays = type == SOUND_PLAY_LOOP ? 4 * 24000 / 3 : 2;
         for (uint32_t i = 0; i < plays; ++i) ASSERT_EQ(RingBytes(h, 3 * i, 3), sample) << i;
-        if (type == SOUND_PLAY_BACK) EXPECT_EQ(RingBytes(h, 6, 3), Bytes(3, 0));
+        if (type == SOUND_PLAY_BACK) {
+            EXPECT_EQ(RingBytes(h, 6, 3), Bytes(3, 0));
+        }
         EXPECT_EQ(DeleteSound(h), 0);
     }
 }
