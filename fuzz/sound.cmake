@@ -17,11 +17,15 @@ target_include_directories(sound_fuzz_seeds PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/
 target_link_libraries(sound_fuzz_seeds PRIVATE qv)
 qv_warnings(sound_fuzz_seeds)
 
-# Stream sounds on the fake device with a simulated play cursor (tests/sound/stream_sim.h): data
-# lengths (stray tails and cut-off chunks too) and ring sizes, streams sharing a ring, starts,
-# halts, reloads and pump passes, checked byte by byte and for the stop after a one-shot stream's
-# end. The stream and handle sources are compiled in for coverage. Inputs it found faults with are
-# kept in stream_sound_found/ (run one: fuzz_stream_sound FILE).
+# Stream sounds on the fake device with a simulated play cursor (tests/sound/stream_sim.h): formats
+# of 8 to 32 bits and byte rates that are not whole blocks, data lengths (pieces of a few bytes,
+# stray tails and cut-off chunks too), pieces through the codec fake, ring sizes, streams sharing a
+# ring, starts in every play type, halts, reloads, pump passes and cursor moves between them,
+# checked byte by byte against the simulation's own count of what was heard, for the play time and
+# for the stop after a one-shot stream's end. The stream and handle sources are compiled in for
+# coverage. Inputs it found faults with are kept in stream_sound_found/ (run one: fuzz_stream_sound
+# FILE); those from before the script took formats, byte rates, loaders, coded pieces and peeks are
+# kept as corpus entries in the script of their time.
 # Seeds: stream_sound_fuzz_seeds <corpus dir>
 qv_fuzzer(fuzz_stream_sound stream_sound_fuzz.cpp ../sound/stream_sound.cpp ../sound/sound_handle.cpp
           ../tests/sound/stream_sim.cpp ../tests/sound/sound_fakes.cpp ../tests/sound/sound_test_files.cpp)

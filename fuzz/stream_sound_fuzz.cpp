@@ -1,13 +1,17 @@
 // Fuzzes stream sounds on the fake device with a simulated play cursor (tests/sound/stream_sim.h).
 // The input (script in stream_sound_fuzz.h) loads up to three streams, each on a ring of its own
-// or on another's ring, and chooses their formats and so the rings' sizes, the pieces' lengths
-// (stray tails shorter than a block and cut-off "data" chunks too), repeats and loop starts; then
-// starts in every play type (from the top, which also goes back to the start while playing, or
-// resuming), which take a shared ring from the stream that plays on it, halts, which give a
-// sharer's ring back, pump passes with cursor steps and stalls, and deletions with a fresh stream
-// loaded. A broken rule of the simulation (a data byte not heard once and in order, a one-shot
-// stream still playing after the first pass past its end or stopped before it, a loop with a gap,
-// the play time of a stream that does not play moving) is printed and aborts.
+// or on another's ring, and chooses their formats (8, 16, 24 and 32 bits, byte rates in the header
+// that are not a whole number of blocks) and so the rings' sizes, the pieces' lengths (pieces of a
+// few bytes, stray tails shorter than a block and cut-off "data" chunks too), pieces coded for the
+// codec fake, repeats and loop starts; then starts in every play type and others (from the top,
+// which also goes back to the start while playing, or resuming), which take a shared ring from the
+// stream that plays on it, halts, which give a sharer's ring back, pump passes with cursor steps
+// and stalls, cursor moves between passes with the play time asked, and deletions with a fresh
+// stream loaded. A broken rule of the simulation (a data byte not heard once and in order, also
+// after a resume on a ring another stream filled meanwhile; a one-shot stream still playing after
+// the first pass past its end or stopped before it; a loop with a gap; a play time other than the
+// bytes heard, or that moves while the stream does not play or at a start that goes on; a ring or
+// a locked range not in whole sample blocks) is printed and aborts.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -87,6 +91,10 @@ void PassAll(Streams& all, const Step& step) {
     if (all.Spent()) g_FakeSound.pumpResult = 1;
 }
 
+bool SameFormat(const SimFormat& a, const SimFormat& b) {
+    return a.Rate == b.Rate && a.Channels == b.Channels && a.Bits == b.Bits && a.AvgBytes == b.AvgBytes;
+}
+
 bool LoadStream(FuzzedDataProvider& in, Streams& all, int slot) {
     const int source = in.ConsumeIntegralInRange<int>(0, kSlots);
     const bool sameFormat = in.ConsumeIntegralInRange<int>(0, 1) == 1;
@@ -94,22 +102,25 @@ bool LoadStream(FuzzedDataProvider& in, Streams& all, int slot) {
     f.Rate = in.ConsumeIntegralInRange<int>(kRateLow, kRateHigh);
     if (in.ConsumeIntegralInRange<int>(0, kRate44100Odds - 1) == kRate44100Odds - 1) f.Rate = 44100;
     f.Channels = in.ConsumeIntegralInRange<int>(1, 2);
-    f.Bits = in.ConsumeIntegralInRange<int>(0, 1) ? 16 : 8;
+    f.Bits = kBits[in.ConsumeIntegralInRange<int>(0, 3)];
+    f.AvgBytes = static_cast<uint32_t>(f.Rate * f.Channels * f.Bits / 8 + in.ConsumeIntegralInRange<int>(-kSkewMax, kSkewMax));
+    const bool viaLoader = in.ConsumeIntegralInRange<int>(0, 1) == 1;
     int ringSource = -1;
     bool shared = false;
     if (source < kSlots && source != slot && all.Sims[static_cast<size_t>(source)].Loaded()) {
         const StreamSim& owner = all.Sims[static_cast<size_t>(source)];
         if (sameFormat) f = owner.Format;
         ringSource = owner.Handle;
-        shared = GetSoundData(ringSource)->RingSource == -1 && f.Rate == owner.Format.Rate &&
-                 f.Channels == owner.Format.Channels && f.Bits == owner.Format.Bits;
+        shared = GetSoundData(ringSource)->RingSource == -1 && SameFormat(f, owner.Format);
     }
     uint64_t noise = 0x9E3779B97F4A7C15u ^ in.ConsumeIntegral<uint32_t>();
-    const size_t block = static_cast<size_t>(f.Channels * f.Bits / 8), ring = 6 * static_cast<size_t>(f.Rate) * block;
-    const size_t least = (16 + block - 1) / block * block;  // a decoder does not seek back over less
+    const size_t block = static_cast<size_t>(f.Channels * f.Bits / 8), ring = 6 * static_cast<size_t>(f.AvgBytes) / block * block;
+    // The codec's output is 16-bit PCM of a whole-block rate: only such a stream takes its pieces.
+    const bool codecFits = f.Bits == 16 && f.AvgBytes == static_cast<uint32_t>(f.Rate) * block;
     std::vector<SimPiece> pieces(static_cast<size_t>(in.ConsumeIntegralInRange<int>(1, 3)));
     for (SimPiece& p : pieces) {
-        size_t n = 0;
+        size_t n = 0, tail = 0;
+        bool tiny = false;
         switch (in.ConsumeIntegralInRange<int>(0, kLengthKinds - 1)) {
             case kLengthNearRing: {
                 const size_t rings = static_cast<size_t>(in.ConsumeIntegralInRange<int>(1, 2));
@@ -120,33 +131,55 @@ bool LoadStream(FuzzedDataProvider& in, Streams& all, int slot) {
             case kLengthAny:
                 n = static_cast<size_t>(in.ConsumeIntegralInRange<int>(0, kAnyBlocksMax)) % (2 * ring / block + 1) * block;
                 break;
+            case kLengthTiny:
+                n = static_cast<size_t>(in.ConsumeIntegralInRange<int>(1, kTinyMax));
+                tiny = true;
+                break;
             default: break;
         }
-        const size_t tail = static_cast<size_t>(in.ConsumeIntegralInRange<int>(0, kTailMax)) % block;
+        const size_t drawnTail = static_cast<size_t>(in.ConsumeIntegralInRange<int>(0, kTailMax));
         p.Cut = static_cast<uint32_t>(in.ConsumeIntegralInRange<int>(0, kCutMax));
         p.RepeatCount = in.ConsumeIntegralInRange<int>(kRepeatLow, kRepeatHigh);
         const int loopFraction = in.ConsumeIntegralInRange<int>(0, 255);
-        if ((n > 0 || p.RepeatCount == -1) && n < least) n = least;
+        p.Codec = in.ConsumeIntegralInRange<int>(0, 1) == 1 && codecFits;
+        // Coded data has blocks of one byte a channel and is heard at twice its size.
+        const size_t unit = p.Codec ? static_cast<size_t>(f.Channels) : block;
+        if (tiny) {
+            tail = n % unit;
+            n -= tail;
+        } else {
+            if (p.Codec) n /= 2;
+            tail = drawnTail % unit;
+        }
         p.Data = Noise(noise, n);
         p.Tail = Noise(noise, tail);
         all.Loaded += n;
-        if (p.RepeatCount == -1)
-            p.LoopStart = static_cast<int>((n - least) / block * static_cast<size_t>(loopFraction) / 255);
+        const size_t samples = n / unit;
+        if (p.RepeatCount == -1 && samples > 0)
+            p.LoopStart = static_cast<int>((samples - 1) * static_cast<size_t>(loopFraction) / 255);
         if (g_trace)
-            std::fprintf(stderr, "piece: %zu bytes, tail %zu, cut %u, repeat %d, loop start %d\n", n, tail, p.Cut,
-                         p.RepeatCount, p.LoopStart);
+            std::fprintf(stderr, "piece: %zu bytes%s, tail %zu, cut %u, repeat %d, loop start %d\n", n,
+                         p.Codec ? " coded" : "", tail, p.Cut, p.RepeatCount, p.LoopStart);
     }
     if (g_trace)
-        std::fprintf(stderr, "load slot %d: %d Hz, %d channels, %d bits, ring source %d (%s)\n", slot, f.Rate,
-                     f.Channels, f.Bits, source, shared ? "shared" : "own ring");
+        std::fprintf(stderr, "load slot %d: %d Hz, %d channels, %d bits, %u bytes a second, ring source %d (%s)%s\n",
+                     slot, f.Rate, f.Channels, f.Bits, f.AvgBytes, source, shared ? "shared" : "own ring",
+                     viaLoader ? ", loader" : "");
     StreamSim& sim = all.Sims[static_cast<size_t>(slot)];
     sim.Group = &all.Group;
+    sim.ViaLoader = viaLoader;
     return sim.Load(f, pieces, ringSource, shared);
+}
+
+[[noreturn]] void LoadFailed(const Streams& all) {
+    std::fprintf(stderr, "stream sound rule broken: a stream did not load%s%s\n", all.Fault().empty() ? "" : ": ",
+                 all.Fault().c_str());
+    std::abort();
 }
 
 void Start(FuzzedDataProvider& in, Streams& all) {
     const int slot = in.ConsumeIntegralInRange<int>(0, kSlots - 1);
-    const int type = kPlayTypes[in.ConsumeIntegralInRange<int>(0, 2)];
+    const int type = kPlayTypes[in.ConsumeIntegralInRange<int>(0, kPlayTypeCount - 1)];
     const int fromTop = in.ConsumeIntegralInRange<int>(0, 2);
     int waits = 0;
     Step step;
@@ -179,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetSoundLoadMode(2);
     Streams all;
     for (StreamSim& s : all.Sims) all.Group.push_back(&s);
-    if (!LoadStream(in, all, 0)) std::abort();
+    if (!LoadStream(in, all, 0)) LoadFailed(all);
     while (in.remaining_bytes() > 0 && all.Fault().empty() && !all.Spent()) {
         switch (in.ConsumeIntegralInRange<int>(0, kOpCount - 1)) {
             case kOpPass: {
@@ -197,6 +230,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case kOpStart: Start(in, all); break;
+            case kOpPeek: {
+                const int slot = in.ConsumeIntegralInRange<int>(0, kSlots - 1);
+                const Step step = ReadStep(in);
+                StreamSim& sim = all.Sims[static_cast<size_t>(slot)];
+                if (!sim.Loaded()) break;
+                const uint32_t bytes = step.BytesFor(sim);
+                if (g_trace) std::fprintf(stderr, "peek slot %d: %u/%d\n", slot, step.Units, kStepUnits);
+                if (sim.Playing()) all.Moved += bytes;
+                sim.Peek(bytes);
+                break;
+            }
             case kOpHalt: {
                 const int slot = in.ConsumeIntegralInRange<int>(0, kSlots - 1);
                 if (!all.Sims[static_cast<size_t>(slot)].Loaded()) break;
@@ -204,13 +248,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 all.Sims[static_cast<size_t>(slot)].Halt();
                 break;
             }
-            default: {
+            case kOpReload: {
                 const int slot = in.ConsumeIntegralInRange<int>(0, kSlots - 1);
                 if (g_trace) std::fprintf(stderr, "reload slot %d\n", slot);
                 all.Sims[static_cast<size_t>(slot)].Delete();
-                if (!LoadStream(in, all, slot)) std::abort();
+                if (!LoadStream(in, all, slot)) LoadFailed(all);
                 break;
             }
+            default: break;
         }
     }
     if (!all.Fault().empty()) {

@@ -3,8 +3,10 @@
 // end, played with a waiting start; pieces with repeats played with stalls; a looping stream; a
 // piece repeated for ever from a loop start; a stream halted while it drains and resumed, then
 // replaced by an 8-bit one; a short 44,100 Hz stereo stream; loops of data with stray tails of one
-// to three bytes and pieces of cut-off chunks; an owner and a sharer taking turns on one ring; and
-// three streams on one ring beside one on a ring of its own, reloaded in turn.
+// to three bytes and pieces of cut-off chunks; an owner and a sharer taking turns on one ring;
+// three streams on one ring beside one on a ring of its own, reloaded in turn; 24-bit stereo with
+// the play time asked between passes; 32-bit mono looped and played in types 4 and 2; a coded
+// piece between plain ones; and pieces of a few bytes.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,20 +20,23 @@ using namespace stream_fuzz;
 
 class Script : public ProviderScript {
 public:
-    // A piece: {length kind, rings or blocks, offset, stray tail, cut, repeat, loop fraction}.
+    // A piece: {length kind, rings, blocks or bytes, offset, stray tail, cut, repeat, loop fraction,
+    // coded}.
     struct Piece {
-        int Kind, Amount, Offset, Tail, Cut, Repeat, LoopFraction;
+        int Kind, Amount, Offset, Tail, Cut, Repeat, LoopFraction, Codec = 0;
     };
     // A stream on its own ring (source kSlots) or on the ring of the stream in slot `source`,
-    // whose format it takes when `sameFormat` is set.
+    // whose format it takes when `sameFormat` is set; `skew` bytes a second beyond whole blocks.
     void Stream(int rate, bool rate44100, int channels, int bits, const std::vector<Piece>& pieces,
-                int source = kSlots, bool sameFormat = false) {
+                int source = kSlots, bool sameFormat = false, int skew = 0, bool loader = false) {
         Put(source, 0, kSlots);
         Put(sameFormat ? 1 : 0, 0, 1);
         Put(rate, kRateLow, kRateHigh);
         Put(rate44100 ? kRate44100Odds - 1 : 0, 0, kRate44100Odds - 1);
         Put(channels, 1, 2);
-        Put(bits == 16 ? 1 : 0, 0, 1);
+        Put(bits / 8 - 1, 0, 3);
+        Put(skew, -kSkewMax, kSkewMax);
+        Put(loader ? 1 : 0, 0, 1);
         Put(static_cast<int64_t>(Size()) * 7919, 0, UINT32_MAX);
         Put(static_cast<int64_t>(pieces.size()), 1, 3);
         for (const Piece& p : pieces) {
@@ -41,11 +46,14 @@ public:
                 Put(p.Offset, -kNearRingOffsetMax, kNearRingOffsetMax);
             } else if (p.Kind == kLengthAny) {
                 Put(p.Amount, 0, kAnyBlocksMax);
+            } else if (p.Kind == kLengthTiny) {
+                Put(p.Amount, 1, kTinyMax);
             }
             Put(p.Tail, 0, kTailMax);
             Put(p.Cut, 0, kCutMax);
             Put(p.Repeat, kRepeatLow, kRepeatHigh);
             Put(p.LoopFraction, 0, 255);
+            Put(p.Codec, 0, 1);
         }
     }
     // A step of `units` 1/kStepUnits of an eighth of a second in granules of `granule` blocks;
@@ -64,10 +72,12 @@ public:
         Step(granule, kind, units);
         Put(count, 1, kPassesMax);
     }
-    void Start(int typeIndex, int fromTop, int slot = 0) {
+    void Start(int playType, int fromTop, int slot = 0) {
+        int index = 0;
+        while (index < kPlayTypeCount - 1 && kPlayTypes[index] != playType) ++index;
         Put(kOpStart, 0, kOpCount - 1);
         Put(slot, 0, kSlots - 1);
-        Put(typeIndex, 0, 2);
+        Put(index, 0, kPlayTypeCount - 1);
         Put(fromTop, 0, 2);
     }
     void WaitingStart(int fromTop, int waits, int granule, int units, int slot = 0) {
@@ -82,6 +92,11 @@ public:
     void Reload(int slot = 0) {
         Put(kOpReload, 0, kOpCount - 1);
         Put(slot, 0, kSlots - 1);
+    }
+    void Peek(int granule, int units, int slot = 0) {
+        Put(kOpPeek, 0, kOpCount - 1);
+        Put(slot, 0, kSlots - 1);
+        Step(granule, 2, units);
     }
 };
 
@@ -113,7 +128,7 @@ int main(int argc, char** argv) {
     {
         Script s;
         s.Stream(5000, false, 1, 16, {{kLengthAny, 3000, 0, 0, 0, 0, 0}, {kLengthAny, 500, 0, 0, 0, 1, 0}});
-        s.Start(2, 1);
+        s.Start(3, 1);
         s.Passes(4, 2, 40, 300);
         saved &= s.Save(dir + "/loop.bin");
     }
@@ -135,7 +150,7 @@ int main(int argc, char** argv) {
         s.Passes(1, 2, 40, 40);
         s.Reload();
         s.Stream(1000, false, 1, 8, {{kLengthNearRing, 1, 0, 0, 0, 0, 0}});
-        s.Start(2, 1);
+        s.Start(3, 1);
         s.Passes(1, 2, 64, 100);
         s.Start(1, 1);
         s.Passes(5, 2, 64, 100);
@@ -151,11 +166,11 @@ int main(int argc, char** argv) {
     {
         Script s;  // 16-bit mono of 16,001 bytes looped, then 16-bit stereo of 113,594 bytes
         s.Stream(1000, false, 1, 16, {{kLengthAny, 8000, 0, 1, 0, 0, 0}});
-        s.Start(2, 1);
+        s.Start(3, 1);
         s.Passes(1, 2, 64, 300);
         s.Reload();
         s.Stream(4000, false, 2, 16, {{kLengthAny, 28398, 0, 2, 0, 0, 0}});
-        s.Start(2, 1);
+        s.Start(3, 1);
         s.Passes(3, 2, 50, 400);
         saved &= s.Save(dir + "/stray-tail.bin");
     }
@@ -165,7 +180,7 @@ int main(int argc, char** argv) {
                                      {kLengthAny, 4000, 0, 1, 1, -1, 40}});
         s.Start(1, 1);
         s.Passes(2, 2, 64, 200);
-        s.Start(2, 1);
+        s.Start(3, 1);
         s.Passes(1, 2, 33, 200);
         saved &= s.Save(dir + "/cut-chunks.bin");
     }
@@ -191,7 +206,7 @@ int main(int argc, char** argv) {
         s.Stream(3000, false, 2, 16, {{kLengthAny, 20000, 0, 1, 0, 0, 0}, {kLengthAny, 3000, 0, 0, 0, -1, 128}}, 0, true);
         s.Reload(2);
         s.Stream(3000, false, 2, 16, {{kLengthNearRing, 1, 2, 0, 2, 0, 0}}, 0, true);
-        s.Start(2, 1, 1);
+        s.Start(3, 1, 1);
         s.Passes(1, 2, 64, 30);
         s.Start(1, 0, 2);
         s.Passes(2, 2, 48, 30);
@@ -204,9 +219,56 @@ int main(int argc, char** argv) {
         s.Stream(800, false, 1, 8, {{kLengthAny, 5000, 0, 0, 0, 2, 0}});
         s.Start(1, 1, 2);
         s.Passes(4, 2, 64, 60);
-        s.Start(2, 0, 1);
+        s.Start(3, 0, 1);
         s.Passes(1, 2, 64, 60);
         saved &= s.Save(dir + "/ring-turns.bin");
+    }
+    {
+        Script s;  // 24-bit stereo of two pieces, heard in steps with the play time asked between
+        s.Stream(3000, false, 2, 24, {{kLengthAny, 20000, 0, 5, 0, 0, 0}, {kLengthAny, 9000, 0, 0, 0, 1, 0}});
+        s.Start(1, 1);
+        for (int i = 0; i < 40; ++i) {
+            s.Peek(1, 30);
+            s.Pass(2, 2, 40);
+        }
+        s.Passes(1, 2, 64, 200);
+        saved &= s.Save(dir + "/wide-samples.bin");
+    }
+    {
+        Script s;  // 32-bit mono looping, then played once in type 4 and in type 2 after its end
+        s.Stream(2000, false, 1, 32, {{kLengthAny, 3000, 0, 3, 0, 0, 0}, {kLengthAny, 2000, 0, 0, 0, 0, 0}});
+        s.Start(3, 1);
+        s.Passes(3, 2, 64, 150);
+        s.Reload();
+        s.Stream(2000, false, 1, 32, {{kLengthAny, 3000, 0, 0, 0, 0, 0}});
+        s.Start(4, 1);
+        s.Passes(3, 2, 64, 80);
+        s.Start(2, 0);
+        s.Passes(3, 2, 64, 80);
+        saved &= s.Save(dir + "/types.bin");
+    }
+    {
+        Script s;  // a coded piece between plain ones in 16-bit mono, repeated, then looped
+        s.Stream(4000, false, 1, 16, {{kLengthAny, 9000, 0, 0, 0, 0, 0}, {kLengthAny, 7000, 0, 1, 2, 1, 0, 1},
+                                      {kLengthAny, 3000, 0, 0, 0, 0, 0}});
+        s.Start(1, 1);
+        s.Passes(2, 2, 50, 300);
+        s.Start(3, 1);
+        s.Passes(1, 2, 64, 200);
+        saved &= s.Save(dir + "/coded.bin");
+    }
+    {
+        Script s;  // pieces of a few bytes, 24-bit mono, each played once; a byte rate of 8-bit
+                   // mono five bytes above the rate, which is still whole blocks
+        s.Stream(1000, false, 1, 24, {{kLengthTiny, 7, 0, 0, 0, 0, 0}, {kLengthTiny, 20, 0, 0, 0, 0, 0},
+                                      {kLengthTiny, 3, 0, 0, 0, 0, 0}});
+        s.Start(1, 1);
+        s.Passes(1, 2, 64, 20);
+        s.Reload();
+        s.Stream(1500, false, 1, 8, {{kLengthAny, 4000, 0, 0, 0, 0, 0}}, kSlots, false, 5, true);
+        s.Start(1, 1);
+        s.Passes(1, 2, 64, 100);
+        saved &= s.Save(dir + "/tiny.bin");
     }
     return saved ? 0 : 1;
 }

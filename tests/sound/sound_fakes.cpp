@@ -54,7 +54,11 @@ long GetStatus(void* buffer, DWORD* status) {
 }
 
 long Lock(void* buffer, DWORD offset, DWORD bytes, void** first, DWORD* firstBytes, void** second, DWORD* secondBytes) {
-    std::vector<BYTE>& d = *FakeBufferOf(buffer)->Data;
+    FakeSoundBuffer* b = FakeBufferOf(buffer);
+    std::vector<BYTE>& d = *b->Data;
+    ++b->Locks;
+    const DWORD block = b->Format.nBlockAlign;
+    if (block > 1 && (offset % block != 0 || bytes % block != 0)) b->LockOffBlock = true;
     if (offset > d.size() || bytes > d.size()) return -1;
     const DWORD head = std::min<DWORD>(bytes, static_cast<DWORD>(d.size()) - offset);
     *first = d.data() + offset;

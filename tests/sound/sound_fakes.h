@@ -24,6 +24,8 @@ struct FakeSoundBuffer {
     DWORD Frequency = 0;
     int Stops = 0;
     int StatusPolls = 0;  // GetStatus calls since the last play
+    int Locks = 0;        // Lock calls so far
+    bool LockOffBlock = false;  // a lock began or ended inside a sample block of Format
 };
 
 struct FakeSound {

@@ -9,22 +9,40 @@
 
 namespace {
 
-std::string Describe(const char* what, uint64_t travel, uint64_t end) {
-    char text[160];
-    std::snprintf(text, sizeof(text), "%s (cursor moved %llu bytes, end at %llu)", what,
-                  static_cast<unsigned long long>(travel), static_cast<unsigned long long>(end));
-    return text;
+std::string Describe(const std::string& what, uint64_t travel, uint64_t end) {
+    char text[80];
+    std::snprintf(text, sizeof(text), " (cursor moved %llu bytes, end at %llu)", static_cast<unsigned long long>(travel),
+                  static_cast<unsigned long long>(end));
+    return what + text;
 }
 
+// The play time of `bytes` as the stream reckons it: whole milliseconds at the header's byte rate.
+int Milliseconds(uint64_t bytes, uint32_t avg) { return static_cast<int>(static_cast<double>(bytes) * 1000.0 / avg); }
+
 }  // namespace
+
+Bytes SimCodecOutput(const Bytes& coded) {
+    Bytes out;
+    out.reserve(2 * coded.size());
+    for (uint8_t b : coded) {
+        const int16_t v = static_cast<int16_t>((b - 128) * 256);
+        out.push_back(static_cast<uint8_t>(v & 0xFF));
+        out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+    }
+    return out;
+}
 
 Bytes SimPieceImage(const SimFormat& format, const SimPiece& piece) {
     const int block = format.Channels * format.Bits / 8;
     Bytes data = piece.Data;
     data.insert(data.end(), piece.Tail.begin(), piece.Tail.end());
-    const uint32_t avg = format.AvgBytes != 0 ? format.AvgBytes : static_cast<uint32_t>(format.Rate * block);
-    Bytes image = RiffImage({{"fmt ", FormatBody(1, format.Channels, format.Rate, avg, block, format.Bits)},
-                             {"data", data}});
+    // The codec's blocks are one byte a channel; it reads the 18-byte format with its cbSize.
+    const Bytes fmt = piece.Codec ? FormatBody(kFakeCodecTag, format.Channels, format.Rate, format.Rate * format.Channels,
+                                               format.Channels, 8, 18)
+                                  : FormatBody(1, format.Channels, format.Rate,
+                                               format.AvgBytes != 0 ? static_cast<int>(format.AvgBytes) : format.Rate * block, block,
+                                               format.Bits);
+    Bytes image = RiffImage({{"fmt ", fmt}, {"data", data}});
     if (piece.Cut > 0) {
         // The file ends inside the chunk: no pad byte, and a size beyond the end.
         if (data.size() & 1) image.pop_back();
@@ -39,28 +57,42 @@ bool StreamSim::Load(const SimFormat& format, const std::vector<SimPiece>& piece
     Format = format;
     Block = static_cast<uint32_t>(format.Channels * format.Bits / 8);
     Avg = format.AvgBytes != 0 ? format.AvgBytes : static_cast<uint32_t>(format.Rate) * Block;
-    Ring = 6 * Avg / Block * Block;
     Eighth = Avg / 8 / Block * Block;
     silence_ = format.Bits == 8 ? 128 : 0;
     pieces_ = pieces;
     uint64_t samples = 0;
-    for (const SimPiece& p : pieces_) samples += p.Data.size() / Block;
+    for (SimPiece& p : pieces_) {
+        if (p.Codec) p.Data = SimCodecOutput(p.Data);
+        samples += p.Data.size() / Block;
+    }
     durationMs_ = static_cast<int>(static_cast<double>(samples) * 1000.0 / format.Rate);
 
-    Handle = AddSoundData(-1);
-    if (Handle == -1) return false;
-    for (size_t i = 0; i < pieces_.size(); ++i) {
-        const Bytes wave = SimPieceImage(format, pieces_[i]);
-        if (AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), pieces_[i].RepeatCount, Handle, 2, ringSource) != 0)
-            return false;
-        GetSoundData(Handle)->Pieces[i].LoopStart = pieces_[i].LoopStart;
+    const bool loader = ViaLoader && pieces.size() == 1 && pieces[0].RepeatCount == 0 && pieces[0].LoopStart == 0;
+    if (loader) {
+        const Bytes wave = SimPieceImage(format, pieces[0]);
+        Handle = LoadSoundImage(wave.data(), static_cast<int>(wave.size()), 1, ringSource);
+        if (Handle == -1) return false;
+    } else {
+        Handle = AddSoundData(-1);
+        if (Handle == -1) return false;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const Bytes wave = SimPieceImage(format, pieces[i]);
+            if (AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), pieces[i].RepeatCount, Handle, 2, ringSource) != 0)
+                return false;
+            GetSoundData(Handle)->Pieces[i].LoopStart = pieces[i].LoopStart;
+        }
     }
     if ((GetSoundData(Handle)->RingSource != -1) != shared)
         Fail(shared ? "a usable ring source was refused" : "an unusable ring source was taken");
+    Ring = static_cast<uint32_t>(RingBuffer()->Data->size());
+    if (Ring % Block != 0) Fail("a ring of " + std::to_string(Ring) + " bytes, not a whole number of blocks");
     NewSession(false);
     playing_ = false;
     heldMs_ = 0;
-    return PrimeStreamSound(Handle) == 0;
+    lastType_ = SOUND_PLAY_NORMAL;
+    if (!loader && PrimeStreamSound(Handle) != 0) return false;
+    CheckRing();
+    return true;
 }
 
 void StreamSim::Delete() {
@@ -77,26 +109,21 @@ FakeSoundBuffer* StreamSim::RingBuffer() const {
 
 bool StreamSim::Playing() const { return RingBuffer()->Playing; }
 
-void StreamSim::MakeSequence() {
+void StreamSim::NewSession(bool loop) {
     round_.clear();
-    for (const SimPiece& p : pieces_)
-        for (int play = 0; play <= (p.RepeatCount > 0 ? p.RepeatCount : 0); ++play)
-            round_.insert(round_.end(), p.Data.begin(), p.Data.end());
     oneShot_.clear();
     endless_ = nullptr;
-    for (size_t i = 0; i < pieces_.size() && endless_ == nullptr; ++i) {
-        const SimPiece& p = pieces_[i];
-        for (int play = 0; play <= (p.RepeatCount > 0 ? p.RepeatCount : 0); ++play)
-            oneShot_.insert(oneShot_.end(), p.Data.begin(), p.Data.end());
-        if (p.RepeatCount == -1) {
+    for (const SimPiece& p : pieces_) {
+        const int plays = p.RepeatCount > 0 ? p.RepeatCount + 1 : 1;
+        for (int play = 0; play < plays; ++play) {
+            round_.insert(round_.end(), p.Data.begin(), p.Data.end());
+            if (endless_ == nullptr) oneShot_.insert(oneShot_.end(), p.Data.begin(), p.Data.end());
+        }
+        if (p.RepeatCount == -1 && endless_ == nullptr) {
             endless_ = &p;
             endlessFrom_ = static_cast<uint64_t>(p.LoopStart) * Block;
         }
     }
-}
-
-void StreamSim::NewSession(bool loop) {
-    MakeSequence();
     travel_ = 0;
     loop_ = loop;
     ended_ = false;
@@ -106,28 +133,13 @@ void StreamSim::NewSession(bool loop) {
 int StreamSim::ExpectedAt(uint64_t i) const {
     if (i < oneShot_.size()) return oneShot_[i];
     if (endless_ != nullptr) {
+        // A piece without a whole block from its loop start has nothing to go round: silence.
+        if (endlessFrom_ >= endless_->Data.size()) return silence_;
         const uint64_t span = endless_->Data.size() - endlessFrom_;
         return endless_->Data[endlessFrom_ + (i - oneShot_.size()) % span];
     }
     if (!loop_) return -1;
     return round_.empty() ? silence_ : round_[(i - oneShot_.size()) % round_.size()];
-}
-
-bool StreamSim::AtTop() const {
-    if (travel_ == 0) return true;
-    return loop_ && endless_ == nullptr && !round_.empty() && travel_ % round_.size() == 0;
-}
-
-// The played bytes count from the start of the data, or of the latest loop round; in a piece
-// repeated for ever that has gone round, from its start; past the end, the silence heard too.
-int StreamSim::ExpectedPlayTime() const {
-    uint64_t played = travel_;
-    if (endless_ != nullptr && travel_ >= oneShot_.size())
-        played = endlessFrom_ + (travel_ - oneShot_.size()) % (endless_->Data.size() - endlessFrom_);
-    else if (loop_ && !round_.empty())
-        played = travel_ % round_.size();
-    const int ms = static_cast<int>(static_cast<double>(static_cast<uint32_t>(played)) * 1000.0 / Avg);
-    return ms < durationMs_ ? ms : durationMs_;
 }
 
 void StreamSim::Fail(const std::string& what) {
@@ -142,15 +154,20 @@ void StreamSim::Stop() {
 void StreamSim::Start(int playType, int fromTop) {
     const SoundData* s = GetSoundData(Handle);
     if (!(playing_ && fromTop == 0)) {
-        // Back to the start of the data, or on from where the listener stands, also when another
-        // stream filled the ring meanwhile; a new loop class applies to the end when it is written
-        // next.
-        const bool loops = playType == SOUND_PLAY_LOOP, looped = s->PlayType == SOUND_PLAY_LOOP;
-        const bool reset = ended_ || (s->EndReached && loops != looped) || (fromTop == 1 && !AtTop());
-        if (reset)
-            NewSession(loops);
-        else
-            loop_ = loops, end_ = loop_ || endless_ != nullptr ? UINT64_MAX : oneShot_.size();
+        // From the top, after the end, or in the other loop class once the end of the data was
+        // written (the ring holds the end or the restart of the old class): the sequence begins
+        // again. Otherwise it goes on at the byte after the last one heard, and the new loop class
+        // applies to the end when that is reached.
+        const bool loop = playType == SOUND_PLAY_LOOP;
+        const bool otherClass = loop != (lastType_ == SOUND_PLAY_LOOP);
+        const bool reset = fromTop == 1 || ended_ || (s->EndReached == 1 && otherClass);
+        if (reset) {
+            NewSession(loop);
+        } else {
+            loop_ = loop;
+            end_ = loop_ || endless_ != nullptr ? UINT64_MAX : oneShot_.size();
+        }
+        lastType_ = playType;
         playing_ = true;
     }
     // The start takes a shared ring from the stream that plays on it.
@@ -163,6 +180,7 @@ void StreamSim::Start(int playType, int fromTop) {
         g_FakeSound.onPump = [this, &waits, &halted] {
             for (StreamSim* other : halted) other->Stop();
             halted.clear();
+            if (waits == 0) CheckPlayTime("after a start");
             if (PumpPass)
                 PumpPass();
             else
@@ -174,6 +192,8 @@ void StreamSim::Start(int playType, int fromTop) {
     g_FakeSound.onPump = nullptr;
     g_FakeSound.pumpResult = 0;
     for (StreamSim* other : halted) other->Stop();
+    if (playType != SOUND_PLAY_NORMAL) CheckPlayTime("after a start");
+    CheckRing();
     if (playing_ && !ended_ && !Playing()) Fail(Describe("the ring does not play after a start", travel_, end_));
 }
 
@@ -182,12 +202,25 @@ void StreamSim::Halt() {
     if (playing_) Stop();
 }
 
-void StreamSim::Hear(uint32_t step) {
+uint32_t StreamSim::PeekRoom() const {
+    const uint64_t most = 4 * static_cast<uint64_t>(Eighth);
+    return peeked_ < most ? static_cast<uint32_t>(most - peeked_) : 0;
+}
+
+void StreamSim::Peek(uint32_t step) {
+    if (!playing_ || !Playing()) return;
+    step = std::min({step, Eighth, PeekRoom()}) / Block * Block;
+    peeked_ += step;
+    // Nothing has topped up the silence after the end meanwhile: past it the ring holds old bytes.
+    Hear(step, false);
+    CheckPlayTime("between pump passes");
+}
+
+void StreamSim::Hear(uint32_t step, bool paced) {
     FakeSoundBuffer* ring = RingBuffer();
     if (!playing_ || !ring->Playing) return;
-    // Past the end only silence is written; a cursor that jumps further than an eighth of a
-    // second may run beyond what the drain has written so far.
-    const bool paced = step <= Eighth;
+    // Past the end only silence is written, an eighth of a second a pump pass (`paced`): a cursor
+    // that moves further between two passes may run beyond what the drain has written so far.
     const Bytes& data = *ring->Data;
     for (uint32_t k = 0; k < step && Fault.empty(); ++k) {
         const int heard = data[(ring->Position + k) % Ring];
@@ -203,15 +236,44 @@ void StreamSim::Hear(uint32_t step) {
     travel_ += step;
 }
 
+// The data bytes before the place heard: from the start of the data, or of the latest loop round;
+// in a piece repeated for ever that has gone round, its data position; after the end, the data
+// and the silence heard since.
+uint64_t StreamSim::PlayedBytes() const {
+    if (endless_ != nullptr && travel_ >= oneShot_.size()) {
+        if (endlessFrom_ >= endless_->Data.size()) return endlessFrom_;
+        return endlessFrom_ + (travel_ - oneShot_.size()) % (endless_->Data.size() - endlessFrom_);
+    }
+    if (loop_ && !round_.empty()) return travel_ % round_.size();
+    return travel_;
+}
+
+// The play time says what was heard, up to the sound's length.
+void StreamSim::CheckPlayTime(const char* when) {
+    const int passed = Milliseconds(static_cast<uint32_t>(PlayedBytes()), Avg);
+    const int want = passed < durationMs_ ? passed : durationMs_;
+    const int ms = GetSoundPlayTime(Handle);
+    if (ms != want)
+        Fail(Describe("play time " + std::to_string(ms) + " ms " + when + ", expected " + std::to_string(want) +
+                          " ms, length " + std::to_string(durationMs_) + " ms",
+                      travel_, end_));
+}
+
+void StreamSim::CheckRing() {
+    FakeSoundBuffer* ring = RingBuffer();
+    if (ring->LockOffBlock) Fail(Describe("a range of the ring locked inside a sample block", travel_, end_));
+}
+
 void StreamSim::Check() {
     ++Pumps;
+    CheckRing();
     FakeSoundBuffer* ring = RingBuffer();
     if (!playing_) {
         if (IsSoundPlaying(Handle) == 1) Fail(Describe("a halted stream plays", travel_, end_));
         const int ms = GetSoundPlayTime(Handle);
         if (ms != heldMs_)
-            Fail(Describe(("the play time of a stream that does not play moved from " + std::to_string(heldMs_) +
-                           " ms to " + std::to_string(ms) + " ms").c_str(),
+            Fail(Describe("the play time of a stream that does not play moved from " + std::to_string(heldMs_) +
+                              " ms to " + std::to_string(ms) + " ms",
                           travel_, end_));
         return;
     }
@@ -220,23 +282,12 @@ void StreamSim::Check() {
     } else if (travel_ < end_ && !ring->Playing) {
         Fail(Describe("the stream stopped before its end", travel_, end_));
     }
-    if (ring->Playing) {
-        const int ms = GetSoundPlayTime(Handle);
-        if (ms != ExpectedPlayTime())
-            Fail(Describe(("play time " + std::to_string(ms) + " ms, expected " + std::to_string(ExpectedPlayTime()) +
-                           " ms").c_str(),
-                          travel_, end_));
-    }
+    CheckPlayTime(ring->Playing ? "while playing" : "at the end");
+    // The pass topped the ring up: the lead is three seconds or more again.
+    peeked_ = 0;
     if (!ring->Playing) {
-        // The play time counts what the cursor passed, silence after the end too, up to the
-        // length.
         ended_ = true;
         Stop();
-        const int want = ExpectedPlayTime();
-        if (heldMs_ != want)
-            Fail(Describe(("play time " + std::to_string(heldMs_) + " ms at the end, expected " + std::to_string(want) +
-                           " ms, length " + std::to_string(durationMs_) + " ms").c_str(),
-                          travel_, end_));
     }
 }
 
@@ -245,14 +296,17 @@ void StreamSim::Pass(uint32_t step) {
         PassStreams(*Group, [this, step](const StreamSim& s) { return &s == this ? step : 0; });
         return;
     }
-    Hear(step);
+    Hear(step, peeked_ + step <= Eighth);
     RefillAllStreamSounds();
     Check();
 }
 
 void PassStreams(const std::vector<StreamSim*>& group, const std::function<uint32_t(const StreamSim&)>& step) {
     for (StreamSim* s : group)
-        if (s->Loaded()) s->Hear(step(*s));
+        if (s->Loaded()) {
+            const uint32_t bytes = step(*s);
+            s->Hear(bytes, s->peeked_ + bytes <= s->Eighth);
+        }
     RefillAllStreamSounds();
     for (StreamSim* s : group)
         if (s->Loaded()) s->Check();
