@@ -161,10 +161,15 @@ TEST_F(FailedCallCaptureTest, EveryRoadOfTheTwoDimensionalCaptureAnswersMinusOne
             graph_ = CreateBlankGraph(64, 32, 1);
             SetCreateGraphSystemMem(0);
             ASSERT_NE(graph_, -1);
-            ASSERT_EQ(SetDrawTarget(c.target), 0);
-            if (c.target == -4) ASSERT_EQ(CopyBackScreenToWindow(nullptr), 0);  // the window shows more now
+            // A present of the back screen: the window shows more than the front image now.
+            auto present = [&c] {
+                ASSERT_EQ(SetDrawTarget(-2), 0);
+                ASSERT_EQ(CopyBackScreenToWindow(nullptr), 0);
+                ASSERT_EQ(SetDrawTarget(c.target), 0);
+            };
+            present();
             ASSERT_EQ(GetDrawScreenGraph(0, 0, 64, 32, graph_, 1), 0);
-            if (c.target == -4) ASSERT_EQ(CopyBackScreenToWindow(nullptr), 0);
+            present();
             g_Fake.failing[failing] = kErrSurfaceLost;
             g_Fake.calls.clear();
             EXPECT_EQ(GetDrawScreenGraph(0, 0, 64, 32, graph_, 1), -1);
