@@ -331,7 +331,7 @@ int G_2D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphData* graph) {
     const ColorData* own = s.TargetSurface != nullptr ? DrawTargetSurfaceColorData(s.TargetSurface) : screen;
     if (!IsSameColorData(own, screen)) return CaptureFromOwnFormat(s.TargetSurface, src, own, graphArea, d);
     if (s.TargetSurface != nullptr && d->Surface != nullptr) {
-        // A lost surface, for one, copies nothing: the graph keeps what it held.
+        // A Blt that fails (from a lost surface, say) has copied nothing into the graph.
         if (Drv().Blt(d->Surface, &graphArea, s.TargetSurface, &src) != 0) return -1;
         if (screen->NM != 0) {
             if (Drv().LockRect(d->Surface, &graphArea, 1, &pixels, &pitch) != 0) return -1;

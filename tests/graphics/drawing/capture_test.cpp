@@ -183,23 +183,34 @@ TEST_F(FailedCallCaptureTest, EveryRoadOfTheTwoDimensionalCaptureAnswersMinusOne
     }
 }
 
-// The way through the work surface fills the pieces under locks of their textures: a texture whose
-// unlock fails, or a piece whose texture went with the device, fails the way.
-TEST_F(CaptureTest, TheWayThroughTheWorkSurfaceFailsWithAPieceItCannotFill) {
+// The ways that fill a piece's texture under a lock, from the work surface (5) or from a work texture
+// that GDI filled (3): a texture whose unlock fails fails the way, and so does a piece whose texture
+// went with the device.
+TEST_F(CaptureTest, TheWaysThroughALockFailWithAPieceTheyCannotFill) {
     Start();
     ASSERT_EQ(g_DisplayDriver.CreateSurface(g_ScreenState.DirectDrawObject, SURFACE_PLAIN_SYSTEM, 640, 480,
                                             &g_ScreenState.WorkSurface1),
               0);
+    // Device contexts that stand for their surfaces, and a GDI copy that always works.
+    g_DisplayDriver.GetSurfaceDC = [](void* surface, void** dc) -> long {
+        *dc = surface;
+        return 0;
+    };
+    g_DisplayDriver.ReleaseSurfaceDC = [](void*, void*) -> long { return 0; };
+    g_DisplayDriver.BitBltDC = [](void*, int, int, int, int, void*, int, int) -> long { return 0; };
     GraphData* g = GetGraphData(graph_);
-    EXPECT_EQ(G_D3D_GetDrawScreenGraphFunction5(0, 0, 64, 32, g, 1), 0);
-    g_Fake.failing["UnlockRect"] = kErrSurfaceLost;
-    EXPECT_EQ(G_D3D_GetDrawScreenGraphFunction5(0, 0, 64, 32, g, 1), -1);
-    g_Fake.failing.clear();
     SurfaceData* texture = GetSurfaceData(GetSurface3DData(g->Pieces[0])->SurfaceDataHandle);
-    void* const surface = texture->Surface;
-    texture->Surface = nullptr;
-    EXPECT_EQ(G_D3D_GetDrawScreenGraphFunction5(0, 0, 64, 32, g, 1), -1);
-    texture->Surface = surface;
+    for (const auto way : {G_D3D_GetDrawScreenGraphFunction5, G_D3D_GetDrawScreenGraphFunction3}) {
+        SCOPED_TRACE(way == G_D3D_GetDrawScreenGraphFunction5 ? "way 5" : "way 3");
+        EXPECT_EQ(way(0, 0, 64, 32, g, 1), 0);
+        g_Fake.failing["UnlockRect"] = kErrSurfaceLost;
+        EXPECT_EQ(way(0, 0, 64, 32, g, 1), -1);
+        g_Fake.failing.clear();
+        void* const surface = texture->Surface;
+        texture->Surface = nullptr;
+        EXPECT_EQ(way(0, 0, 64, 32, g, 1), -1);
+        texture->Surface = surface;
+    }
 }
 
 // A graph derived at (10, 8) of another as the draw target: its (2, 3) is the parent's (12, 11),
