@@ -5,10 +5,10 @@
 // pixel stages are texel_pixel.h). State: g_PolygonSpanTable.
 //
 // Fixed point: rhw and u, v times rhw in 6.26, depth in 8.24, colours in 18.14, all interpolated with
-// 32-bit wrapping additions. rhw reaches the sign bit of 6.26 at 32: a triangle any of whose pixels
-// would meet 32 or more (close up) has its rhw, u rhw and v rhw scaled by one power of two, which
-// leaves every quotient u = (u rhw) / rhw as it was, and the others are drawn as they always were; side positions in 14.18, carried in 64 bits so that vertices far off the
-// image cannot wrap them. Each row places its two sides afresh, in double, from the end of each edge
+// 32-bit wrapping additions. rhw reaches the sign bit of 6.26 at 32: a triangle with a vertex at 32
+// or more (close up) has its rhw, u rhw and v rhw scaled by one power of two, which leaves every
+// quotient u = (u rhw) / rhw as it was, and the others are drawn as they always were. Side
+// positions in 14.18, carried in 64 bits so that vertices far off the image cannot wrap them. Each row places its two sides afresh, in double, from the end of each edge
 // nearer the row: a vertex far out then shifts nothing, and an edge that two triangles share (the
 // pieces of a cut one, or neighbours in a vertex list) falls on the same position in both, so that
 // its pixels go to exactly one of them. Origin values (a quantity at screen position 0, 0) are
@@ -287,37 +287,6 @@ int RhwShift(float largestRhw) {
     return exponent > 5 ? exponent - 5 : 0;
 }
 
-// Enough for the largest float rhw (below 2^128) twice over.
-constexpr int kMaxRhwShift = 260;
-
-// An equation's fixed-point values before their wrap into 32 bits.
-struct FixedEquation {
-    int64_t Gx, Gy, Origin;
-};
-
-// Whether the walk would meet an rhw of 32 or more (in 6.26 a value with the sign bit set, taken for
-// one below 0, and the pixel skipped) at some pixel of the span table. The walk's value at a pixel
-// is the sum of the unwrapped terms below, modulo 2^32, and rhw is linear along a span, so the ends
-// of the spans tell. The sum is taken in double, with room for its rounding.
-bool RhwReachesSignBit(const FixedEquation& e, int64_t first, int rows) {
-    const double gx = static_cast<double>(e.Gx), gy = static_cast<double>(e.Gy);
-    const double halves = static_cast<double>(e.Gx / 2) + static_cast<double>(e.Gy / 2);
-    const double constant = static_cast<double>(e.Origin) + halves;
-    const double constantSize = std::fabs(static_cast<double>(e.Origin)) + std::fabs(halves);
-    for (int k = 0; k < rows; k++) {
-        const PolygonSpan span = g_PolygonSpanTable.Entry[k];
-        if (span.Length <= 0) continue;
-        const double rowTerm = gy * static_cast<double>(first + k);
-        for (const int32_t x : {span.X, span.X + span.Length - 1}) {
-            const double columnTerm = gx * x;
-            const double value = rowTerm + columnTerm + constant;
-            const double rounding = (std::fabs(rowTerm) + std::fabs(columnTerm) + constantSize) * 0x1p-50 + 4.0;
-            if (value + rounding >= 0x1p31) return true;
-        }
-    }
-    return false;
-}
-
 // Fills g_PolygonSpanTable and the equations; false when the triangle draws nothing.
 bool SetUpPolygon(const ImageVertex* v, const RECT& clip, bool piece, PolygonSetup* ps) {
     int px[3] = {0, 1, 2}, py[3] = {0, 1, 2}, pz[3] = {0, 1, 2};
@@ -337,6 +306,12 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, bool piece, PolygonSet
     const double det = Cross(P1, P2, P3);
     if (det == 0.0) return false;
     const double inv = 1.0 / det;
+    // rhw and u, v times rhw at the scale the largest vertex rhw asks for
+    const int rhwShift = RhwShift(std::max({P1.rhw, P2.rhw, P3.rhw}));
+    double q1[kQuantities], q2[kQuantities], q3[kQuantities];
+    VertexQuantities(P1, rhwShift, q1);
+    VertexQuantities(P2, rhwShift, q2);
+    VertexQuantities(P3, rhwShift, q3);
 
     // Rows whose centres lie from the top vertex's height (included) to the bottom one's (excluded),
     // inside the clip: a level edge two triangles share on a row's centres gives that row to the
@@ -349,6 +324,20 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, bool piece, PolygonSet
     int rows = 0;
     while (rows < kSpanTableRows && (first + rows) * 262144 + 131072 < limit) rows++;
     if (rows == 0) return false;
+
+    for (int k = 0; k < kQuantities; k++) {
+        const double d1 = q2[k] - q1[k], d2 = q3[k] - q1[k];
+        const float gx = static_cast<float>((d1 * ey2 - d2 * ey1) * inv);
+        const float gy = static_cast<float>((d2 * ex1 - d1 * ex2) * inv);
+        const float q0 = static_cast<float>(q1[k] - static_cast<double>(gx) * P1.x - static_cast<double>(gy) * P1.y);
+        const int64_t fx = ToFixed(gx, kQuantityScale[k]), fy = ToFixed(gy, kQuantityScale[k]);
+        Interpolant& q = ps->Q[k];
+        q.Gx = Wrap(fx);
+        q.HalfGx = Wrap(fx / 2);
+        q.Gy = Wrap(fy);
+        // on the first row's centre
+        q.Row = q.Gy * static_cast<uint32_t>(first) + Wrap(ToFixed(q0, kQuantityScale[k])) + Wrap(fy / 2);
+    }
 
     // The two sides: the one through the middle vertex bends there, the other runs from top to
     // bottom. The middle vertex's side is told by where it lies from the long edge (a thin triangle
@@ -368,35 +357,6 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, bool piece, PolygonSet
         if (x + length > clip.right) length = clip.right - x;
         if (length <= 0) length = 0;
         g_PolygonSpanTable.Entry[k] = {static_cast<int32_t>(x), static_cast<int32_t>(length)};
-    }
-
-    // The equations, all at the scale the largest vertex rhw asks for; then, should some pixel
-    // still meet the sign bit (a vertex just below the limit, with the rounding of the equations on
-    // top), again at each further halving.
-    int rhwShift = RhwShift(std::max({P1.rhw, P2.rhw, P3.rhw}));
-    for (;;) {
-        double q1[kQuantities], q2[kQuantities], q3[kQuantities];
-        VertexQuantities(P1, rhwShift, q1);
-        VertexQuantities(P2, rhwShift, q2);
-        VertexQuantities(P3, rhwShift, q3);
-        FixedEquation rhwEquation = {0, 0, 0};
-        for (int k = 0; k < kQuantities; k++) {
-            const double d1 = q2[k] - q1[k], d2 = q3[k] - q1[k];
-            const float gx = static_cast<float>((d1 * ey2 - d2 * ey1) * inv);
-            const float gy = static_cast<float>((d2 * ex1 - d1 * ex2) * inv);
-            const float q0 = static_cast<float>(q1[k] - static_cast<double>(gx) * P1.x - static_cast<double>(gy) * P1.y);
-            const int64_t fx = ToFixed(gx, kQuantityScale[k]), fy = ToFixed(gy, kQuantityScale[k]);
-            const int64_t f0 = ToFixed(q0, kQuantityScale[k]);
-            Interpolant& q = ps->Q[k];
-            q.Gx = Wrap(fx);
-            q.HalfGx = Wrap(fx / 2);
-            q.Gy = Wrap(fy);
-            // on the first row's centre
-            q.Row = q.Gy * static_cast<uint32_t>(first) + Wrap(f0) + Wrap(fy / 2);
-            if (k == kRhw) rhwEquation = {fx, fy, f0};
-        }
-        if (rhwShift >= kMaxRhwShift || !RhwReachesSignBit(rhwEquation, first, rows)) break;
-        rhwShift++;
     }
     ps->Rows = rows;
     ps->DestRow += static_cast<std::ptrdiff_t>(first) * ps->DestPitch;
