@@ -235,13 +235,13 @@ int64_t EdgeX(const TriangleEdge& e, double y) {
 }
 
 // The value of every quantity at a vertex before its fixed-point scale, rhw and u, v times rhw
-// multiplied by 2^-rhwShift. The products are exact in double, so that they round to the float that
-// a float product gives, and the power of two is applied before that rounding: u rhw far above the
-// float range (rhw near its top) scales back into it.
-void VertexQuantities(const ImageVertex& v, int rhwShift, double q[kQuantities]) {
-    q[kRhw] = std::ldexp(static_cast<double>(v.rhw), -rhwShift);
-    q[kUq] = static_cast<float>(std::ldexp(static_cast<double>(v.u) * v.rhw, -rhwShift));
-    q[kVq] = static_cast<float>(std::ldexp(static_cast<double>(v.v) * v.rhw, -rhwShift));
+// multiplied by rhwScale, a power of two. The products are exact in double, so that they round to
+// the float that a float product gives, and the power of two is applied before that rounding: u rhw
+// far above the float range (rhw near its top) scales back into it.
+void VertexQuantities(const ImageVertex& v, double rhwScale, double q[kQuantities]) {
+    q[kRhw] = static_cast<double>(v.rhw) * rhwScale;
+    q[kUq] = static_cast<float>(static_cast<double>(v.u) * v.rhw * rhwScale);
+    q[kVq] = static_cast<float>(static_cast<double>(v.v) * v.rhw * rhwScale);
     q[kDepth] = v.z;
     q[kRed] = (v.Diffuse >> 16) & 0xFF;
     q[kGreen] = (v.Diffuse >> 8) & 0xFF;
@@ -278,13 +278,14 @@ void SortBy(int order[3], const ImageVertex* v, float ImageVertex::*key) {
         }
 }
 
-// The power of two that brings the largest vertex rhw below 32, the top of 6.26: 0 below 32, so
+// The power of two that brings the largest vertex rhw below 32, the top of 6.26: 1 below 32, so
 // that such triangles keep every bit; above, rhw lands in 16..32 and keeps 26 bits after its
-// leading one.
-int RhwShift(float largestRhw) {
+// leading one. Products with it are exact: a float times it stays far inside the double range.
+double RhwScale(float largestRhw) {
+    if (largestRhw < 32.0f) return 1.0;
     int exponent = 0;
     std::frexp(largestRhw, &exponent);  // largestRhw < 2^exponent
-    return exponent > 5 ? exponent - 5 : 0;
+    return std::ldexp(1.0, 5 - exponent);
 }
 
 // Fills g_PolygonSpanTable and the equations; false when the triangle draws nothing.
@@ -307,11 +308,11 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, bool piece, PolygonSet
     if (det == 0.0) return false;
     const double inv = 1.0 / det;
     // rhw and u, v times rhw at the scale the largest vertex rhw asks for
-    const int rhwShift = RhwShift(std::max({P1.rhw, P2.rhw, P3.rhw}));
+    const double rhwScale = RhwScale(std::max({P1.rhw, P2.rhw, P3.rhw}));
     double q1[kQuantities], q2[kQuantities], q3[kQuantities];
-    VertexQuantities(P1, rhwShift, q1);
-    VertexQuantities(P2, rhwShift, q2);
-    VertexQuantities(P3, rhwShift, q3);
+    VertexQuantities(P1, rhwScale, q1);
+    VertexQuantities(P2, rhwScale, q2);
+    VertexQuantities(P3, rhwScale, q3);
 
     // Rows whose centres lie from the top vertex's height (included) to the bottom one's (excluded),
     // inside the clip: a level edge two triangles share on a row's centres gives that row to the
