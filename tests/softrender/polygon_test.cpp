@@ -1178,6 +1178,49 @@ TEST(PolygonKernel, TrianglesCloseUpDrawEveryCoveredPixel) {
     }
 }
 
+// Vertices with rhw just below 32 (or 64, which halves to it), far from the origin: the pixels take rhw through rounded gradients and can pass
+// the largest vertex's value, so that rhw in 6.26 would reach its sign bit. Every covered pixel
+// writes its depth and shows its exact texel.
+TEST(PolygonKernel, PixelsNearTheTopOfRhwAreDrawn) {
+    EnsureSoftRenderTables();
+    constexpr int kW = 4096, kH = 72;
+    const float below32 = std::nextafter(32.0f, 0.0f), below64 = std::nextafter(64.0f, 0.0f);
+    const float below32b = std::nextafter(below32, 0.0f), below64b = std::nextafter(below64, 0.0f);
+    const std::array<ImageVertex, 3> triangles[] = {
+        {Vertex(4077.5f, 1.5f, 0.5f, below32, 0.1f, 0.2f), Vertex(4040.5f, 52.5f, 0.5f, below32b, 0.9f, 0.3f),
+         Vertex(4057.5f, 33.5f, 0.5f, below32b, 0.4f, 0.8f)},
+        {Vertex(2023.5f, 67.5f, 0.5f, below32, 0.7f, 0.1f), Vertex(2023.64319f, 8.5f, 0.5f, below32b, 0.2f, 0.6f),
+         Vertex(2064.5f, 62.5f, 0.5f, below32b, 0.9f, 0.9f)},
+        {Vertex(4077.5f, 1.5f, 0.5f, below64, 0.1f, 0.2f), Vertex(4040.5f, 52.5f, 0.5f, below64b, 0.9f, 0.3f),
+         Vertex(4057.5f, 33.5f, 0.5f, below64b, 0.4f, 0.8f)},
+    };
+    ScopedMemImg tex(8, 8, 1), dst(kW, kH, 1), z;
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) tex.Set(x, y, static_cast<uint32_t>((x + 1) | y << 12));
+    ASSERT_EQ(CreateZBufferMemImg(&z.img, kW, kH), 0);
+    for (const auto& v : triangles) {
+        FillMemImg(dst.get(), nullptr, 0);
+        FillMemImg(z.get(), nullptr, 0xFFFF);
+        const int left = static_cast<int>(v[0].x) / 64 * 64 - 64;
+        const RECT area = {left, 0, left + 128, kH};
+        SetKernelState(area, 0, 255, kWhite);
+        RasterPolygonMemImg(dst.get(), z.get(), tex.get(), v.data(), 0, nullptr, 1, 0, 0, 0);
+        const std::vector<int> coverage = ExactPolygonCoverage(v.data(), kW, kH, area, 0);
+        int covered = 0, lost = 0, wrong = 0;
+        for (int y = 0; y < kH; y++)
+            for (int x = area.left; x < area.right; x++) {
+                if (coverage[static_cast<size_t>(y) * kW + x] <= 0) continue;
+                covered++;
+                if (z.Get(x, y) != 0x8000) lost++;
+                const int64_t want = ExactTexel(v.data(), 8, 8, x, y);
+                if (want >= 0 && dst.Get(x, y) != static_cast<uint32_t>(want)) wrong++;
+            }
+        EXPECT_GT(covered, 50) << "triangle at " << v[0].x << ", rhw " << v[0].rhw;
+        EXPECT_EQ(lost, 0) << "triangle at " << v[0].x << ", rhw " << v[0].rhw;
+        EXPECT_EQ(wrong, 0) << "triangle at " << v[0].x << ", rhw " << v[0].rhw;
+    }
+}
+
 // One triangle over a 4 x 4 image whose Z buffer holds `stored`; returns the pixel at (1, 1) and
 // its Z value afterwards.
 struct ZResult {
