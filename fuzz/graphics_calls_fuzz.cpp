@@ -8,7 +8,9 @@
 // and switched on and off; presentation with and without the GDI flip; device losses whose restore
 // has one driver call fail and runs the game's restore callback; screen-mode and window-mode changes
 // with graphs alive; the intermediate front screen and its timer; texture targets the device refuses.
-// A lock or copy can also fail in the middle of a drawing or a capture. The fakes' surfaces and
+// A lock or copy can also fail in the middle of a drawing or a capture, and a capture can run with
+// every copy, lock, device context and window read failing, when it must not answer 0 if it met
+// such a failure (it would report pixels it never got). The fakes' surfaces and
 // the software images are heap blocks of their exact size, so a write outside an image is an
 // address-sanitizer report; a drawing into a graph must leave every pixel around the graph's pieces
 // as it was. A fatal exit is the program's designed end: the input stops there and the state is
@@ -43,6 +45,7 @@
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/draw3d_image.h"
 #include "graphics/d3d/texture_pieces.h"
+#include "graphics/d3d/vertex_batch.h"
 #include "graphics/device/draw_state.h"
 #include "graphics/device/present.h"
 #include "graphics/device/queries.h"
@@ -71,8 +74,16 @@ DisplayDriver g_RealDisplay;
 D3DDriver g_RealD3D;
 int g_FailCountdown;       // the driver call that fails: 1 the next one, 0 none
 bool g_Plain3DWithPixels;  // off-screen surfaces a 3D device can use hold pixels (this input's choice)
+bool g_PixelCallsFail;     // every call that brings pixels fails (the fakes' failing calls, and GetSurfaceDC)
+bool g_PixelCallFailed;    // one of them failed since g_PixelCallsFail was set
 
 bool FailNow() { return g_FailCountdown > 0 && --g_FailCountdown == 0; }
+
+// The result of a call that brings pixels, noted while they all fail.
+long Noted(long result) {
+    if (g_PixelCallsFail && result != 0) g_PixelCallFailed = true;
+    return result;
+}
 
 // Each driver call that makes, restores or opens something can be the one that fails.
 void InstallFailingCalls() {
@@ -112,19 +123,23 @@ void InstallFailingCalls() {
         return g_RealDisplay.GetBackBuffer(o, b);
     };
     d.LockRect = [](void* s, const RECT* r, int f, void** p, int* pitch) -> long {
-        return FailNow() ? -1 : g_RealDisplay.LockRect(s, r, f, p, pitch);
+        return Noted(FailNow() ? -1 : g_RealDisplay.LockRect(s, r, f, p, pitch));
+    };
+    d.Lock = [](void* s, void** p, int* pitch) -> long { return Noted(g_RealDisplay.Lock(s, p, pitch)); };
+    d.CaptureWindowDib = [](void* w, int width, int height, uint32_t* pixels) -> int {
+        return static_cast<int>(Noted(g_RealDisplay.CaptureWindowDib(w, width, height, pixels)));
     };
     d.Restore = [](void* s) -> long { return FailNow() ? -1 : g_RealDisplay.Restore(s); };
     d.Blt = [](void* dst, const RECT* dr, void* src, const RECT* sr) -> long {
-        return FailNow() ? -1 : g_RealDisplay.Blt(dst, dr, src, sr);
+        return Noted(FailNow() ? -1 : g_RealDisplay.Blt(dst, dr, src, sr));
     };
     d.BltFast = [](void* dst, int x, int y, void* src, const RECT* sr, int f) -> long {
-        return FailNow() ? -1 : g_RealDisplay.BltFast(dst, x, y, src, sr, f);
+        return Noted(FailNow() ? -1 : g_RealDisplay.BltFast(dst, x, y, src, sr, f));
     };
     // The fake display has no device contexts of its own: a surface's stands for it, so that the
     // captures through GDI get as far as their copies (which the fake only records).
     d.GetSurfaceDC = [](void* s, void** dc) -> long {
-        if (FailNow()) return *dc = nullptr, -1;
+        if (FailNow() || g_PixelCallsFail) return *dc = nullptr, Noted(kErrSurfaceLost);
         *dc = s;
         return 0;
     };
@@ -436,6 +451,20 @@ struct DepthList {
     bool Direct3D = false;
 };
 
+// rhw above 0: as a camera gives it, from far off to close up over the whole float range, and about
+// 32 and 64, where rhw in the polygon kernel's 6.26 reaches its sign bit and wraps.
+float AnyRhw(FuzzedDataProvider& in) {
+    switch (in.ConsumeIntegralInRange(0, 3)) {
+    case 0: return in.ConsumeFloatingPointInRange(0.05f, 8.0f);
+    case 1: return std::ldexp(in.ConsumeFloatingPointInRange(1.0f, 2.0f), in.ConsumeIntegralInRange(-126, 127));
+    case 2: return in.ConsumeFloatingPointInRange(16.0f, 128.0f);
+    default: {
+        const float edge = in.PickValueInArray({32.0f, 64.0f, 128.0f});
+        return in.ConsumeBool() ? std::nextafter(edge, 0.0f) : edge;
+    }
+    }
+}
+
 void DrawDepthList(FuzzedDataProvider& in, int graph, int trans) {
     DepthList list;
     list.Graph = in.ConsumeBool() ? nullptr : GetGraphData(graph);
@@ -447,7 +476,7 @@ void DrawDepthList(FuzzedDataProvider& in, int graph, int trans) {
         v.x = AnyFloat(in);
         v.y = AnyFloat(in);
         v.z = in.ConsumeBool() ? in.ConsumeFloatingPointInRange(-0.5f, 1.5f) : AnyFloat(in);
-        v.rhw = in.ConsumeBool() ? in.ConsumeFloatingPointInRange(0.05f, 8.0f) : AnyFloat(in);
+        v.rhw = in.ConsumeBool() ? AnyRhw(in) : AnyFloat(in);
         v.Diffuse = in.ConsumeIntegral<uint32_t>();
         v.u = in.ConsumeBool() ? in.ConsumeFloatingPointInRange(-0.5f, 1.5f) : AnyFloat(in);
         v.v = in.ConsumeBool() ? in.ConsumeFloatingPointInRange(-0.5f, 1.5f) : AnyFloat(in);
@@ -635,6 +664,25 @@ void MaskCall(FuzzedDataProvider& in) {
     }
 }
 
+// A capture with every call that brings pixels failing, as they answer with the screen's surfaces
+// lost. The drawing still waiting in a batch goes out first, so that the failures met are the
+// capture's own; one of them met, the capture has nothing to give and answers -1.
+void CaptureWithPixelCallsFailing(const int c[4], int graph, int relative) {
+    FlushCurrentVertexBatch();
+    EndCurrentScene3D();
+    for (const char* call : {"Blt", "BltFast", "LockRect", "CaptureWindowDib"}) g_Fake.failing[call] = kErrSurfaceLost;
+    g_PixelCallsFail = true;
+    g_PixelCallFailed = false;
+    const int result = GetDrawScreenGraph(c[0], c[1], c[2], c[3], graph, relative);
+    g_PixelCallsFail = false;
+    g_Fake.failing.clear();
+    if (result == 0 && g_PixelCallFailed) {
+        std::fprintf(stderr, "GetDrawScreenGraph(%d, %d, %d, %d, %d, %d) answered 0 after a failed copy, lock or read\n", c[0],
+                     c[1], c[2], c[3], graph, relative);
+        std::abort();
+    }
+}
+
 void GraphCall(FuzzedDataProvider& in) {
     switch (in.ConsumeIntegralInRange(0, kGraphKinds - 1)) {
     case kGraphBlank: {
@@ -661,9 +709,12 @@ void GraphCall(FuzzedDataProvider& in) {
         for (int& v : c) v = AnyInt(in);
         const int graph = AnyGraph(in);
         const int relative = in.ConsumeBool();
-        // A failing lock or copy sends the capture on to the next of its ways.
-        g_FailCountdown = in.ConsumeIntegralInRange(0, 3) == 0 ? in.ConsumeIntegralInRange(1, 6) : 0;
-        GetDrawScreenGraph(c[0], c[1], c[2], c[3], graph, relative);
+        // A failing lock or copy sends the capture on to the next of its ways; with all of them
+        // failing, none has pixels to give.
+        const int failing = in.ConsumeIntegralInRange(0, 3);
+        g_FailCountdown = failing == 0 ? in.ConsumeIntegralInRange(1, 6) : 0;
+        if (failing == 1) CaptureWithPixelCallsFailing(c, graph, relative);
+        else GetDrawScreenGraph(c[0], c[1], c[2], c[3], graph, relative);
         g_FailCountdown = 0;
         break;
     }
@@ -908,6 +959,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_ZOnly = false;
     g_DearCallsLeft = 6;
     g_FailCountdown = 0;
+    g_PixelCallsFail = false;
     InitStreamFuncs();
     InitFileAccess();
     SelectFileAccessTable(nullptr);

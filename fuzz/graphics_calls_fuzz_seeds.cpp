@@ -86,7 +86,14 @@ Script Session(int road, int variant) {
     s.Draw(1, 5, false, kDrawDepthList).Bool(false).Bool(variant & 1).Bool(false).Int(1, 1, 4);
     const int corners[3][2] = {{10, 10}, {90, 20}, {30, 80}};
     for (const auto& c : corners) {
-        s.NearF(c[0]).NearF(c[1]).Bool(true).Fraction(1, 2).Bool(true).Fraction(1, 8).Int(0xFF808080u, 0, 4294967295LL);
+        s.NearF(c[0]).NearF(c[1]).Bool(true).Fraction(1, 2).Bool(true);
+        // rhw as the camera gives it, or (variants 8 to 11) close up, from 32 on
+        if (variant & 8) {
+            s.Int(2, 0, 3).Fraction(1 + c[0] / 10, 7);
+        } else {
+            s.Int(0, 0, 3).Fraction(1, 8);
+        }
+        s.Int(0xFF808080u, 0, 4294967295LL);
         s.Bool(true).Fraction(1, 2).Bool(true).Fraction(1, 2);
     }
     if (variant & 2) {
@@ -111,7 +118,7 @@ Script Session(int road, int variant) {
     if (variant & 1) {
         s.Int(0, 0, 3).Int(variant % 6 + 1, 1, 6);  // a driver call of the capture fails
     } else {
-        s.Int(1, 0, 3);
+        s.Int(1, 0, 3);  // every copy, lock and read of the capture fails
     }
     s.Target(2, 5);
     s.GraphKind(kGraphRelease).Graph(2, 5);

@@ -5,8 +5,11 @@
 // pixel stages are texel_pixel.h). State: g_PolygonSpanTable.
 //
 // Fixed point: rhw and u, v times rhw in 6.26, depth in 8.24, colours in 18.14, all interpolated with
-// 32-bit wrapping additions; side positions in 14.18, carried in 64 bits so that vertices far off the
-// image cannot wrap them. Each row places its two sides afresh, in double, from the end of each edge
+// 32-bit wrapping additions. rhw reaches the sign bit of 6.26 at 32: a triangle with a vertex at 32
+// or more (close up), or one whose pixels would reach 32 through the rounding of its gradients, has
+// its rhw, u rhw and v rhw scaled by one power of two, which leaves every quotient u = (u rhw) / rhw
+// as it was, and the others are drawn as they always were. Side
+// positions in 14.18, carried in 64 bits so that vertices far off the image cannot wrap them. Each row places its two sides afresh, in double, from the end of each edge
 // nearer the row: a vertex far out then shifts nothing, and an edge that two triangles share (the
 // pieces of a cut one, or neighbours in a vertex list) falls on the same position in both, so that
 // its pixels go to exactly one of them. Origin values (a quantity at screen position 0, 0) are
@@ -232,11 +235,14 @@ int64_t EdgeX(const TriangleEdge& e, double y) {
     return Fix18(y - e.Y0 <= e.Y1 - y ? e.X0 + (y - e.Y0) * e.Slope : e.X1 + (y - e.Y1) * e.Slope);
 }
 
-// The value of every quantity at a vertex, unscaled.
-void VertexQuantities(const ImageVertex& v, double q[kQuantities]) {
-    q[kRhw] = v.rhw;
-    q[kUq] = static_cast<float>(v.u * v.rhw);
-    q[kVq] = static_cast<float>(v.v * v.rhw);
+// The value of every quantity at a vertex before its fixed-point scale, rhw and u, v times rhw
+// multiplied by rhwScale, a power of two. The products are exact in double, so that they round to
+// the float that a float product gives, and the power of two is applied before that rounding: u rhw
+// far above the float range (rhw near its top) scales back into it.
+void VertexQuantities(const ImageVertex& v, double rhwScale, double q[kQuantities]) {
+    q[kRhw] = static_cast<double>(v.rhw) * rhwScale;
+    q[kUq] = static_cast<float>(static_cast<double>(v.u) * v.rhw * rhwScale);
+    q[kVq] = static_cast<float>(static_cast<double>(v.v) * v.rhw * rhwScale);
     q[kDepth] = v.z;
     q[kRed] = (v.Diffuse >> 16) & 0xFF;
     q[kGreen] = (v.Diffuse >> 8) & 0xFF;
@@ -273,6 +279,41 @@ void SortBy(int order[3], const ImageVertex* v, float ImageVertex::*key) {
         }
 }
 
+// The power of two that brings the largest vertex rhw below 32, the top of 6.26: 1 below 32, so
+// that such triangles keep every bit; above, rhw lands in 16..32 and keeps 26 bits after its
+// leading one. Products with it are exact: a float times it stays far inside the double range.
+double RhwScale(float largestRhw) {
+    if (largestRhw < 32.0f) return 1.0;
+    int exponent = 0;
+    std::frexp(largestRhw, &exponent);  // largestRhw < 2^exponent
+    return std::ldexp(1.0, 5 - exponent);
+}
+
+// A quantity's gradients and origin value in fixed point, before their wrap into 32 bits.
+struct FixedPlane {
+    int64_t Gx, Gy, Origin;
+};
+
+// Beyond one halving for the rounding, the rest are for pixels extrapolated far past the vertices
+// on a triangle thinner than a pixel; four keep rhw at least 1 at the largest vertex.
+constexpr int kMostRhwHalvings = 4;
+
+// Whether rhw would reach 2^31 (32 in 6.26, the sign bit) at a pixel of the span table's rows: the
+// walk's values, unwrapped, at both ends of every span (in between they lie between the two).
+bool ReachesRhwTop(const FixedPlane& p, int64_t first, int rows) {
+    const uint64_t gx = static_cast<uint64_t>(p.Gx), gy = static_cast<uint64_t>(p.Gy);
+    const uint64_t halfGx = static_cast<uint64_t>(p.Gx / 2), halfGy = static_cast<uint64_t>(p.Gy / 2);
+    for (int k = 0; k < rows; k++) {
+        const PolygonSpan span = g_PolygonSpanTable.Entry[k];
+        if (span.Length <= 0) continue;
+        const uint64_t row = gy * static_cast<uint64_t>(first + k) + static_cast<uint64_t>(p.Origin) + halfGy;
+        const uint64_t left = row + gx * static_cast<uint64_t>(span.X) + halfGx;
+        const uint64_t right = left + gx * static_cast<uint64_t>(span.Length - 1);
+        if (static_cast<int64_t>(left) >= (int64_t{1} << 31) || static_cast<int64_t>(right) >= (int64_t{1} << 31)) return true;
+    }
+    return false;
+}
+
 // Fills g_PolygonSpanTable and the equations; false when the triangle draws nothing.
 bool SetUpPolygon(const ImageVertex* v, const RECT& clip, bool piece, PolygonSetup* ps) {
     int px[3] = {0, 1, 2}, py[3] = {0, 1, 2}, pz[3] = {0, 1, 2};
@@ -292,10 +333,13 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, bool piece, PolygonSet
     const double det = Cross(P1, P2, P3);
     if (det == 0.0) return false;
     const double inv = 1.0 / det;
+    // rhw and u, v times rhw at the scale the largest vertex rhw asks for
+    double rhwScale = RhwScale(std::max({P1.rhw, P2.rhw, P3.rhw}));
+    FixedPlane rhwPlane = {};
     double q1[kQuantities], q2[kQuantities], q3[kQuantities];
-    VertexQuantities(P1, q1);
-    VertexQuantities(P2, q2);
-    VertexQuantities(P3, q3);
+    VertexQuantities(P1, rhwScale, q1);
+    VertexQuantities(P2, rhwScale, q2);
+    VertexQuantities(P3, rhwScale, q3);
 
     // Rows whose centres lie from the top vertex's height (included) to the bottom one's (excluded),
     // inside the clip: a level edge two triangles share on a row's centres gives that row to the
@@ -308,20 +352,6 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, bool piece, PolygonSet
     int rows = 0;
     while (rows < kSpanTableRows && (first + rows) * 262144 + 131072 < limit) rows++;
     if (rows == 0) return false;
-
-    for (int k = 0; k < kQuantities; k++) {
-        const double d1 = q2[k] - q1[k], d2 = q3[k] - q1[k];
-        const float gx = static_cast<float>((d1 * ey2 - d2 * ey1) * inv);
-        const float gy = static_cast<float>((d2 * ex1 - d1 * ex2) * inv);
-        const float q0 = static_cast<float>(q1[k] - static_cast<double>(gx) * P1.x - static_cast<double>(gy) * P1.y);
-        const int64_t fx = ToFixed(gx, kQuantityScale[k]), fy = ToFixed(gy, kQuantityScale[k]);
-        Interpolant& q = ps->Q[k];
-        q.Gx = Wrap(fx);
-        q.HalfGx = Wrap(fx / 2);
-        q.Gy = Wrap(fy);
-        // on the first row's centre
-        q.Row = q.Gy * static_cast<uint32_t>(first) + Wrap(ToFixed(q0, kQuantityScale[k])) + Wrap(fy / 2);
-    }
 
     // The two sides: the one through the middle vertex bends there, the other runs from top to
     // bottom. The middle vertex's side is told by where it lies from the long edge (a thin triangle
@@ -341,6 +371,31 @@ bool SetUpPolygon(const ImageVertex* v, const RECT& clip, bool piece, PolygonSet
         if (x + length > clip.right) length = clip.right - x;
         if (length <= 0) length = 0;
         g_PolygonSpanTable.Entry[k] = {static_cast<int32_t>(x), static_cast<int32_t>(length)};
+    }
+    // The equations, in fixed point. Those of rhw and u, v times rhw are made again at half the scale
+    // while rhw would reach the top of 6.26 at a pixel: the vertices can lie just below it, and the
+    // pixels take their values through rounded gradients, or lie a little outside the exact
+    // triangle. A triangle whose pixels all stay below keeps its first scale, bit for bit.
+    for (int halvings = 0;; halvings++) {
+        for (int k = halvings ? kRhw : 0; k < (halvings ? kVq + 1 : kQuantities); k++) {
+            const double d1 = q2[k] - q1[k], d2 = q3[k] - q1[k];
+            const float gx = static_cast<float>((d1 * ey2 - d2 * ey1) * inv);
+            const float gy = static_cast<float>((d2 * ex1 - d1 * ex2) * inv);
+            const float q0 = static_cast<float>(q1[k] - static_cast<double>(gx) * P1.x - static_cast<double>(gy) * P1.y);
+            const int64_t fx = ToFixed(gx, kQuantityScale[k]), fy = ToFixed(gy, kQuantityScale[k]);
+            Interpolant& q = ps->Q[k];
+            q.Gx = Wrap(fx);
+            q.HalfGx = Wrap(fx / 2);
+            q.Gy = Wrap(fy);
+            // on the first row's centre
+            q.Row = q.Gy * static_cast<uint32_t>(first) + Wrap(ToFixed(q0, kQuantityScale[k])) + Wrap(fy / 2);
+            if (k == kRhw) rhwPlane = {fx, fy, ToFixed(q0, kQuantityScale[k])};
+        }
+        if (halvings == kMostRhwHalvings || !ReachesRhwTop(rhwPlane, first, rows)) break;
+        rhwScale *= 0.5;
+        VertexQuantities(P1, rhwScale, q1);
+        VertexQuantities(P2, rhwScale, q2);
+        VertexQuantities(P3, rhwScale, q3);
     }
     ps->Rows = rows;
     ps->DestRow += static_cast<std::ptrdiff_t>(first) * ps->DestPitch;

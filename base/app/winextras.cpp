@@ -215,32 +215,19 @@ int WaitAnyInput() {
 
 namespace {
 
-// What drawing the picture changes of the draw state, kept to be put back afterwards.
+// The draw state as the program left it, kept whole, so that nothing the picture's settings or its
+// target selections change is missed: the draw area as it is and as the program asked for it, the
+// blending, the camera that selecting a target installs, filtering and the vertical-blank wait.
 struct SavedDrawSettings {
-    int target, filterMode, waitVSync;
-    RECT area, requestedArea;
-    int blendMode, blendParam;
-    uint32_t bright;
-    int blendGraph, borderParam, borderRange;
+    DrawState state;
+    RECT requestedArea;
 };
 
 // Draws onto the whole back screen without blending, tint or blend graph, filtering when stretched
 // and without waiting for the vertical blank. The blend settings go too, not only the target: the
 // copy must come back over the picture exactly, and the picture must cover the whole screen.
 SavedDrawSettings SelectWholeBackScreen(int width, int height) {
-    const DrawState& d = g_DrawState;
-    SavedDrawSettings saved;
-    saved.target = GetDrawTarget();
-    saved.filterMode = GetDrawFilterMode();
-    saved.waitVSync = GetWaitVSync();
-    GetDrawArea(&saved.area);
-    saved.requestedArea = g_SystemState.DrawAreaCopy;
-    saved.blendMode = d.BlendMode;
-    saved.blendParam = d.BlendParam;
-    saved.bright = d.DrawBright;
-    saved.blendGraph = d.BlendGraph;
-    saved.borderParam = d.BlendGraphBorderParam;
-    saved.borderRange = d.BlendGraphBorderRange;
+    const SavedDrawSettings saved{g_DrawState, g_SystemState.DrawAreaCopy};
     SetDrawTarget(-2);
     SetDrawClipArea(0, 0, width, height);
     SetDrawFilterMode(1);
@@ -251,17 +238,26 @@ SavedDrawSettings SelectWholeBackScreen(int width, int height) {
     return saved;
 }
 
+// Puts the kept settings back through their setters, which hand them on to the backends and the
+// device too. Copying the record back instead would leave the device with the picture's settings
+// and take back the count of the present the picture made.
 void RestoreDrawSettings(const SavedDrawSettings& saved) {
-    SetBlendGraph(saved.blendGraph, saved.borderParam, saved.borderRange);
-    SetDrawBrightPacked(saved.bright);
-    SetBlendMode(saved.blendMode, saved.blendParam);
-    SetDrawTarget(saved.target);
-    SetDrawClipArea(saved.area.left, saved.area.top, saved.area.right, saved.area.bottom);
+    const DrawState& k = saved.state;
+    SetBlendGraph(k.BlendGraph, k.BlendGraphBorderParam, k.BlendGraphBorderRange);
+    SetDrawBrightPacked(k.DrawBright);
+    SetBlendMode(k.BlendMode, k.BlendParam);
+    SetDrawTarget(k.DrawTarget);
+    SetDrawClipArea(k.DrawArea.left, k.DrawArea.top, k.DrawArea.right, k.DrawArea.bottom);
     // The window code applies the area as the program asked for it again after the window moved:
     // the request comes back too, not the area it was clamped to.
     g_SystemState.DrawAreaCopy = saved.requestedArea;
-    SetDrawFilterMode(saved.filterMode);
-    SetWaitVSync(saved.waitVSync);
+    // Selecting the target installed the default camera over the program's own.
+    SetWorldMatrix(&k.WorldMatrix, 0);
+    SetViewMatrix(&k.ViewMatrix);
+    SetProjectionMatrix(&k.ProjectionMatrix);
+    SetViewportMatrix(&k.ViewportMatrix);
+    SetDrawFilterMode(k.FilterMode);
+    SetWaitVSync(k.NoVSync == 0 ? 1 : 0);
 }
 
 }  // namespace

@@ -256,13 +256,16 @@ int ReadBackFrontScreen() {
         const int width = s.FrontImage->Width, height = s.FrontImage->Height;
         auto* window = static_cast<uint32_t*>(LibraryAlloc(width * height * 4));
         if (window == nullptr) return -1;
-        if (Drv().CaptureWindowDib(GetGraphicsWindow(), width, height, window) == 0) {
+        // A window that could not be read leaves the image older than what is shown: it stays stale.
+        const bool read = Drv().CaptureWindowDib(GetGraphicsWindow(), width, height, window) == 0;
+        if (read) {
             const RECT whole{0, 0, width, height};
             ConvertGraphImageBlt(s.FrontImage->Pixels, MemImgPitch(s.FrontImage), s.FrontImage->Body->Format, window,
                                  width * 4, GetMemImgColorData(kMemImgXrgb8888, 0, 0), nullptr, 0, nullptr, 0, 0,
                                  &whole, 0, 0, 0, 0, 0, 0, 0, 0);
         }
         TrackedFree(window);
+        if (!read) return -1;
     } else {
         void* front = GetFrontSurface();
         void* pixels = nullptr;

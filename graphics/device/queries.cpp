@@ -40,8 +40,10 @@ uint32_t GetColorValue(int r, int g, int b) {
     const ScreenState& s = g_ScreenState;
     if (s.ScreenDepth == 8) {
         // In 64 bits: a channel far outside 0..255 is further from every entry than an int squares.
+        // The search starts beyond every distance, so that such a channel still finds the nearest
+        // entry; three squares of at most 2^31 + 255 stay below 2^64.
         uint32_t best = 0;
-        uint64_t bestDistance = 0xFFFFFF;
+        uint64_t bestDistance = UINT64_MAX;
         for (uint32_t i = 0; i < 256; ++i) {
             const int64_t dr = int64_t{s.PaletteEntries[i][0]} - r, dg = int64_t{s.PaletteEntries[i][1]} - g,
                           db = int64_t{s.PaletteEntries[i][2]} - b;

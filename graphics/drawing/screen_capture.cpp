@@ -197,8 +197,7 @@ int ConvertWorkTexture(const char* name, void* work, const SurfaceData* texture,
     ConvertGraphImageBlt(to, toPitch, format, from, fromPitch, format, nullptr, 0, nullptr, texels.left, texels.top,
                          &texels, 0, format->AW != 0 ? 1 : 0, texture->KeyColor, GetImageDitherFlag(), 0, 0, 0, 0);
     Drv().UnlockRect(work, nullptr);
-    Drv().UnlockRect(texture->Surface, nullptr);
-    return 0;
+    return Drv().UnlockRect(texture->Surface, nullptr) != 0 ? -1 : 0;
 }
 
 constexpr int kLoadTries = 10;
@@ -249,7 +248,8 @@ void ConvertIntoImage(MEMIMG& image, int gx, int gy, const void* from, int fromP
 }
 
 // Locks graphArea of the graph's surface and converts fromRect of the pixels at from (in format) into
-// it in the screen's format, spare bits set; -1 when the lock fails.
+// it in the screen's format, spare bits set; -1 when the lock or the unlock fails (the pixels written
+// may be gone with a surface lost in between).
 int ConvertIntoSurface(void* surface, const RECT& graphArea, const void* from, int fromPitch, const ColorData* format,
                        const RECT& fromRect) {
     const ColorData* screen = GetScreenColorData();
@@ -259,8 +259,7 @@ int ConvertIntoSurface(void* surface, const RECT& graphArea, const void* from, i
     ConvertGraphImageBlt(pixels, pitch, screen, from, fromPitch, format, nullptr, 0, nullptr, 0, 0, &fromRect, 0, 0, 0,
                          0, 0, 0, 0, 0);
     SetSpareBits(pixels, pitch, screen, fromRect.right - fromRect.left, fromRect.bottom - fromRect.top);
-    Drv().UnlockRect(surface, &graphArea);
-    return 0;
+    return Drv().UnlockRect(surface, &graphArea) != 0 ? -1 : 0;
 }
 
 // A texture target in a format of its own: a Blt does not convert between formats and the work
@@ -310,7 +309,8 @@ int G_2D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphData* graph) {
     // A graph target derived from another lies at its position inside the shared image or surface.
     RECT src{x1 + s.TargetOffsetX, y1 + s.TargetOffsetY, x2 + s.TargetOffsetX, y2 + s.TargetOffsetY};
     if (IsSoftwareScreenInEffect()) {
-        if (ds.DrawTarget == -4) ReadBackFrontScreen();
+        // Without the window's pixels the front image holds an older picture than the one shown.
+        if (ds.DrawTarget == -4 && ReadBackFrontScreen() != 0) return -1;
         if (s.TargetImage == nullptr || !IsValidMemImg(&d->Image)) return -1;
         return ConvertMemImgBlt(&d->Image, s.TargetImage, &src, gx, gy) < 0 ? -1 : 0;
     }
@@ -331,11 +331,12 @@ int G_2D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphData* graph) {
     const ColorData* own = s.TargetSurface != nullptr ? DrawTargetSurfaceColorData(s.TargetSurface) : screen;
     if (!IsSameColorData(own, screen)) return CaptureFromOwnFormat(s.TargetSurface, src, own, graphArea, d);
     if (s.TargetSurface != nullptr && d->Surface != nullptr) {
-        Drv().Blt(d->Surface, &graphArea, s.TargetSurface, &src);
+        // A Blt that fails (from a lost surface, say) has copied nothing into the graph.
+        if (Drv().Blt(d->Surface, &graphArea, s.TargetSurface, &src) != 0) return -1;
         if (screen->NM != 0) {
             if (Drv().LockRect(d->Surface, &graphArea, 1, &pixels, &pitch) != 0) return -1;
             SetSpareBits(pixels, pitch, screen, w, h);
-            Drv().UnlockRect(d->Surface, &graphArea);
+            if (Drv().UnlockRect(d->Surface, &graphArea) != 0) return -1;
         }
     } else if (s.TargetImage != nullptr && IsValidMemImg(s.TargetImage) && IsValidMemImg(&d->Image)) {
         if (ConvertMemImgBlt(&d->Image, s.TargetImage, &src, gx, gy) < 0) return -1;
@@ -451,11 +452,20 @@ int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphData*
                            static_cast<int>(r));
     }
     for (int i = 0; i < graph->PieceCount; ++i) {
+        // A piece or texture that is gone (released with the device) fails the way, as it fails the
+        // others, rather than leave its part of the graph unfilled.
         const Surface3DData* p = GetSurface3DData(graph->Pieces[i]);
+        if (p == nullptr) {
+            Drv().UnlockRect(work, &area);
+            return -1;
+        }
         RECT pieceSource;
-        if (p == nullptr || !PieceSource(p, x1, y1, c, &pieceSource)) continue;
+        if (!PieceSource(p, x1, y1, c, &pieceSource)) continue;
         const SurfaceData* texture = GetSurfaceData(p->SurfaceDataHandle);
-        if (texture == nullptr || texture->Surface == nullptr) continue;
+        if (texture == nullptr || texture->Surface == nullptr) {
+            Drv().UnlockRect(work, &area);
+            return -1;
+        }
         const int pw = std::min(static_cast<int>(pieceSource.right - pieceSource.left), w - p->GraphX);
         const int ph = std::min(static_cast<int>(pieceSource.bottom - pieceSource.top), h - p->GraphY);
         if (pw <= 0 || ph <= 0) continue;
@@ -472,7 +482,10 @@ int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphData*
         const RECT from{p->GraphX, p->GraphY, p->GraphX + pw, p->GraphY + ph};
         ConvertGraphImageBlt(texels, texturePitch, format, pixels, pitch, GetScreenColorData(), nullptr, 0, nullptr, 0, 0,
                              &from, 0, format->AW != 0 ? 1 : 0, texture->KeyColor, GetImageDitherFlag(), 0, 0, 0, 0);
-        Drv().UnlockRect(texture->Surface, &pieceArea);
+        if (Drv().UnlockRect(texture->Surface, &pieceArea) != 0) {
+            Drv().UnlockRect(work, &area);
+            return -1;
+        }
         SetSurfaceDataColorKey(p->SurfaceDataHandle);
     }
     Drv().UnlockRect(work, &area);

@@ -78,6 +78,12 @@ std::string RectText(const RECT* r) {
     return text;
 }
 
+// What a call made to fail answers; 0 for a call that works.
+long Failure(const char* call) {
+    const auto it = g_Fake.failing.find(call);
+    return it != g_Fake.failing.end() ? it->second : 0;
+}
+
 bool InBlank() {
     if (g_Fake.blankPeriodMs == 0) return false;
     return (g_Fake.now % static_cast<uint32_t>(g_Fake.blankPeriodMs)) < 2;
@@ -338,6 +344,7 @@ void InstallGraphicsFakes() {
         return 0;
     };
     d.LockRect = [](void* s, const RECT* r, int, void** pixels, int* pitch) -> long {
+        if (const long failed = Failure("LockRect")) return failed;
         FakeSurfaceMemory* m = FakeSurfacePixels(s);
         if (m == nullptr) return -1;
         // A rectangle that is empty or reaches outside the surface is refused, as DirectDraw does.
@@ -350,7 +357,7 @@ void InstallGraphicsFakes() {
         *pixels = m->pixels.data() + static_cast<size_t>(y) * *pitch + static_cast<size_t>(x) * m->bytes;
         return 0;
     };
-    d.UnlockRect = [](void*, const RECT*) -> long { return 0; };
+    d.UnlockRect = [](void*, const RECT*) -> long { return Failure("UnlockRect"); };
     d.BitmapToSurface = [](void*, int, int, void*, const RECT*) -> long { return -1; };
     d.GetBackBuffer = [](void*, void** b) -> long {
         Rec("GetBackBuffer");
@@ -380,6 +387,7 @@ void InstallGraphicsFakes() {
     };
     d.Blt = [](void* dst, const RECT* dr, void* src, const RECT* sr) -> long {
         Rec("Blt %s(%s) > %s(%s)", SurfaceName(src), RectText(sr).c_str(), SurfaceName(dst), RectText(dr).c_str());
+        if (const long failed = Failure("Blt")) return failed;
         // Between two surfaces with memory the pixels move; the screen's own surfaces have none.
         if (FakeSurfacePixels(dst) != nullptr && FakeSurfacePixels(src) != nullptr) {
             return FakeBltPixels(dst, dr, src, sr);
@@ -389,6 +397,7 @@ void InstallGraphicsFakes() {
     d.BltFast = [](void* dst, int x, int y, void* src, const RECT* sr, int) -> long {
         Rec("BltFast %s(%s) > %s(%d,%d)", SurfaceName(src), RectText(sr).c_str(), SurfaceName(dst), x, y);
         g_Fake.now += 3;
+        if (const long failed = Failure("BltFast")) return failed;
         // Between two surfaces with memory the pixels move; the screen's own surfaces have none.
         if (FakeSurfacePixels(dst) != nullptr && FakeSurfacePixels(src) != nullptr) {
             return FakeCopyPixels(dst, x, y, src, sr);
@@ -398,7 +407,7 @@ void InstallGraphicsFakes() {
     d.GdiBitBlt = [](void*, int, int, void*, const RECT*) -> long {
         Rec("GdiBitBlt");
         g_Fake.now += 3;
-        return 0;
+        return Failure("GdiBitBlt");
     };
     d.Flip = [](void*, uint32_t f) -> long {
         Rec("Flip %x", f);
@@ -420,6 +429,11 @@ void InstallGraphicsFakes() {
         return m != nullptr ? m->inVideoMemory : 1;
     };
     d.Lock = [](void*, void**, int*) -> long { return -1; };
+    d.GetSurfaceDC = [](void*, void** dc) -> long {
+        *dc = nullptr;
+        const long r = Failure("GetSurfaceDC");
+        return r != 0 ? r : -1;
+    };
     d.Unlock = [](void*) -> long { return 0; };
     d.ChangeDisplaySettings = [](int w, int h, int b, int r, int fullScreen) -> long {
         char mode[64];
@@ -444,6 +458,7 @@ void InstallGraphicsFakes() {
     };
     d.CaptureWindowDib = [](void*, int width, int height, uint32_t* pixels) {
         Rec("CaptureWindowDib %dx%d", width, height);
+        if (Failure("CaptureWindowDib") != 0) return -1;
         // The window shows the colour (0x21, 0x82, 0xC6) everywhere.
         for (int i = 0; i < width * height; ++i) pixels[i] = 0x2182C6;
         return 0;

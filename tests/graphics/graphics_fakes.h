@@ -2,6 +2,7 @@
 // that the device decisions run without a display.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ struct FakeDisplay {
     void (*timerProc)() = nullptr;    // procedure of the last window timer set
     std::vector<void*> lostSurfaces;  // IsLost reports these lost until they are restored
     int reenterRestore = 0;  // setting a cooperative level asks for a restore, as a display change does
+    // Driver calls made to fail: a call named here ("Blt", "BltFast", "GdiBitBlt", "LockRect",
+    // "UnlockRect", "CaptureWindowDib") is still recorded where the fake records it, then
+    // answers the value given (kErrSurfaceLost, say) and does nothing else. The fake has no device
+    // contexts: GetSurfaceDC always fails, with the value given here or -1.
+    std::map<std::string, long> failing;
 };
 extern FakeDisplay g_Fake;
 

@@ -1033,11 +1033,13 @@ RealPlane PlaneThrough(const ImageVertex* v, const Real q[3]) {
 
 // How far the kernel's value of a plane may lie from it at (x, y): its gradients and its value at
 // the origin are single-precision numbers (a few units of their last place, the vertex values being
-// rounded too), then cut to 26 fraction bits, in each of the terms that sum to the pixel's value.
-Real KernelError(const RealPlane& p, Real largestVertexValue, Real largestCoordinate, Real x, Real y) {
+// rounded too), then cut to 26 fraction bits of a unit, in each of the terms that sum to the
+// pixel's value. The unit is 1, or for a triangle close up the power of two that brings its rhw
+// below 32: at most a sixteenth of the largest rhw, an eighth with room for one more halving.
+Real KernelError(const RealPlane& p, Real largestVertexValue, Real largestCoordinate, Real unit, Real x, Real y) {
     return 0x1p-22L * (std::fabs(p.gx) * (std::fabs(x) + largestCoordinate) + std::fabs(p.gy) * (std::fabs(y) + largestCoordinate) +
                        std::fabs(p.g0) + largestVertexValue) +
-           0x1p-24L * (std::fabs(x) + std::fabs(y) + 4);
+           0x1p-24L * unit * (std::fabs(x) + std::fabs(y) + 4);
 }
 
 // The texel (tx + 1) | ty << 12 at pixel (x, y) of the triangle, 0 for none, -1 unknown.
@@ -1048,15 +1050,16 @@ int64_t ExactTexel(const ImageVertex* v, int tw, int th, int x, int y) {
         largest = std::max({largest, rhw[i], std::fabs(uq[i]), std::fabs(vq[i])});
         reach = std::max({reach, std::fabs(Real{v[i].x}), std::fabs(Real{v[i].y})});
     }
+    const Real unit = std::max<Real>(1, std::max({rhw[0], rhw[1], rhw[2]}) / 8);
     const RealPlane pr = PlaneThrough(v, rhw), pu = PlaneThrough(v, uq), pv = PlaneThrough(v, vq);
     const Real cx = x + 0.5L, cy = y + 0.5L;
-    const Real r = pr.At(cx, cy), er = KernelError(pr, largest, reach, cx, cy);
+    const Real r = pr.At(cx, cy), er = KernelError(pr, largest, reach, unit, cx, cy);
     if (r - er <= 0) return -1;
     // a coordinate's place in texels, and how far off the kernel may take it (u rhw is cut to 16
-    // fraction bits before the division)
+    // fraction bits of its unit before the division)
     auto texel = [&](const RealPlane& p, int size, int64_t* at) {
         const Real q = p.At(cx, cy), c = q / r;
-        const Real e = (size * ((KernelError(p, largest, reach, cx, cy) + std::fabs(c) * er) / (r - er) + 0x1p-16L / r) + 1e-6L);
+        const Real e = (size * ((KernelError(p, largest, reach, unit, cx, cy) + std::fabs(c) * er) / (r - er) + 0x1p-16L * unit / r) + 1e-6L);
         const Real t = c * size;
         if (t < -e || t >= size + e) return 0;  // outside the texture
         const Real nearest = std::round(t);
@@ -1071,22 +1074,22 @@ int64_t ExactTexel(const ImageVertex* v, int tw, int th, int x, int y) {
     return (tx + 1) | ty << 12;
 }
 
-// Random triangles near the image, textured, each vertex with its own rhw, half of them close up (rhw
-// to 24, so that a texel spans many pixels); every other one with two vertices close to one row or
-// column, where rhw changes steeply. Each pixel shows the texel the exact quotients give, or nothing
-// where the coverage or the texture leaves it out.
-TEST(PolygonKernel, RandomPerspectiveTexturesMatchExactTexels) {
-    EnsureSoftRenderTables();
+// Random triangles near the image, textured, each vertex with its own rhw from rhwOf(n, real);
+// every other one with two vertices close to one row or column, where rhw changes steeply. Each
+// pixel shows the texel the exact quotients give, or nothing where the coverage or the texture
+// leaves it out. Returns the pixels judged.
+template <class RhwOf>
+int CheckRandomPerspectiveTextures(unsigned seed, int triangles, RhwOf rhwOf) {
     constexpr int kW = 64, kH = 48;
-    std::mt19937 rng(45);
+    std::mt19937 rng(seed);
     auto real = [&](double lo, double hi) { return static_cast<float>(std::uniform_real_distribution<double>(lo, hi)(rng)); };
     const int sizes[] = {1, 5, 8, 16, 64};
     int failures = 0, judged = 0;
-    for (int n = 0; n < 300 && failures < 4; n++) {
+    for (int n = 0; n < triangles && failures < 4; n++) {
         const int tw = sizes[rng() % 5], th = sizes[rng() % 5];
         ImageVertex v[3];
         for (ImageVertex& p : v)
-            p = Vertex(real(-16, kW + 16), real(-16, kH + 16), 0.5f, n % 2 ? real(2, 24) : real(0.2, 5), real(-0.3, 1.3), real(-0.3, 1.3));
+            p = Vertex(real(-16, kW + 16), real(-16, kH + 16), 0.5f, rhwOf(n, real), real(-0.3, 1.3), real(-0.3, 1.3));
         if (n % 4 == 1) v[1].x = v[0].x + real(-6, 6), v[1].y = v[0].y + real(-0.3, 0.3);
         if (n % 4 == 3) v[1].x = v[0].x + real(-0.3, 0.3), v[1].y = v[0].y + real(-6, 6);
         ScopedMemImg tex(tw, th, 1), dst(kW, kH, 1);
@@ -1120,7 +1123,102 @@ TEST(PolygonKernel, RandomPerspectiveTexturesMatchExactTexels) {
             ADD_FAILURE() << head << ":" << wrong;
         }
     }
+    return judged;
+}
+
+// Half of them close up (rhw to 24, so that a texel spans many pixels).
+TEST(PolygonKernel, RandomPerspectiveTexturesMatchExactTexels) {
+    EnsureSoftRenderTables();
+    const int judged = CheckRandomPerspectiveTextures(45, 300, [](int n, auto& real) { return n % 2 ? real(2, 24) : real(0.2, 5); });
     EXPECT_GT(judged, 100000);
+}
+
+// rhw from far away to close up, log-uniform from 10^-3 to 10^3 at each vertex: beyond 32, the top
+// of rhw in 6.26, pixels were lost.
+TEST(PolygonKernel, PerspectiveTexturesFromFarToCloseMatchExactTexels) {
+    EnsureSoftRenderTables();
+    const int judged = CheckRandomPerspectiveTextures(51, 600, [](int, auto& real) {
+        return static_cast<float>(std::exp(static_cast<double>(real(std::log(1e-3), std::log(1e3)))));
+    });
+    EXPECT_GT(judged, 150000);
+}
+
+// The triangle (0, 0), (64, 0), (0, 64) with u from 0 to 1 across an 8-texel texture and the same
+// rhw at every vertex: u is x / 64, so pixel x shows texel x / 8, and every covered pixel writes its
+// depth, however close up. At rhw 32 and more, past the top of rhw in 6.26, it drew no pixel.
+TEST(PolygonKernel, TrianglesCloseUpDrawEveryCoveredPixel) {
+    EnsureSoftRenderTables();
+    ScopedMemImg tex(8, 1, 1);
+    for (int x = 0; x < 8; x++) tex.Set(x, 0, static_cast<uint32_t>(x));
+    const RECT area = {0, 0, 64, 64};
+    for (float rhw : {24.0f, 31.9f, 32.0f, 32.5f, 40.0f, 50.0f, 63.99f, 64.0f, 70.0f, 100.0f, 1e3f, 1e6f, 1e20f, 3e38f}) {
+        const ImageVertex v[3] = {Vertex(0, 0, 0.5f, rhw, 0), Vertex(64, 0, 0.5f, rhw, 1), Vertex(0, 64, 0.5f, rhw, 0)};
+        ScopedMemImg dst(64, 64, 1), z;
+        ASSERT_EQ(CreateZBufferMemImg(&z.img, 64, 64), 0);
+        FillMemImg(dst.get(), nullptr, 0xFFFFFFFF);
+        FillMemImg(z.get(), nullptr, 0xFFFF);
+        SetKernelState(area, 0, 255, kWhite);
+        RasterPolygonMemImg(dst.get(), z.get(), tex.get(), v, 0, nullptr, 1, 0, 0, 0);
+        const std::vector<int> coverage = ExactPolygonCoverage(v, 64, 64, area, 0);
+        int wrong = 0, covered = 0;
+        std::string first;
+        for (int y = 0; y < 64; y++)
+            for (int x = 0; x < 64; x++) {
+                const int c = coverage[static_cast<size_t>(y) * 64 + x];
+                if (c < 0) continue;
+                covered += c;
+                const uint32_t wantPixel = c ? static_cast<uint32_t>(x / 8) : 0xFFFFFFFF, wantZ = c ? 0x8000 : 0xFFFF;
+                if (dst.Get(x, y) == wantPixel && z.Get(x, y) == wantZ) continue;
+                if (wrong++ == 0)
+                    first = " first at " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(dst.Get(x, y)) +
+                            " z " + std::to_string(z.Get(x, y));
+            }
+        EXPECT_GT(covered, 1900) << "rhw " << rhw;
+        EXPECT_EQ(wrong, 0) << "rhw " << rhw << first;
+    }
+}
+
+// Vertices with rhw just below 32 (or 64, which halves to it), far from the origin: the pixels take rhw through rounded gradients and can pass
+// the largest vertex's value, so that rhw in 6.26 would reach its sign bit. Every covered pixel
+// writes its depth and shows its exact texel.
+TEST(PolygonKernel, PixelsNearTheTopOfRhwAreDrawn) {
+    EnsureSoftRenderTables();
+    constexpr int kW = 4096, kH = 72;
+    const float below32 = std::nextafter(32.0f, 0.0f), below64 = std::nextafter(64.0f, 0.0f);
+    const float below32b = std::nextafter(below32, 0.0f), below64b = std::nextafter(below64, 0.0f);
+    const std::array<ImageVertex, 3> triangles[] = {
+        {Vertex(4077.5f, 1.5f, 0.5f, below32, 0.1f, 0.2f), Vertex(4040.5f, 52.5f, 0.5f, below32b, 0.9f, 0.3f),
+         Vertex(4057.5f, 33.5f, 0.5f, below32b, 0.4f, 0.8f)},
+        {Vertex(2023.5f, 67.5f, 0.5f, below32, 0.7f, 0.1f), Vertex(2023.64319f, 8.5f, 0.5f, below32b, 0.2f, 0.6f),
+         Vertex(2064.5f, 62.5f, 0.5f, below32b, 0.9f, 0.9f)},
+        {Vertex(4077.5f, 1.5f, 0.5f, below64, 0.1f, 0.2f), Vertex(4040.5f, 52.5f, 0.5f, below64b, 0.9f, 0.3f),
+         Vertex(4057.5f, 33.5f, 0.5f, below64b, 0.4f, 0.8f)},
+    };
+    ScopedMemImg tex(8, 8, 1), dst(kW, kH, 1), z;
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) tex.Set(x, y, static_cast<uint32_t>((x + 1) | y << 12));
+    ASSERT_EQ(CreateZBufferMemImg(&z.img, kW, kH), 0);
+    for (const auto& v : triangles) {
+        FillMemImg(dst.get(), nullptr, 0);
+        FillMemImg(z.get(), nullptr, 0xFFFF);
+        const int left = static_cast<int>(v[0].x) / 64 * 64 - 64;
+        const RECT area = {left, 0, left + 128, kH};
+        SetKernelState(area, 0, 255, kWhite);
+        RasterPolygonMemImg(dst.get(), z.get(), tex.get(), v.data(), 0, nullptr, 1, 0, 0, 0);
+        const std::vector<int> coverage = ExactPolygonCoverage(v.data(), kW, kH, area, 0);
+        int covered = 0, lost = 0, wrong = 0;
+        for (int y = 0; y < kH; y++)
+            for (int x = area.left; x < area.right; x++) {
+                if (coverage[static_cast<size_t>(y) * kW + x] <= 0) continue;
+                covered++;
+                if (z.Get(x, y) != 0x8000) lost++;
+                const int64_t want = ExactTexel(v.data(), 8, 8, x, y);
+                if (want >= 0 && dst.Get(x, y) != static_cast<uint32_t>(want)) wrong++;
+            }
+        EXPECT_GT(covered, 50) << "triangle at " << v[0].x << ", rhw " << v[0].rhw;
+        EXPECT_EQ(lost, 0) << "triangle at " << v[0].x << ", rhw " << v[0].rhw;
+        EXPECT_EQ(wrong, 0) << "triangle at " << v[0].x << ", rhw " << v[0].rhw;
+    }
 }
 
 // One triangle over a 4 x 4 image whose Z buffer holds `stored`; returns the pixel at (1, 1) and

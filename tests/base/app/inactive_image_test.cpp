@@ -12,6 +12,7 @@
 #include "base/strutil.h"
 #include "base/system_state.h"
 #include "graph_fixture.h"
+#include "graphics/d3d/d3d_driver.h"
 #include "graphics/device/display_driver.h"
 #include "graphics/device/draw_state.h"
 #include "graphics/device/queries.h"
@@ -274,6 +275,87 @@ TEST_F(InactiveImageTest, WithoutACopyOfTheBackScreenNothingIsDrawn) {
     EXPECT_EQ(DrawInactiveImage(nullptr), 0);
     EXPECT_GT(g_FakeD3D.draws.size(), 0u);
     EXPECT_EQ(CountCalls("Blt back"), 1);
+}
+
+// DirectDraw drawing without Direct3D (graphs in surfaces): a copy of the back screen whose Blt
+// fails, as from a lost surface, is no copy. Nothing is drawn into the back screen, nothing shown.
+TEST_F(InactiveImageTest, ACopyOfTheBackScreenThatFailsDrawsNothing) {
+    StartGraphs(0, 32);
+    ASSERT_EQ(CreateMainSurfaces(), 0);
+    ASSERT_EQ(SetUse3D(0), 0);
+    SetPicture(7, 5);
+    ASSERT_EQ(GetGraphData(g_SystemState.InactiveImageGraph)->Flags.TextureFlag, 0);
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    const int graphs = g_GraphManager.GraphCount;
+    auto drawnOrShown = [] {
+        std::vector<std::string> out;
+        for (const std::string& c : g_Fake.calls) {
+            if (c.find("> back") != std::string::npos || c.find("> primary") != std::string::npos) out.push_back(c);
+        }
+        return out;
+    };
+    g_Fake.failing["Blt"] = kErrSurfaceLost;
+    g_Fake.calls.clear();
+    EXPECT_EQ(DrawInactiveImage(nullptr), -1);
+    EXPECT_EQ(RecordedCalls("Blt back"), std::vector<std::string>{"Blt back(0,0,640,480) > other(0,0,640,480)"});
+    EXPECT_EQ(drawnOrShown(), std::vector<std::string>{});
+    EXPECT_EQ(g_GraphManager.GraphCount, graphs);
+    EXPECT_EQ(g_SystemState.RunWhileInactiveFlag, 0);
+    EXPECT_EQ(GetDrawTarget(), -2);
+    // With the copy working the picture is shown and the copy drawn back.
+    g_Fake.failing.clear();
+    g_Fake.calls.clear();
+    EXPECT_EQ(DrawInactiveImage(nullptr), 0);
+    EXPECT_EQ(drawnOrShown().size(), 2u);
+    EXPECT_EQ(CountCalls("Blt back(0,0,640,480) > primary"), 1);
+}
+
+// The camera the program set survives the picture, whose target selections install the default
+// one: in the record, and on the Direct3D device where there is one.
+Matrix4 g_DeviceTransforms[4];
+TEST_F(InactiveImageTest, TheProgramsCameraIsKept) {
+    for (const int software : {1, 0}) {
+        SCOPED_TRACE(software ? "software screen" : "Direct3D");
+        if (software) {
+            StartSoftwareScreen();
+        } else {
+            StartGraphs(0, 32);
+            ASSERT_EQ(CreateMainSurfaces(), 0);
+        }
+        g_D3DDriver.SetTransform = [](void*, int type, const Matrix4* m) -> long {
+            if (type >= 1 && type <= 3) g_DeviceTransforms[type] = *m;
+            return 0;
+        };
+        SetPicture(7, 5);
+        // Four matrices of the program's own, none of them what a target selection installs.
+        Matrix4 camera[4];
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 16; ++j) camera[i].m[j / 4][j % 4] = static_cast<float>(i * 100 + j) + 0.5f;
+        }
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+        ASSERT_EQ(SetWorldMatrix(&camera[0], 0), 0);
+        ASSERT_EQ(SetViewMatrix(&camera[1]), 0);
+        ASSERT_EQ(SetProjectionMatrix(&camera[2]), 0);
+        ASSERT_EQ(SetViewportMatrix(&camera[3]), 0);
+        MemFill(g_DeviceTransforms, 0, sizeof(g_DeviceTransforms));
+
+        ASSERT_EQ(DrawInactiveImage(nullptr), 0);
+
+        auto same = [](const Matrix4& a, const Matrix4& b) { return MemCompare(&a, &b, sizeof(Matrix4)) == 0; };
+        EXPECT_TRUE(same(g_DrawState.WorldMatrix, camera[0]));
+        EXPECT_TRUE(same(g_DrawState.ViewMatrix, camera[1]));
+        EXPECT_TRUE(same(g_DrawState.ProjectionMatrix, camera[2]));
+        EXPECT_TRUE(same(g_DrawState.ViewportMatrix, camera[3]));
+        if (!software) {
+            EXPECT_TRUE(same(g_DeviceTransforms[TRANSFORM_WORLD], camera[0]));
+            EXPECT_TRUE(same(g_DeviceTransforms[TRANSFORM_VIEW], camera[1]));
+            EXPECT_TRUE(same(g_DeviceTransforms[TRANSFORM_PROJECTION], camera[2]));
+        }
+        DisposeInactiveImage();
+        ReleaseMainSurfaces();
+        GraphTest::TearDown();
+        GraphTest::SetUp();
+    }
 }
 
 }  // namespace

@@ -239,4 +239,64 @@ TEST(InactivePictureUnderWine, AnInactiveWindowShowsThePictureAndKeepsItsBackScr
     }
 }
 
+// The program's camera comes through the picture, which selects the back screen and the program's
+// target again (each selection installs the default camera).
+TEST(InactivePictureUnderWine, TheProgramsCameraIsKept) {
+    SystemState& s = g_SystemState;
+    const OtherWindow other;
+    ASSERT_NE(other.Window(), nullptr);
+    s.RunWhileInactiveFlag = 0;
+    SetActiveWindow(GetMainWindow());
+    ASSERT_EQ(s.ActiveFlag, 1);
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    const Bytes file = PictureFile(4, 2, 1);
+    ASSERT_EQ(SetInactiveImage(nullptr, file.data(), static_cast<int>(file.size())), 0);
+    Matrix4 camera[4];
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 16; ++j) camera[i].m[j / 4][j % 4] = static_cast<float>(i * 100 + j) + 0.5f;
+    }
+    ASSERT_EQ(SetWorldMatrix(&camera[0], 0), 0);
+    ASSERT_EQ(SetViewMatrix(&camera[1]), 0);
+    ASSERT_EQ(SetProjectionMatrix(&camera[2]), 0);
+    ASSERT_EQ(SetViewportMatrix(&camera[3]), 0);
+    const Matrix4* kept[4] = {&g_DrawState.WorldMatrix, &g_DrawState.ViewMatrix, &g_DrawState.ProjectionMatrix,
+                              &g_DrawState.ViewportMatrix};
+
+    SetActiveWindow(other.Window());  // the window procedure shows the picture
+    ASSERT_EQ(s.ActiveFlag, 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(MemCompare(kept[i], &camera[i], sizeof(Matrix4)), 0) << "matrix " << i;
+    EXPECT_EQ(GetDrawTarget(), -2);
+}
+
+// Surfaces for graphs on DirectDraw (no Direct3D drawing): when the copy of the back screen fails, as
+// from a lost surface, neither the picture nor the never-filled copy is drawn into the back screen.
+TEST(InactivePictureUnderWine, AFailedCopyOfTheBackScreenLeavesItAsItWas) {
+    if (!kDirect3D) GTEST_SKIP() << "the software screen copies its back image without a driver call";
+    struct SurfaceGraphs {
+        SurfaceGraphs() { SetUse3D(0); }
+        ~SurfaceGraphs() { SetUse3D(1); }
+    } surfaceGraphs;
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    ASSERT_EQ(ClearDrawTarget(), 0);
+    ASSERT_EQ(FillBox(100, 100, 300, 200, GetColorValue(0, 0, 0)), 0);
+    const std::vector<uint8_t> frame = ReadBackScreen();
+    ASSERT_FALSE(frame.empty());
+    const Bytes file = PictureFile(kW, kH, 80);
+    ASSERT_EQ(SetInactiveImage(nullptr, file.data(), static_cast<int>(file.size())), 0);
+    static long (*realBlt)(void*, const RECT*, void*, const RECT*);
+    realBlt = g_DisplayDriver.Blt;
+    g_DisplayDriver.Blt = [](void* dst, const RECT* dr, void* src, const RECT* sr) -> long {
+        return src == g_ScreenState.BackSurface ? kErrSurfaceLost : realBlt(dst, dr, src, sr);
+    };
+    const int result = DrawInactiveImage(nullptr);
+    g_DisplayDriver.Blt = realBlt;
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(ReadBackScreen() == frame);
+    EXPECT_EQ(GetDrawTarget(), -2);
+    // With the copy possible again the picture is shown and the back screen comes back.
+    EXPECT_EQ(DrawInactiveImage(nullptr), 0);
+    EXPECT_TRUE(ReadBackScreen() == frame);
+    ASSERT_EQ(DisposeInactiveImage(), 0);
+}
+
 }  // namespace

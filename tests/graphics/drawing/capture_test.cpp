@@ -13,6 +13,7 @@
 #include "graphics/d3d/direct3d.h"
 #include "graphics/d3d/texture_pieces.h"
 #include "graphics/device/draw_state.h"
+#include "graphics/device/present.h"
 #include "graphics/graphs/graph_manager.h"
 #include "graphics/device/screen.h"
 #include "graphics/drawing/screen_capture.h"
@@ -123,6 +124,93 @@ TEST_F(CaptureTest, TheWayThroughTheWorkSurfaceChecksItsCopyAndReadsWhatItCopied
     g_LockCalls.clear();
     EXPECT_EQ(G_D3D_GetDrawScreenGraphFunction5(0, 0, 64, 32, g, 1), -1);
     EXPECT_TRUE(g_LockCalls.empty());
+}
+
+// A driver call that fails inside a capture fails the capture: -1, never a 0 over a graph that was
+// not filled. Each road runs first with every call working, then once with each of its calls
+// failing as a lost surface answers.
+class FailedCallCaptureTest : public GraphTest {
+protected:
+    void TearDown() override {
+        if (graph_ != -1) ReleaseGraph(graph_, 0);
+        ReleaseMainSurfaces();
+        GraphTest::TearDown();
+    }
+    HandleValue graph_ = -1;
+};
+
+TEST_F(FailedCallCaptureTest, EveryRoadOfTheTwoDimensionalCaptureAnswersMinusOne) {
+    const struct {
+        const char* road;
+        int software, systemMemory, target;
+        std::vector<const char*> calls;
+    } cases[] = {
+        // A surface graph copied from the back surface, then its spare bits set under a lock.
+        {"surface from surface", 0, 0, -2, {"Blt", "LockRect", "UnlockRect"}},
+        // A graph held as a software image: the back surface copied into the work surface and read.
+        {"image from surface", 0, 1, -2, {"BltFast", "LockRect"}},
+        // The software screen's front image, read back from the window first.
+        {"image from the software front screen", 1, 0, -4, {"CaptureWindowDib"}},
+    };
+    for (const auto& c : cases) {
+        for (const char* failing : c.calls) {
+            SCOPED_TRACE(std::string(c.road) + ", failing " + failing);
+            StartGraphs(c.software, 32);
+            ASSERT_EQ(CreateMainSurfaces(), 0);
+            SetCreateGraphSystemMem(c.systemMemory);
+            graph_ = CreateBlankGraph(64, 32, 1);
+            SetCreateGraphSystemMem(0);
+            ASSERT_NE(graph_, -1);
+            // A present of the back screen: the window shows more than the front image now.
+            auto present = [&c] {
+                ASSERT_EQ(SetDrawTarget(-2), 0);
+                ASSERT_EQ(CopyBackScreenToWindow(nullptr), 0);
+                ASSERT_EQ(SetDrawTarget(c.target), 0);
+            };
+            present();
+            ASSERT_EQ(GetDrawScreenGraph(0, 0, 64, 32, graph_, 1), 0);
+            present();
+            g_Fake.failing[failing] = kErrSurfaceLost;
+            g_Fake.calls.clear();
+            EXPECT_EQ(GetDrawScreenGraph(0, 0, 64, 32, graph_, 1), -1);
+            g_Fake.failing.clear();
+            ReleaseGraph(graph_, 0);
+            graph_ = -1;
+            ReleaseMainSurfaces();
+            GraphTest::TearDown();
+            GraphTest::SetUp();
+        }
+    }
+}
+
+// The ways that fill a piece's texture under a lock, from the work surface (5) or from a work texture
+// that GDI filled (3): a texture whose unlock fails fails the way, and so does a piece whose texture
+// went with the device.
+TEST_F(CaptureTest, TheWaysThroughALockFailWithAPieceTheyCannotFill) {
+    Start();
+    ASSERT_EQ(g_DisplayDriver.CreateSurface(g_ScreenState.DirectDrawObject, SURFACE_PLAIN_SYSTEM, 640, 480,
+                                            &g_ScreenState.WorkSurface1),
+              0);
+    // Device contexts that stand for their surfaces, and a GDI copy that always works.
+    g_DisplayDriver.GetSurfaceDC = [](void* surface, void** dc) -> long {
+        *dc = surface;
+        return 0;
+    };
+    g_DisplayDriver.ReleaseSurfaceDC = [](void*, void*) -> long { return 0; };
+    g_DisplayDriver.BitBltDC = [](void*, int, int, int, int, void*, int, int) -> long { return 0; };
+    GraphData* g = GetGraphData(graph_);
+    SurfaceData* texture = GetSurfaceData(GetSurface3DData(g->Pieces[0])->SurfaceDataHandle);
+    for (const auto way : {G_D3D_GetDrawScreenGraphFunction5, G_D3D_GetDrawScreenGraphFunction3}) {
+        SCOPED_TRACE(way == G_D3D_GetDrawScreenGraphFunction5 ? "way 5" : "way 3");
+        EXPECT_EQ(way(0, 0, 64, 32, g, 1), 0);
+        g_Fake.failing["UnlockRect"] = kErrSurfaceLost;
+        EXPECT_EQ(way(0, 0, 64, 32, g, 1), -1);
+        g_Fake.failing.clear();
+        void* const surface = texture->Surface;
+        texture->Surface = nullptr;
+        EXPECT_EQ(way(0, 0, 64, 32, g, 1), -1);
+        texture->Surface = surface;
+    }
 }
 
 // A graph derived at (10, 8) of another as the draw target: its (2, 3) is the parent's (12, 11),
