@@ -6,10 +6,10 @@
 // without a pointer, and the bad
 // responses: a body cut short or reset (also one without a length), a missing, negative,
 // non-numeric, huge, wrapping, repeated or unspaced Content-Length, a body without a length whose
-// connection ends late, a header line without an end, malformed status lines, a body longer than
-// its Content-Length; and a dotted address taken without a lookup. (A response that stops inside a
-// short line and closes is not among them: Wine reports no close while unread bytes wait, so under
-// Wine that download waits.)
+// connection ends late, a header line without an end, a connection that ends inside the status
+// line or a header line, malformed status lines, a body longer than its Content-Length; a response
+// that stops inside a line on a connection that stays open; and a dotted address taken without a
+// lookup.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -181,6 +181,12 @@ TEST_F(HttpTest, BadResponsesAreRefusedOrEndedAndNothingCutShortIsComplete) {
         {"/bad/twolengths", kMemory, 0, -1, 10, nullptr},
         // A header line longer than can be read ends the download at once.
         {"/bad/longline", kFile, 2, 3, 0, "応答の行が長すぎるため受信を中止しました"},
+        // The connection ends inside a line: the line can never be complete.
+        {"/bad/cutstatus", kFile, 2, 3, 0, "応答の行が終わらないまま接続が切れました"},
+        {"/bad/cutstatus", kMemory, 2, 3, 0, "応答の行が終わらないまま接続が切れました"},
+        {"/bad/cutheader", kFile, 2, 3, 0, "応答の行が終わらないまま接続が切れました"},
+        {"/bad/cutheader", kMemory, 2, 3, 0, "応答の行が終わらないまま接続が切れました"},
+        {"/bad/cutafterlength", kMemory, 2, 3, 0, "応答の行が終わらないまま接続が切れました"},
     };
     for (const BadCase& c : kCases) {
         SCOPED_TRACE(std::string(c.path) + (c.sink == kFile ? " file" : " memory"));
@@ -241,17 +247,54 @@ TEST_F(HttpTest, TheBodyGoesIntoTheDownloadsBlockWhateverTheCallerDoesWithItsPoi
     // Once the download has put its block into the caller's pointer, the caller moves the pointer
     // to a block of its own, or clears it. The body of a million bytes, which takes many passes,
     // still arrives whole in the download's block, and nothing is written where the pointer points.
-    const size_t size = 1000003;
-    Bytes callers(size + 64, 0xEE);
-    for (bool clear : {false, true}) {
-        SCOPED_TRACE(clear ? "cleared" : "moved");
-        void* moved = clear ? nullptr : callers.data();
-        const Outcome o = Download("/size-1000003.bin", 0, kMemory, "", nullptr, [&](void*& p) { p = moved; });
-        EXPECT_EQ(o.result, 0) << NetLogText();
-        EXPECT_EQ(o.pointer, moved);
-        EXPECT_FALSE(o.blockHeld);
-        EXPECT_TRUE(o.body == PatternBytes(size)) << o.body.size();
-        EXPECT_TRUE(callers == Bytes(size + 64, 0xEE));
+    // A second Content-Length that comes after the move (one header is read per pass) replaces the
+    // download's block but leaves the caller's pointer as the caller set it.
+    struct Case {
+        const char* path;
+        size_t size;
+    };
+    const Case kCases[] = {{"/size-1000003.bin", 1000003}, {"/bad/twolengths", 10}};
+    for (const Case& c : kCases) {
+        Bytes callers(c.size + 64, 0xEE);
+        for (bool clear : {false, true}) {
+            SCOPED_TRACE(std::string(c.path) + (clear ? " cleared" : " moved"));
+            void* moved = clear ? nullptr : callers.data();
+            const Outcome o = Download(c.path, 0, kMemory, "", nullptr, [&](void*& p) { p = moved; });
+            EXPECT_EQ(o.result, 0) << NetLogText();
+            EXPECT_EQ(o.pointer, moved);
+            EXPECT_FALSE(o.blockHeld);
+            EXPECT_TRUE(o.body == PatternBytes(c.size)) << o.body.size();
+            EXPECT_TRUE(callers == Bytes(c.size + 64, 0xEE));
+        }
+    }
+}
+
+TEST_F(HttpTest, AResponseStoppingInsideALineOnAnOpenConnectionWaits) {
+    // The peer sends a status line and the start of a header, then nothing, and keeps the
+    // connection open. The start is taken off the connection, and the download waits for the
+    // rest of its line as it waits for any other byte.
+    for (Sink sink : {kFile, kMemory}) {
+        SCOPED_TRACE(sink == kFile ? "file" : "memory");
+        const int slot = AllocDownloadSlot();
+        ASSERT_NE(slot, -1);
+        DownloadData* d = g_Download.slots[slot];
+        d->sink = sink == kFile ? 0 : 1;
+        void* block = nullptr;
+        if (sink == kMemory) d->memory = &block;
+        const std::string url = "http://127.0.0.1:" + std::to_string(HttpPeerPort()) + "/bad/stallline";
+        unsigned char ip[4];
+        char file[kHttpPathSize];
+        d->network = OpenHttpConnection(url.c_str(), 0, ip, d->host, d->path, file, &d->port);
+        ASSERT_NE(d->network, -1) << NetLogText();
+        const std::string start = "Content-Len";
+        EXPECT_TRUE(PumpUntil([&] { return d->lineStartLength == static_cast<int>(start.size()) || d->result != -1; }))
+            << d->lineStartLength;
+        PumpUntil([] { return false; }, 300);
+        EXPECT_EQ(d->result, -1) << NetLogText();
+        EXPECT_EQ(d->step, 2);
+        EXPECT_EQ(std::string(d->lineStart, static_cast<size_t>(d->lineStartLength)), start);
+        EXPECT_EQ(CloseDownload(slot), 0);
+        EXPECT_EQ(block, nullptr);
     }
 }
 

@@ -146,11 +146,18 @@ BAD_RESPONSES = {
     # A second length replaces the first.
     "twolengths": http_ok(b"Content-Length: 5\r\nContent-Length: 10\r\n", file_bytes(10)),
     "longline": b"HTTP/1.0 200 OK\r\nX-Pad: " + b"a" * 300,
+    # The connection ends inside a line: the status line, a header, a header after a length.
+    "cutstatus": b"HTTP/1.0 20",
+    "cutheader": b"HTTP/1.0 200 OK\r\nContent-Len",
+    "cutafterlength": b"HTTP/1.0 200 OK\r\nContent-Length: 10\r\nX-Pa",
+    # Stops inside a header line and keeps the connection open until the client closes it.
+    "stallline": b"HTTP/1.0 200 OK\r\nContent-Len",
     "nostatus": b"HTTP/1.0200OK\r\nContent-Length: 3\r\n\r\nabc",
     "wrapstatus": b"HTTP/1.0 4294967496 OK\r\nContent-Length: 3\r\n\r\nabc",
     "servererror": b"HTTP/1.0 500 Internal Server Error\r\n\r\n",
 }
 RESET = {"reset", "nolengthreset"}
+STAY_OPEN = {"stallline"}
 
 
 class HttpHandler(http.server.SimpleHTTPRequestHandler):
@@ -164,6 +171,12 @@ class HttpHandler(http.server.SimpleHTTPRequestHandler):
             self.wfile.flush()
             if name == "lateclose":
                 time.sleep(LATE_CLOSE)
+            if name in STAY_OPEN:
+                try:
+                    while self.connection.recv(4096):
+                        pass
+                except ConnectionError:
+                    pass
             if name in RESET:
                 # Closing with a zero linger time sends a reset instead of an orderly end. The
                 # descriptor is closed here and now: the server would otherwise shut the sending
