@@ -159,12 +159,30 @@ BAD_RESPONSES = {
 RESET = {"reset", "nolengthreset"}
 STAY_OPEN = {"stallline"}
 
+# Responses sent in two parts, SPLIT_PAUSE seconds apart, under /split/<bytes in the first part>/
+# <name>: long enough for the client to have taken the first part alone. "window" has a header line
+# of 254 bytes before its line feed, the longest that can be read; "overwindow" one of 255.
+SPLIT_PAUSE = 0.1
+SPLIT_RESPONSES = {
+    "window": http_ok(b"Content-Length: 10\r\nX-Pad: " + b"a" * 246 + b"\r\n", file_bytes(10)),
+    "overwindow": http_ok(b"Content-Length: 10\r\nX-Pad: " + b"a" * 247 + b"\r\n", file_bytes(10)),
+}
+
 
 class HttpHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
     def do_GET(self):
+        if self.path.startswith("/split/"):
+            _, _, cut, name = self.path.split("/")
+            response = SPLIT_RESPONSES[name]
+            self.wfile.write(response[:int(cut)])
+            self.wfile.flush()
+            time.sleep(SPLIT_PAUSE)
+            self.wfile.write(response[int(cut):])
+            self.close_connection = True
+            return
         if self.path.startswith("/bad/"):
             name = self.path[len("/bad/"):]
             self.wfile.write(BAD_RESPONSES[name])
