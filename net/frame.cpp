@@ -116,7 +116,9 @@ int SendFrames(FrameSender* s, FrameSendFn sendFn, void* context) {
 }
 
 int TakeFrameBytes(FrameReceiver* r, void* out, int length, int peek) {
-    if (length < 0 || ReadRingBuffer(&r->ring, out, length, peek) == -1) return -1;
+    // The ring also holds the start of the message still arriving, behind the whole ones; its
+    // bytes are not a message yet.
+    if (length < 0 || length > r->completeBytes || ReadRingBuffer(&r->ring, out, length, peek) == -1) return -1;
     if (!peek) r->completeBytes -= length;
     return 0;
 }

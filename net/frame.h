@@ -35,7 +35,8 @@ using FrameSendFn = int (*)(void* context, const char* buf, int length);
 int ReceiveFrames(FrameReceiver* r, FrameRecvFn recvFn, void* context);
 // Sends queued bytes as messages until nothing more leaves. 0.
 int SendFrames(FrameSender* s, FrameSendFn sendFn, void* context);
-// Takes length bytes of received data (complete or not) when that many are buffered; 0, or -1.
+// Takes length bytes of completely received messages when that many are buffered (the bytes of a
+// message still arriving are never handed out); 0, or -1. Consumes nothing when peek is set.
 int TakeFrameBytes(FrameReceiver* r, void* out, int length, int peek);
 void FreeFrameReceiver(FrameReceiver* r);
 void FreeFrameSender(FrameSender* s);

@@ -27,6 +27,9 @@ struct DownloadData {
     int postLength;
     int port;
     int requestSent;  // bytes of the request and its body that have left
+    // The start of a response line whose line feed has not come yet, taken off the connection.
+    char lineStart[kHttpLineSize - 1];
+    int lineStartLength;
 };
 
 struct DownloadState {
@@ -48,4 +51,8 @@ int CloseDownload(int slot);
 int CloseAllDownloads();
 int OpenHttpConnection(const char* url, int useProxy, unsigned char* ipOut, char* hostOut, char* pathOut,
                        char* fileOut, int* portOut);
-int NetWorkRecvLine(int handle, char* line);
+// Takes one response line off the connection into line: 0, or -1 when no complete line has come
+// yet. The bytes of a line still without its line feed are taken into held (kHttpLineSize - 1
+// bytes, *heldLength of them in use) and stand before what comes next; a full held, without a
+// line feed, can never become a line.
+int NetWorkRecvLine(int handle, char* line, char* held, int* heldLength);

@@ -140,14 +140,29 @@ int OpenHttpConnection(const char* url, int useProxy, unsigned char* ipOut, char
     return handle;
 }
 
-int NetWorkRecvLine(int handle, char* line) {
-    char peeked[kHttpLineSize];
-    const int n = NetWorkRecvToPeek(handle, peeked, kHttpLineSize - 1);
+int NetWorkRecvLine(int handle, char* line, char* held, int* heldLength) {
+    const int have = *heldLength;
+    if (have < 0 || have >= kHttpLineSize - 1) return -1;
+    char window[kHttpLineSize - 1];
+    const int n = NetWorkRecvToPeek(handle, window + have, kHttpLineSize - 1 - have);
     if (n <= 0) return -1;
-    const int used = FindHttpLine(peeked, n, line);
-    if (used < 0) return -1;
-    NetWorkRecv(handle, peeked, used);
+    MemCopy(window, held, static_cast<size_t>(have));
+    const int used = FindHttpLine(window, have + n, line);
+    if (used < 0) {
+        // No line feed among them, so every byte belongs to the unfinished line: taken off the
+        // connection, as some socket layers report no close while unread bytes wait there.
+        const int took = NetWorkRecv(handle, held + have, n);
+        if (took > 0) *heldLength = have + took;
+        return -1;
+    }
+    // Held bytes never hold a line feed: the line ends among the bytes just peeked.
+    NetWorkRecv(handle, window + have, used - have);
+    *heldLength = 0;
     return 0;
+}
+
+static int RecvLine(DownloadData* d, char* line) {
+    return NetWorkRecvLine(d->network, line, d->lineStart, &d->lineStartLength);
 }
 
 // Step 0: the request and a POST's body. A non-blocking socket takes what fits; the rest leaves
@@ -182,20 +197,14 @@ static int SendRequest(int slot, DownloadData* d) {
     return 0;
 }
 
-// No complete line waits. A full peek window without a line feed can never become a line, and
-// waiting for the peer to close would wait on a peer that may never do so (and some socket layers
-// report no close while unread data waits): the download ends at once. Once the connection has
-// ended, no line can come any more either. 1 to wait, 2 when finished.
+// No complete line waits. A line whose start fills the whole window without a line feed can never
+// be read, and waiting for the peer to close would wait on a peer that may never do so: the
+// download ends at once. Any shorter start waits for the rest of its line; should the connection
+// end first, StepDownload sees it on a later pass, as nothing of the line is left unread. 1 to
+// wait, 2 when finished.
 static int LineMissing(int slot, DownloadData* d) {
-    char peeked[kHttpLineSize], line[kHttpLineSize];
-    const int n = NetWorkRecvToPeek(d->network, peeked, kHttpLineSize - 1);
-    if (n > 0 && FindHttpLine(peeked, n, line) >= 0) return 1;  // the line has just come in
-    if (n == kHttpLineSize - 1)
-        AddLogText("応答の行が長すぎるため受信を中止しました\n");
-    else if (GetNetWorkAcceptState(d->network) == 0)
-        AddLogText("応答の行が終わらないまま接続が切れました\n");
-    else
-        return 1;
+    if (d->lineStartLength < kHttpLineSize - 1) return 1;
+    AddLogText("応答の行が長すぎるため受信を中止しました\n");
     FinishDownload(slot, 2, 3);
     return 2;
 }
@@ -203,7 +212,7 @@ static int LineMissing(int slot, DownloadData* d) {
 // Step 1: the status line. 0 to go on, 1 to wait, 2 when finished.
 static int ReadStatus(int slot, DownloadData* d) {
     char line[kHttpLineSize];
-    if (NetWorkRecvLine(d->network, line) == -1) return LineMissing(slot, d);
+    if (RecvLine(d, line) == -1) return LineMissing(slot, d);
     const int status = ParseHttpNumber(line);
     if (status != 200) {
         if (d->method == 0) AddLogTextF("接続に失敗しました (戻り値:%d)", status);
@@ -228,7 +237,7 @@ static int TakeContentLength(int slot, DownloadData* d, int value) {
 // Step 2 of GET and POST: headers. 0 to go on, 1 to wait, 2 when finished.
 static int ReadHeaders(int slot, DownloadData* d) {
     char line[kHttpLineSize];
-    while (NetWorkRecvLine(d->network, line) == 0) {
+    while (RecvLine(d, line) == 0) {
         if (StrFindChar(line, ':') == nullptr) {
             // A memory block is only ever allocated from a given length; without one there is
             // nowhere to put the body.
@@ -250,14 +259,17 @@ static int ReadHeaders(int slot, DownloadData* d) {
                 FinishDownload(slot, 2, 2);
                 return 2;
             }
-            // A later length replaces the block of an earlier one.
+            // A later length replaces the block of an earlier one. The caller's pointer gets the
+            // new block only while it still holds the earlier one: a caller that has moved or
+            // cleared it since has taken it over for a block of its own.
+            const bool handOver = d->memoryBlock == nullptr || *d->memory == d->memoryBlock;
             FreeDownloadBlock(d);
             d->memoryBlock = LibraryAlloc(value > 0 ? value : 1);
             if (d->memoryBlock == nullptr) {
                 FinishDownload(slot, 2, 2);
                 return 2;
             }
-            *d->memory = d->memoryBlock;
+            if (handOver) *d->memory = d->memoryBlock;
         }
         return 1;  // one header per pass
     }
@@ -300,11 +312,13 @@ int StepDownload(int slot) {
     if (d->result != -1) return 0;
     // Not connected and nothing left to read; a connection that was reset reads as -1. A body
     // without a given length ends with an orderly end of its connection, also when the end is
-    // noticed a pass after its last bytes were read; a reset leaves it incomplete.
+    // noticed a pass after its last bytes were read; a reset leaves it incomplete. So does an end
+    // after the start of a response line whose line feed never came.
     const int state = GetNetWorkAcceptState(d->network);
     const int waiting = state == 0 ? GetNetWorkDataLength(d->network) : 1;
     if (state == 0 && waiting <= 0) {
         const bool bodyComplete = d->step == 3 && d->contentLength < 0 && waiting == 0;
+        if (d->lineStartLength > 0) AddLogText("応答の行が終わらないまま接続が切れました\n");
         FinishDownload(slot, bodyComplete ? 0 : 2, bodyComplete ? -1 : 3);
         return 0;
     }
@@ -312,7 +326,7 @@ int StepDownload(int slot) {
     if (d->step == 1 && ReadStatus(slot, d) != 0) return 0;
     if (d->method == 2) {
         char line[kHttpLineSize];
-        if (NetWorkRecvLine(d->network, line) == -1) {
+        if (RecvLine(d, line) == -1) {
             LineMissing(slot, d);
             return 0;
         }

@@ -89,6 +89,52 @@ TEST(Frames, HeaderInPiecesAndCutMessageAreNotCounted) {
     FreeFrameReceiver(&r);
 }
 
+TEST(Frames, OnlyBytesOfWholeMessagesAreHandedOut) {
+    // The bytes of a message still arriving wait in the ring behind the whole ones: neither a take
+    // nor a peek reaches into them, and the count of whole bytes never drops below 0.
+    struct Case {
+        const char* name;
+        std::string wire;
+        std::string whole;  // the payloads of the messages that are complete
+        int beyond;         // a length that reaches into the unfinished message
+        std::string rest;   // what completes the unfinished message
+        std::string message;  // the unfinished message's payload
+    };
+    const std::string forty = std::string("0123456789") + "0123456789" + "0123456789" + "0123456789";
+    const std::string hundred = forty + std::string(60, 'r');
+    const Case cases[] = {
+        {"3 of 10 announced bytes", Frame("0123456789").substr(0, 7), "", 3, "3456789", "0123456789"},
+        {"a whole message, then 40 of 100", Frame("abc") + Frame(hundred).substr(0, 44), "abc", 43,
+         Frame(hundred).substr(44), hundred},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameReceiver r{};
+        Stream s{c.wire, c.wire.size()};
+        while (s.taken < s.arrived) ASSERT_EQ(ReceiveFrames(&r, StreamRecv, &s), 0);
+        ASSERT_EQ(r.completeBytes, static_cast<int>(c.whole.size()));
+        const int buffered = GetRingBufferDataLength(&r.ring);
+        ASSERT_GE(buffered, c.beyond);
+        std::string out(static_cast<size_t>(c.beyond), '\0');
+        for (int peek : {1, 0}) {
+            SCOPED_TRACE(peek);
+            EXPECT_EQ(TakeFrameBytes(&r, out.data(), c.beyond, peek), -1);
+            EXPECT_EQ(TakeFrameBytes(&r, out.data(), static_cast<int>(c.whole.size()) + 1, peek), -1);
+            EXPECT_EQ(r.completeBytes, static_cast<int>(c.whole.size()));
+            EXPECT_EQ(GetRingBufferDataLength(&r.ring), buffered);
+        }
+        EXPECT_EQ(TakeAll(&r), c.whole);
+        EXPECT_EQ(TakeFrameBytes(&r, out.data(), 1, 0), -1);
+        EXPECT_EQ(r.completeBytes, 0);
+        // Once the rest has come, the message is handed out whole.
+        s.bytes += c.rest;
+        s.arrived = s.bytes.size();
+        while (s.taken < s.arrived) ASSERT_EQ(ReceiveFrames(&r, StreamRecv, &s), 0);
+        EXPECT_EQ(TakeAll(&r), c.message);
+        FreeFrameReceiver(&r);
+    }
+}
+
 TEST(Frames, OversizedAnnouncementsAreRefused) {
     struct Case {
         unsigned int length;

@@ -1,15 +1,15 @@
 // HTTP/1.0 downloads under Wine against the local Python server (tests/net/peers.py, started by
-// with_peers.sh): a download slot is filled as a starter would fill it and driven by the pollers
-// of the message pump. Files of several sizes into a file and a memory block, HEAD and POST (with a
+// with_peers.sh): a download slot is filled as a starter would fill it and driven by the pollers of
+// the message pump. Files of several sizes into a file and a memory block, HEAD and POST (with a
 // body larger than the socket takes at once), error statuses, a caller's own block behind the
 // memory sink's pointer, a caller that moves or clears that pointer mid-download, a memory sink
-// without a pointer, and the bad
-// responses: a body cut short or reset (also one without a length), a missing, negative,
-// non-numeric, huge, wrapping, repeated or unspaced Content-Length, a body without a length whose
-// connection ends late, a header line without an end, malformed status lines, a body longer than
-// its Content-Length; and a dotted address taken without a lookup. (A response that stops inside a
-// short line and closes is not among them: Wine reports no close while unread bytes wait, so under
-// Wine that download waits.)
+// without a pointer, and the bad responses: a body cut short or reset (also one without a length),
+// a missing, negative, non-numeric, huge, wrapping, repeated or unspaced Content-Length, a body
+// without a length whose connection ends late, a header line without an end, lines that arrive in
+// two parts (up to the longest line that can be read), a connection that ends inside the status
+// line or a header line, malformed status lines, a body longer than its Content-Length; a response
+// that stops inside a line on a connection that stays open; and a dotted address taken without a
+// lookup.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/memory.h"
 #include "net/http.h"
@@ -56,9 +57,11 @@ protected:
 
     // Fills a slot, opens its connection and pumps until the download has a result.
     // A memory sink's pointer starts as callerBlock; change, when given, is called with the pointer
-    // once, between two passes, as soon as the download has put its block there.
+    // once, between two passes, as soon as the download has put its block there. mostHeld, when
+    // given, gets the most bytes of an unfinished line the download held between two passes.
     static Outcome Download(const std::string& path, int method, Sink sink, const std::string& post = "",
-                            void* callerBlock = nullptr, const std::function<void(void*&)>& change = nullptr) {
+                            void* callerBlock = nullptr, const std::function<void(void*&)>& change = nullptr,
+                            int* mostHeld = nullptr) {
         Outcome out;
         const int slot = AllocDownloadSlot();
         EXPECT_NE(slot, -1);
@@ -90,6 +93,7 @@ protected:
                 changed = true;
                 change(block);
             }
+            if (mostHeld && d->lineStartLength > *mostHeld) *mostHeld = d->lineStartLength;
             return d->result != -1;
         };
         EXPECT_TRUE(PumpUntil(finished, 15000)) << path << " never finished\n" << NetLogText();
@@ -181,6 +185,12 @@ TEST_F(HttpTest, BadResponsesAreRefusedOrEndedAndNothingCutShortIsComplete) {
         {"/bad/twolengths", kMemory, 0, -1, 10, nullptr},
         // A header line longer than can be read ends the download at once.
         {"/bad/longline", kFile, 2, 3, 0, "応答の行が長すぎるため受信を中止しました"},
+        // The connection ends inside a line: the line can never be complete.
+        {"/bad/cutstatus", kFile, 2, 3, 0, "応答の行が終わらないまま接続が切れました"},
+        {"/bad/cutstatus", kMemory, 2, 3, 0, "応答の行が終わらないまま接続が切れました"},
+        {"/bad/cutheader", kFile, 2, 3, 0, "応答の行が終わらないまま接続が切れました"},
+        {"/bad/cutheader", kMemory, 2, 3, 0, "応答の行が終わらないまま接続が切れました"},
+        {"/bad/cutafterlength", kMemory, 2, 3, 0, "応答の行が終わらないまま接続が切れました"},
     };
     for (const BadCase& c : kCases) {
         SCOPED_TRACE(std::string(c.path) + (c.sink == kFile ? " file" : " memory"));
@@ -241,17 +251,91 @@ TEST_F(HttpTest, TheBodyGoesIntoTheDownloadsBlockWhateverTheCallerDoesWithItsPoi
     // Once the download has put its block into the caller's pointer, the caller moves the pointer
     // to a block of its own, or clears it. The body of a million bytes, which takes many passes,
     // still arrives whole in the download's block, and nothing is written where the pointer points.
-    const size_t size = 1000003;
-    Bytes callers(size + 64, 0xEE);
-    for (bool clear : {false, true}) {
-        SCOPED_TRACE(clear ? "cleared" : "moved");
-        void* moved = clear ? nullptr : callers.data();
-        const Outcome o = Download("/size-1000003.bin", 0, kMemory, "", nullptr, [&](void*& p) { p = moved; });
+    // A second Content-Length that comes after the move (one header is read per pass) replaces the
+    // download's block but leaves the caller's pointer as the caller set it.
+    struct Case {
+        const char* path;
+        size_t size;
+    };
+    const Case kCases[] = {{"/size-1000003.bin", 1000003}, {"/bad/twolengths", 10}};
+    for (const Case& c : kCases) {
+        Bytes callers(c.size + 64, 0xEE);
+        for (bool clear : {false, true}) {
+            SCOPED_TRACE(std::string(c.path) + (clear ? " cleared" : " moved"));
+            void* moved = clear ? nullptr : callers.data();
+            const Outcome o = Download(c.path, 0, kMemory, "", nullptr, [&](void*& p) { p = moved; });
+            EXPECT_EQ(o.result, 0) << NetLogText();
+            EXPECT_EQ(o.pointer, moved);
+            EXPECT_FALSE(o.blockHeld);
+            EXPECT_TRUE(o.body == PatternBytes(c.size)) << o.body.size();
+            EXPECT_TRUE(callers == Bytes(c.size + 64, 0xEE));
+        }
+    }
+}
+
+TEST_F(HttpTest, ALineThatArrivesInTwoPartsIsReadWhole) {
+    // The response comes in two parts, cut at a byte of the status line, of a header, of the line
+    // of 254 bytes (the longest that can be read) or of the body. The start of a line that comes
+    // first is held, and joined by the rest when it comes; the line of 255 bytes can never be read.
+    const Bytes body = PatternBytes(10);
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n";
+    const std::string window =
+        head + "X-Pad: " + std::string(246, 'a') + "\r\n\r\n" + std::string(body.begin(), body.end());
+    const size_t padAt = head.size(), blankAt = window.find("\r\n\r\n") + 2;
+    std::vector<size_t> cuts;
+    for (size_t n = 1; n <= padAt + 2; ++n) cuts.push_back(n);
+    for (size_t n : {padAt + 200, padAt + 253, padAt + 254, padAt + 255, blankAt + 1, blankAt + 2, blankAt + 5})
+        cuts.push_back(n);
+    for (size_t n : cuts) {
+        const Sink sink = n % 2 ? kFile : kMemory;
+        SCOPED_TRACE(std::to_string(n) + (sink == kFile ? " file" : " memory"));
+        // The bytes of the cut line that came first: those after the last line feed before the cut.
+        const size_t lineStart = window.rfind('\n', n - 1) == std::string::npos ? 0 : window.rfind('\n', n - 1) + 1;
+        const int held = n <= blankAt + 2 ? static_cast<int>(n - lineStart) : 0;
+        int mostHeld = 0;
+        const Outcome o = Download("/split/" + std::to_string(n) + "/window", 0, sink, "", nullptr, nullptr, &mostHeld);
         EXPECT_EQ(o.result, 0) << NetLogText();
-        EXPECT_EQ(o.pointer, moved);
+        EXPECT_EQ(o.contentLength, 10);
+        EXPECT_TRUE(o.body == body) << o.body.size();
+        EXPECT_EQ(mostHeld, held);
+    }
+    for (size_t n : {padAt + 254, padAt + 255}) {
+        SCOPED_TRACE(n);
+        StartNetLogCapture();
+        const Outcome o = Download("/split/" + std::to_string(n) + "/overwindow", 0, kMemory);
+        EXPECT_EQ(o.result, 2);
+        EXPECT_EQ(o.detail, 3);
         EXPECT_FALSE(o.blockHeld);
-        EXPECT_TRUE(o.body == PatternBytes(size)) << o.body.size();
-        EXPECT_TRUE(callers == Bytes(size + 64, 0xEE));
+        EXPECT_TRUE(NetLogged("応答の行が長すぎるため受信を中止しました")) << NetLogText();
+    }
+}
+
+TEST_F(HttpTest, AResponseStoppingInsideALineOnAnOpenConnectionWaits) {
+    // The peer sends a status line and the start of a header, then nothing, and keeps the
+    // connection open. The start is taken off the connection, and the download waits for the
+    // rest of its line as it waits for any other byte.
+    for (Sink sink : {kFile, kMemory}) {
+        SCOPED_TRACE(sink == kFile ? "file" : "memory");
+        const int slot = AllocDownloadSlot();
+        ASSERT_NE(slot, -1);
+        DownloadData* d = g_Download.slots[slot];
+        d->sink = sink == kFile ? 0 : 1;
+        void* block = nullptr;
+        if (sink == kMemory) d->memory = &block;
+        const std::string url = "http://127.0.0.1:" + std::to_string(HttpPeerPort()) + "/bad/stallline";
+        unsigned char ip[4];
+        char file[kHttpPathSize];
+        d->network = OpenHttpConnection(url.c_str(), 0, ip, d->host, d->path, file, &d->port);
+        ASSERT_NE(d->network, -1) << NetLogText();
+        const std::string start = "Content-Len";
+        EXPECT_TRUE(PumpUntil([&] { return d->lineStartLength == static_cast<int>(start.size()) || d->result != -1; }))
+            << d->lineStartLength;
+        PumpUntil([] { return false; }, 300);
+        EXPECT_EQ(d->result, -1) << NetLogText();
+        EXPECT_EQ(d->step, 2);
+        EXPECT_EQ(std::string(d->lineStart, static_cast<size_t>(d->lineStartLength)), start);
+        EXPECT_EQ(CloseDownload(slot), 0);
+        EXPECT_EQ(block, nullptr);
     }
 }
 

@@ -231,18 +231,51 @@ TEST_F(NetSocketTest, ALengthTooLargeToKeepEndsTheConnection) {
     }
 }
 
+// The bytes buffered for the connection, whole messages and the start of one still arriving.
+int Buffered(int h) {
+    const NetWorkData* d = GetNetWorkData(h);
+    return d ? GetRingBufferDataLength(&d->recv.ring) : -1;
+}
+
 TEST_F(NetSocketTest, AMessageCutByADisconnectIsNeverCountedComplete) {
+    // The peer sends "abc" whole, then 40 of 100 announced bytes, and closes.
     const int h = Connect("cut");
     ASSERT_NE(h, -1);
     ASSERT_TRUE(PumpUntil([&] { return GetNetWorkAcceptState(h) == 0; })) << "the peer's close was not seen";
+    ASSERT_EQ(Buffered(h), 43);
     EXPECT_EQ(GetNetWorkDataLength(h), 3);
-    char got[3];
+    // Nothing of the cut message is handed out, by a read or a peek.
+    char got[43];
+    EXPECT_EQ(NetWorkRecvToPeek(h, got, 43), -1);
+    EXPECT_EQ(NetWorkRecv(h, got, 43), -1);
+    EXPECT_EQ(GetNetWorkDataLength(h), 3);
     ASSERT_EQ(NetWorkRecv(h, got, 3), 0);
     EXPECT_EQ(std::string(got, 3), "abc");
+    EXPECT_EQ(GetNetWorkDataLength(h), 0);
+    EXPECT_EQ(NetWorkRecvToPeek(h, got, 1), -1);
+    EXPECT_EQ(NetWorkRecv(h, got, 40), -1);
     EXPECT_EQ(GetNetWorkDataLength(h), 0);
     // The loss was reported above, so with auto-close on the pump closes the connection.
     PumpNetworkOnce();
     EXPECT_EQ(GetNetWorkData(h), nullptr);
+    ExpectNothingLeft();
+}
+
+TEST_F(NetSocketTest, TheStartOfAMessageOnAnOpenConnectionIsNotHandedOut) {
+    // The peer announces 10 bytes, sends 3 of them and keeps the connection open.
+    const int h = Connect("length 10");
+    ASSERT_NE(h, -1);
+    ASSERT_TRUE(PumpUntil([&] { return Buffered(h) == 3; })) << Buffered(h);
+    char got[3];
+    for (int size : {3, 1}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(NetWorkRecvToPeek(h, got, size), -1);
+        EXPECT_EQ(NetWorkRecv(h, got, size), -1);
+        EXPECT_EQ(GetNetWorkDataLength(h), 0);
+    }
+    EXPECT_EQ(Buffered(h), 3);
+    EXPECT_EQ(GetNetWorkAcceptState(h), 1);
+    EXPECT_EQ(CloseNetWorkConnection(h), 0);
     ExpectNothingLeft();
 }
 

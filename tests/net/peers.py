@@ -146,11 +146,27 @@ BAD_RESPONSES = {
     # A second length replaces the first.
     "twolengths": http_ok(b"Content-Length: 5\r\nContent-Length: 10\r\n", file_bytes(10)),
     "longline": b"HTTP/1.0 200 OK\r\nX-Pad: " + b"a" * 300,
+    # The connection ends inside a line: the status line, a header, a header after a length.
+    "cutstatus": b"HTTP/1.0 20",
+    "cutheader": b"HTTP/1.0 200 OK\r\nContent-Len",
+    "cutafterlength": b"HTTP/1.0 200 OK\r\nContent-Length: 10\r\nX-Pa",
+    # Stops inside a header line and keeps the connection open until the client closes it.
+    "stallline": b"HTTP/1.0 200 OK\r\nContent-Len",
     "nostatus": b"HTTP/1.0200OK\r\nContent-Length: 3\r\n\r\nabc",
     "wrapstatus": b"HTTP/1.0 4294967496 OK\r\nContent-Length: 3\r\n\r\nabc",
     "servererror": b"HTTP/1.0 500 Internal Server Error\r\n\r\n",
 }
 RESET = {"reset", "nolengthreset"}
+STAY_OPEN = {"stallline"}
+
+# Responses sent in two parts, SPLIT_PAUSE seconds apart, under /split/<bytes in the first part>/
+# <name>: long enough for the client to have taken the first part alone. "window" has a header line
+# of 254 bytes before its line feed, the longest that can be read; "overwindow" one of 255.
+SPLIT_PAUSE = 0.1
+SPLIT_RESPONSES = {
+    "window": http_ok(b"Content-Length: 10\r\nX-Pad: " + b"a" * 246 + b"\r\n", file_bytes(10)),
+    "overwindow": http_ok(b"Content-Length: 10\r\nX-Pad: " + b"a" * 247 + b"\r\n", file_bytes(10)),
+}
 
 
 class HttpHandler(http.server.SimpleHTTPRequestHandler):
@@ -158,12 +174,27 @@ class HttpHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def do_GET(self):
+        if self.path.startswith("/split/"):
+            _, _, cut, name = self.path.split("/")
+            response = SPLIT_RESPONSES[name]
+            self.wfile.write(response[:int(cut)])
+            self.wfile.flush()
+            time.sleep(SPLIT_PAUSE)
+            self.wfile.write(response[int(cut):])
+            self.close_connection = True
+            return
         if self.path.startswith("/bad/"):
             name = self.path[len("/bad/"):]
             self.wfile.write(BAD_RESPONSES[name])
             self.wfile.flush()
             if name == "lateclose":
                 time.sleep(LATE_CLOSE)
+            if name in STAY_OPEN:
+                try:
+                    while self.connection.recv(4096):
+                        pass
+                except ConnectionError:
+                    pass
             if name in RESET:
                 # Closing with a zero linger time sends a reset instead of an orderly end. The
                 # descriptor is closed here and now: the server would otherwise shut the sending
