@@ -434,12 +434,16 @@ int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphData*
     void* work = GetWorkSurface();
     if (work == nullptr) return -1;
     // The work surface takes all of the graph that the source holds, since the graph is filled
-    // beyond the rectangle as far as the source reaches; never more than the work surface's size.
+    // beyond the rectangle as far as the source reaches.
+    const int w = std::min(graph->Width, c.Width - x1);
+    const int h = std::min(graph->Height, c.Height - y1);
+    if (w <= 0 || h <= 0) return 0;
+    // It has the screen's size: from a target larger than the screen it cannot take all of that,
+    // and a graph filled only in part is no capture. The ways that copy into the pieces directly
+    // take such a target.
     int workWidth = 0, workHeight = 0;
     GetScreenSize(&workWidth, &workHeight);
-    const int w = std::min({graph->Width, c.Width - x1, workWidth});
-    const int h = std::min({graph->Height, c.Height - y1, workHeight});
-    if (w <= 0 || h <= 0) return 0;
+    if (w > workWidth || h > workHeight) return -1;
     const RECT src{x1 + c.OffsetX, y1 + c.OffsetY, x1 + c.OffsetX + w, y1 + c.OffsetY + h};
     if (CopySurfaceRect(work, c.Surface, 0, 0, &src, -1) != 0) return -1;
     const RECT area{0, 0, w, h};

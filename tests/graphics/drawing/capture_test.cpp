@@ -213,6 +213,73 @@ TEST_F(CaptureTest, TheWaysThroughALockFailWithAPieceTheyCannotFill) {
     }
 }
 
+// A drawable texture wider and higher than the screen as the draw target: the work surface, of the
+// screen's size, cannot take what the graph must receive from it, so the way through it fails and
+// the copy straight into the pieces fills the whole graph, as far as the source reaches.
+TEST_F(CaptureTest, ATargetLargerThanTheWorkSurfaceIsCopiedWhole) {
+    StartGraphs(0, 32);
+    ASSERT_EQ(CreateMainSurfaces(), 0);
+    ASSERT_NE(g_ScreenState.WorkSurface1, nullptr);
+    g_Direct3DState.MaxTextureSize = 1024;  // a device that holds textures larger than the screen
+    SetCreateGraphDrawValid(1);
+    const HandleValue target = CreateBlankGraph(1024, 512, 0);
+    SetCreateGraphDrawValid(0);
+    g_Direct3DState.MaxTextureSize = 256;
+    ASSERT_NE(target, -1);
+    ASSERT_EQ(GetGraphData(target)->PieceCount, 1);
+    FakeSurfaceMemory* source =
+        FakeSurfacePixels(GetSurfaceData(GetSurface3DData(GetGraphData(target)->Pieces[0])->SurfaceDataHandle)->Surface);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->bytes, 4);
+    auto colour = [](int x, int y) { return static_cast<uint32_t>(x << 12 | y); };
+    for (int y = 0; y < source->height; ++y) {
+        for (int x = 0; x < source->width; ++x) {
+            const uint32_t v = colour(x, y);
+            MemCopy(source->pixels.data() + (y * source->width + x) * 4, &v, 4);
+        }
+    }
+    ASSERT_EQ(SetDrawTarget(target), 0);
+    graph_ = CreateBlankGraph(1024, 512, 0);
+    const GraphData* g = GetGraphData(graph_);
+    ASSERT_GT(g->PieceCount, 1);
+    int& memory = g->Flags.AlphaTestFlag ? g_Direct3DState.CaptureMethodAlt : g_Direct3DState.CaptureMethod;
+    // The whole target, and a small rectangle whose graph reaches to the target's far corner.
+    const struct {
+        int x1, y1, x2, y2;
+    } rects[] = {{0, 0, 1024, 512}, {100, 50, 200, 100}};
+    for (const auto& r : rects) {
+        SCOPED_TRACE(std::to_string(r.x1) + "," + std::to_string(r.y1));
+        memory = -1;
+        for (int i = 0; i < g->PieceCount; ++i) {
+            FakeSurfaceMemory* m = FakeSurfacePixels(
+                GetSurfaceData(GetSurface3DData(g->Pieces[i])->SurfaceDataHandle)->Surface);
+            MemFill(m->pixels.data(), 0, m->pixels.size());
+        }
+        ASSERT_EQ(GetDrawScreenGraph(r.x1, r.y1, r.x2, r.y2, graph_, 1), 0);
+        EXPECT_EQ(memory, 1);
+        int wrong = 0;
+        for (int i = 0; i < g->PieceCount && wrong < 3; ++i) {
+            const Surface3DData* p = GetSurface3DData(g->Pieces[i]);
+            const FakeSurfaceMemory* m = FakeSurfacePixels(GetSurfaceData(p->SurfaceDataHandle)->Surface);
+            for (int y = 0; y < p->Height && wrong < 3; ++y) {
+                for (int x = 0; x < p->Width && wrong < 3; ++x) {
+                    const int sx = r.x1 + p->GraphX + x, sy = r.y1 + p->GraphY + y;
+                    if (sx >= 1024 || sy >= 512) continue;
+                    uint32_t v = 0;
+                    MemCopy(&v, m->pixels.data() + ((p->TexelY + y) * m->width + p->TexelX + x) * 4, 4);
+                    if ((v & 0xFFFFFF) != colour(sx, sy)) {
+                        ++wrong;
+                        ADD_FAILURE() << "graph (" << p->GraphX + x << "," << p->GraphY + y << ")";
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    ReleaseGraph(target, 0);
+    ReleaseMainSurfaces();
+}
+
 // A graph derived at (10, 8) of another as the draw target: its (2, 3) is the parent's (12, 11),
 // and a capture reads it there.
 class DerivedTargetCaptureTest : public GraphTest {
