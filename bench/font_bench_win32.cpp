@@ -181,15 +181,20 @@ int WidestEdge(int type, bool texture) {
 }
 
 // Milliseconds one new glyph of an edged font takes to be fetched and written into the cache: the
-// cache is emptied before each glyph, and glyphs are rendered until half a second has passed.
+// first glyph alone (the cache's memory touched for the first time), then, with the cache emptied
+// before each glyph, glyphs rendered until half a second has passed.
 void MeasureEdge(int type, int edge) {
     const HandleValue font = CreateFontToHandle(nullptr, 16, 6, type, -1, edge, 0, -1, -1);
     if (font == -1) {
-        printf("| type %d, edge %d | not made | | |\n", type, edge);
+        printf("| type %d, edge %d | not made | | | |\n", type, edge);
         return;
     }
     const FontData* f = GetFontData(font);
     const char* kanji[] = {"\x88\x9f", "\x89\x40", "\x8a\xbf", "\x8c\x8e", "\x8e\x9a", "\x90\x85"};
+    ClearGlyphCache(font);
+    const double first = Seconds();
+    PrepareStringGlyphs(font, "\x93\xfa", -1, nullptr, nullptr);
+    const double firstMs = (Seconds() - first) * 1000.0;
     int glyphs = 0;
     const double start = Seconds();
     double now = start;
@@ -201,8 +206,8 @@ void MeasureEdge(int type, int edge) {
     } while (now - start < 0.5);
     const double cacheBytes = f->TextureCache ? 2.0 * f->CacheWidth * f->CacheHeight * 2
                                               : static_cast<double>(f->CacheBitmapPitch) * f->CacheHeight;
-    printf("| type %d, edge %d, %s cache, cell %d | %d | %.3f | %.0f MB |\n", type, edge,
-           f->TextureCache ? "texture" : "bitmap", f->CellSize, glyphs, (now - start) * 1000.0 / glyphs,
+    printf("| type %d, edge %d, %s cache, cell %d | %.3f | %d | %.3f | %.0f MB |\n", type, edge,
+           f->TextureCache ? "texture" : "bitmap", f->CellSize, firstMs, glyphs, (now - start) * 1000.0 / glyphs,
            cacheBytes / 1048576.0);
     ReleaseFontHandle(font);
 }
@@ -241,8 +246,8 @@ int main(int argc, char** argv) {
         Print("GDI ExtTextOutA into a DIB section", MeasureGdi(16));
         printf("\n");
     }
-    printf("| %s: one new glyph at a wide edge | glyphs | ms / glyph | cache |\n", road);
-    printf("|---|---:|---:|---:|\n");
+    printf("| %s: one new glyph at a wide edge | first glyph ms | glyphs | ms / glyph | cache |\n", road);
+    printf("|---|---:|---:|---:|---:|\n");
     for (int type : {1, 3}) {
         const int widest = WidestEdge(type, d3d);
         for (int edge : {64, 1000, widest}) MeasureEdge(type, edge);

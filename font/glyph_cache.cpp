@@ -93,9 +93,9 @@ constexpr int kSquareBrushEdge = 5;
 // as the brush loop visits them. Each kind of edge folds those pixels with an associative step
 // (a maximum, or the chain of grey coverings), so a window is put together from pieces: each glyph
 // row folded over the columns a run of edge columns sees, then those pieces folded down the rows.
-// Along one axis, outputs 0 to outputs - 1 see inputs max(0, i - 2e) to min(n - 1, i); neighbouring
-// outputs that see the same inputs form one run. Beyond the glyph's reach on both sides that is a
-// single run, so the folds cost the glyph's size, not the edge's.
+// Along one axis, output i sees inputs max(0, i - 2e) to min(n - 1, i); neighbouring outputs that
+// see the same inputs form one run. All outputs whose window holds the whole glyph form a single
+// run, so the folds cost the glyph's size, not the edge's, and the cell is only written.
 struct WindowRun {
     int From, To;  // outputs From to To - 1
     int Lo, Hi;    // see inputs Lo to Hi
