@@ -64,6 +64,13 @@ static void LogTrackedBlock(TrackedBlockHeader* h) {
     AddLogText(text);
 }
 
+// The live blocks of a 64-bit process may pass the int range of the total together (a glyph cache
+// alone may come close to it), so the total is counted modulo 2^32 and comes back as they are freed.
+static void AddToTrackedTotal(int64_t change) {
+    TrackedMemoryState& m = g_TrackedMemory;
+    m.totalSize = static_cast<int>(static_cast<uint32_t>(m.totalSize) + static_cast<uint32_t>(change));
+}
+
 static void LogTrackedTotals() {
     AddLogTextF("\tTotal size:%d(%.3fkb)  Alloc num:%d", g_TrackedMemory.totalSize,
                 g_TrackedMemory.totalSize / 1024.0, g_TrackedMemory.count);
@@ -134,7 +141,7 @@ void* TrackedAlloc(int size, const char* file, int line) {
     m.newest = h;
     MirrorTrackedHeader(h);
     MirrorTrackedHeader(h->data.prev);
-    m.totalSize += size;
+    AddToTrackedTotal(size);
     m.count += 1;
     AfterOperation(h, "mem alloc  ");
     if (m.checkEachFlag == 1) CheckAllTrackedBlocks();
@@ -166,7 +173,7 @@ void* TrackedRealloc(void* block, int size, const char* file, int line) {
     h->data.prev->data.next = h;
     if (h->data.next) h->data.next->data.prev = h;
     if (wasNewest) m.newest = h;
-    m.totalSize += size - static_cast<int>(oldSize);
+    AddToTrackedTotal(int64_t{size} - oldSize);
     h->data.size = static_cast<uint32_t>(size);
     MirrorTrackedHeader(h);
     MirrorTrackedHeader(h->data.prev);
@@ -181,7 +188,7 @@ int TrackedFree(void* block) {
     CoreLockGuard guard;
     TrackedMemoryState& m = g_TrackedMemory;
     TrackedBlockHeader* h = HeaderOf(block);
-    m.totalSize -= static_cast<int>(h->data.size);
+    AddToTrackedTotal(-int64_t{h->data.size});
     m.count -= 1;
     if (m.checkEachFlag == 1) CheckAllTrackedBlocks();
     TrackedBlockHeader* prev = h->data.prev;

@@ -1,8 +1,9 @@
 // Fonts under Wine: glyphs per second drawn from the glyph cache, and the cost of the first draw of a
 // screen of kanji that are not cached yet, beside GDI drawing the same text itself (ExtTextOutA into
-// a 32-bit DIB section). Run with "d3d" to draw through Direct3D (texture glyph caches), else the
-// software screen (bitmap glyph caches) is used.
-//   tools/wine-run.sh build/win64/tests/font/font_bench.exe [d3d]
+// a 32-bit DIB section), and the time one new glyph of an edged font takes to reach the cache at wide
+// edges. Run with "d3d" to draw through Direct3D (texture glyph caches), else the software screen
+// (bitmap glyph caches) is used.
+//   tools/wine-run.sh build/win64/tests/font/font_bench.exe [d3d] [edges]
 #include <windows.h>
 
 #include <cstdio>
@@ -160,10 +161,66 @@ void Print(const char* what, const Result& r) {
            r.firstScreenMs * 1000.0 / r.screenGlyphs);
 }
 
+// The widest edge of a font of this type whose cache is made (a texture cache when texture is set),
+// found by halving between an edge that is made and one that is not.
+int WidestEdge(int type, bool texture) {
+    auto made = [&](int edge) {
+        const HandleValue font = CreateFontToHandle(nullptr, 16, 6, type, -1, edge, 0, -1, -1);
+        if (font == -1) return false;
+        const bool ok = GetFontData(font)->TextureCache == (texture ? 1 : 0);
+        ReleaseFontHandle(font);
+        return ok;
+    };
+    int low = 1, high = 1 << 16;
+    if (!made(low)) return -1;
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        (made(middle) ? low : high) = middle;
+    }
+    return low;
+}
+
+// Milliseconds one new glyph of an edged font takes to be fetched and written into the cache: the
+// first glyph alone (the cache's memory touched for the first time), then, with the cache emptied
+// before each glyph, glyphs rendered until half a second has passed.
+void MeasureEdge(int type, int edge) {
+    const HandleValue font = CreateFontToHandle(nullptr, 16, 6, type, -1, edge, 0, -1, -1);
+    if (font == -1) {
+        printf("| type %d, edge %d | not made | | | |\n", type, edge);
+        return;
+    }
+    const FontData* f = GetFontData(font);
+    const char* kanji[] = {"\x88\x9f", "\x89\x40", "\x8a\xbf", "\x8c\x8e", "\x8e\x9a", "\x90\x85"};
+    ClearGlyphCache(font);
+    const double first = Seconds();
+    PrepareStringGlyphs(font, "\x93\xfa", -1, nullptr, nullptr);
+    const double firstMs = (Seconds() - first) * 1000.0;
+    int glyphs = 0;
+    const double start = Seconds();
+    double now = start;
+    do {
+        ClearGlyphCache(font);
+        PrepareStringGlyphs(font, kanji[glyphs % 6], -1, nullptr, nullptr);
+        ++glyphs;
+        now = Seconds();
+    } while (now - start < 0.5);
+    const double cacheBytes = f->TextureCache ? 2.0 * f->CacheWidth * f->CacheHeight * 2
+                                              : static_cast<double>(f->CacheBitmapPitch) * f->CacheHeight;
+    printf("| type %d, edge %d, %s cache, cell %d | %.3f | %d | %.3f | %.0f MB |\n", type, edge,
+           f->TextureCache ? "texture" : "bitmap", f->CellSize, firstMs, glyphs, (now - start) * 1000.0 / glyphs,
+           cacheBytes / 1048576.0);
+    ReleaseFontHandle(font);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool d3d = argc > 1 && strcmp(argv[1], "d3d") == 0;
+    // Arguments in any order: "d3d" for the texture road, "edges" for the wide-edge rows alone.
+    bool d3d = false, edgesOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "d3d") == 0) d3d = true;
+        if (strcmp(argv[i], "edges") == 0) edgesOnly = true;
+    }
     SystemState& s = g_SystemState;
     ChangeWindowMode(1);
     SetWindowTitle("QvFontBench");
@@ -173,18 +230,28 @@ int main(int argc, char** argv) {
     if (!d3d) SetUse3D(0);
     if (Api_InitLibrary() != 0) return 1;
     SetDrawTarget(-2);
-    printf("| %-44s | glyphs / s (cached) | first screen ms | us / new glyph |\n", d3d ? "Direct3D" : "software screen");
-    printf("|---|---:|---:|---:|\n");
-    for (int type : {0, 1}) {
-        const HandleValue font = CreateFontToHandle(nullptr, 16, 6, type, -1, -1, 0, -1, -1);
-        const FontData* f = GetFontData(font);
-        char what[96];
-        FormatString(what, "library, type %d, %s cache (%d glyphs)", type, f->TextureCache ? "texture" : "bitmap",
-                     f->Capacity);
-        Print(what, MeasureLibrary(font, 16));
-        ReleaseFontHandle(font);
+    const char* road = d3d ? "Direct3D" : "software screen";
+    if (!edgesOnly) {
+        printf("| %-44s | glyphs / s (cached) | first screen ms | us / new glyph |\n", road);
+        printf("|---|---:|---:|---:|\n");
+        for (int type : {0, 1}) {
+            const HandleValue font = CreateFontToHandle(nullptr, 16, 6, type, -1, -1, 0, -1, -1);
+            const FontData* f = GetFontData(font);
+            char what[96];
+            FormatString(what, "library, type %d, %s cache (%d glyphs)", type, f->TextureCache ? "texture" : "bitmap",
+                         f->Capacity);
+            Print(what, MeasureLibrary(font, 16));
+            ReleaseFontHandle(font);
+        }
+        Print("GDI ExtTextOutA into a DIB section", MeasureGdi(16));
+        printf("\n");
     }
-    Print("GDI ExtTextOutA into a DIB section", MeasureGdi(16));
+    printf("| %s: one new glyph at a wide edge | first glyph ms | glyphs | ms / glyph | cache |\n", road);
+    printf("|---|---:|---:|---:|---:|\n");
+    for (int type : {1, 3}) {
+        const int widest = WidestEdge(type, d3d);
+        for (int edge : {64, 1000, widest}) MeasureEdge(type, edge);
+    }
     Api_EndLibrary();
     return 0;
 }

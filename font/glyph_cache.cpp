@@ -2,6 +2,8 @@
 // graph, the slot ring and the code map, and the cache targets. See glyph_cache.h.
 #include "font/glyph_cache.h"
 
+#include <climits>
+
 #include "base/log.h"
 #include "base/memory.h"
 #include "base/strutil.h"
@@ -82,6 +84,145 @@ struct GlyphBits {
     }
 };
 
+// From this size on the brush is the whole square, and the edge is built in one pass over the cell
+// (BuildSquareEdge) instead of one brush per glyph pixel, whose cost grows with the edge's square.
+constexpr int kSquareBrushEdge = 5;
+
+// Under the square brush of size e, the edge pixel (X, Y) of a glyph placed at (e, e) is made from
+// the glyph pixels of columns X - 2e to X and rows Y - 2e to Y, taken row after row, left to right,
+// as the brush loop visits them. Each kind of edge folds those pixels with an associative step
+// (a maximum, or the chain of grey coverings), so a window is put together from pieces: each glyph
+// row folded over the columns a run of edge columns sees, then those pieces folded down the rows.
+// Along one axis, output i sees inputs max(0, i - 2e) to min(n - 1, i); neighbouring outputs that
+// see the same inputs form one run. All outputs whose window holds the whole glyph form a single
+// run, so the folds cost the glyph's size, not the edge's, and the cell is only written.
+struct WindowRun {
+    int From, To;  // outputs From to To - 1
+    int Lo, Hi;    // see inputs Lo to Hi
+};
+
+// Fills runs (room for at most 2n + 1, or outputs when that is fewer) and returns their number.
+int SquareWindowRuns(int n, int e, int outputs, WindowRun* runs) {
+    int count = 0;
+    for (int i = 0; i < outputs;) {
+        int to = i + 1;
+        if (i >= n - 1 && i < 2 * e) to = 2 * e + 1 < outputs ? 2 * e + 1 : outputs;
+        runs[count++] = WindowRun{i, to, i - 2 * e > 0 ? i - 2 * e : 0, i < n - 1 ? i : n - 1};
+        i = to;
+    }
+    return count;
+}
+
+// Folds inputs 0 to n - 1 (get(j)) over each run's window, in input order, and hands put(k, fold) the
+// fold of run k. The windows only move forward: inputs up to a split point are kept as folds from
+// each of them to the split, those after it as one fold that grows; once the window has left the
+// split behind, a new split is made at its end. Every input is folded in a constant number of times.
+template <typename Fold, typename Get, typename Put>
+void FoldWindows(const Fold& fold, const WindowRun* runs, int count, typename Fold::Elem* suffix, Get get, Put put) {
+    int split = 0, backHi = -1;
+    typename Fold::Elem back = fold.Identity();
+    for (int k = 0; k < count; ++k) {
+        const int lo = runs[k].Lo, hi = runs[k].Hi;
+        if (lo >= split) {
+            split = hi + 1;
+            suffix[hi] = get(hi);
+            for (int j = hi - 1; j >= lo; --j) suffix[j] = fold.Then(get(j), suffix[j + 1]);
+            back = fold.Identity();
+            backHi = hi;
+        }
+        while (backHi < hi) {
+            ++backHi;
+            back = fold.Then(back, get(backHi));
+        }
+        put(k, fold.Then(suffix[lo], back));
+    }
+}
+
+// The bitmap edges and the 1-bit texture edge: the largest level under the brush, where a glyph
+// pixel of level v counts as v - Less (none below 1).
+struct MaxFold {
+    using Elem = uint8_t;
+    int Less;
+    Elem Of(int v) const { return static_cast<Elem>(v > Less ? v - Less : 0); }
+    static Elem Identity() { return 0; }
+    static Elem Then(Elem a, Elem b) { return a > b ? a : b; }
+    static int Value(Elem a) { return a; }
+};
+
+// The grey texture edge: each glyph pixel of level v turns the edge level n into
+// (256 - (16 - n)(16 - v)) >> 4, which on the uncovered part c = 16 - n is c -> ceil(c (16 - v) / 16).
+// The rounding makes the steps depend on their order, so a piece of the window is the map of all 17
+// levels through its steps, and pieces join by composing maps.
+struct GreyCoverMap {
+    uint8_t To[17];
+};
+struct GreyCoverTable {
+    GreyCoverMap Step[17];  // by glyph level; level 0 leaves every level as it is
+    constexpr GreyCoverTable() : Step{} {
+        for (int v = 0; v <= 16; ++v) {
+            for (int c = 0; c <= 16; ++c) Step[v].To[c] = static_cast<uint8_t>(v == 0 ? c : (c * (16 - v) + 15) / 16);
+        }
+    }
+};
+constexpr GreyCoverTable kGreyCover;
+struct GreyFold {
+    using Elem = GreyCoverMap;
+    static Elem Of(int v) { return kGreyCover.Step[v]; }
+    static Elem Identity() { return kGreyCover.Step[0]; }
+    // a's steps first, then b's.
+    static Elem Then(const Elem& a, const Elem& b) {
+        Elem r;
+        for (int c = 0; c <= 16; ++c) r.To[c] = b.To[a.To[c]];
+        return r;
+    }
+    static int Value(const Elem& a) { return 16 - a.To[16]; }
+};
+
+// Builds the square edge of size e of glyph g at (e, e) into a plane of planeWidth x planeHeight:
+// fill(y, x0, x1, value) receives each row's runs of equal edge values (0 where the brush covers no
+// glyph pixel) over the whole rectangle the edge can reach inside the plane. False, with nothing
+// filled, when the working memory cannot be had.
+template <typename Fold, typename Fill>
+bool BuildSquareEdge(const GlyphBits& g, int e, int planeWidth, int planeHeight, const Fold& fold, Fill fill) {
+    using Elem = typename Fold::Elem;
+    const int64_t reachX = int64_t{g.Width} + 2 * int64_t{e}, reachY = int64_t{g.Height} + 2 * int64_t{e};
+    const int outW = static_cast<int>(reachX < planeWidth ? reachX : planeWidth);
+    const int outH = static_cast<int>(reachY < planeHeight ? reachY : planeHeight);
+    if (g.Width < 1 || g.Height < 1 || outW < 1 || outH < 1) return true;
+    const int maxRunsX = outW < 2 * g.Width + 1 ? outW : 2 * g.Width + 1;
+    const int maxRunsY = outH < 2 * g.Height + 1 ? outH : 2 * g.Height + 1;
+    const int longer = g.Width > g.Height ? g.Width : g.Height;
+    // Runs of both axes, the folds of each glyph row per column run, the suffix folds and the values.
+    const int64_t bytes = int64_t{maxRunsX + maxRunsY} * sizeof(WindowRun) +
+                          (int64_t{g.Height} * maxRunsX + longer) * sizeof(Elem) + int64_t{maxRunsX} * maxRunsY;
+    if (bytes > INT_MAX) return false;
+    auto* block = static_cast<uint8_t*>(LibraryAlloc(static_cast<int>(bytes)));
+    if (block == nullptr) return false;
+    auto* runsX = reinterpret_cast<WindowRun*>(block);
+    WindowRun* runsY = runsX + maxRunsX;
+    auto* rowFolds = reinterpret_cast<Elem*>(runsY + maxRunsY);
+    Elem* suffix = rowFolds + int64_t{g.Height} * maxRunsX;
+    uint8_t* values = reinterpret_cast<uint8_t*>(suffix + longer);
+    const int countX = SquareWindowRuns(g.Width, e, outW, runsX);
+    const int countY = SquareWindowRuns(g.Height, e, outH, runsY);
+    for (int gy = 0; gy < g.Height; ++gy) {
+        Elem* folds = rowFolds + int64_t{gy} * countX;
+        FoldWindows(fold, runsX, countX, suffix, [&](int gx) { return fold.Of(g.At(gx, gy)); },
+                    [&](int k, const Elem& a) { folds[k] = a; });
+    }
+    for (int kx = 0; kx < countX; ++kx) {
+        FoldWindows(fold, runsY, countY, suffix, [&](int gy) { return rowFolds[int64_t{gy} * countX + kx]; },
+                    [&](int ky, const Elem& a) { values[int64_t{ky} * countX + kx] = static_cast<uint8_t>(fold.Value(a)); });
+    }
+    for (int ky = 0; ky < countY; ++ky) {
+        for (int y = runsY[ky].From; y < runsY[ky].To; ++y) {
+            for (int kx = 0; kx < countX; ++kx) fill(y, runsX[kx].From, runsX[kx].To, values[int64_t{ky} * countX + kx]);
+        }
+    }
+    TrackedFree(block);
+    return true;
+}
+
 // A rectangle of bytes (or 16-bit pixels) that glyph writes are clipped to.
 template <typename Pixel>
 struct CellPlane {
@@ -115,6 +256,17 @@ void WriteBitmapGlyph(FontData* f, const GlyphBits& g, int cellY) {
         return;
     }
     const int e = f->EdgeSize;
+    // A body pixel outranks the edge, and the edge keeps to the high four bits: building the whole
+    // edge first and the body over it gives what the brush at each body pixel gives.
+    bool edgeBuilt = false;
+    if (e >= kSquareBrushEdge) {
+        const bool bits = f->FontType == 1;
+        edgeBuilt = BuildSquareEdge(g, e, cell, cell, MaxFold{bits ? 0 : 1}, [&](int y, int x0, int x1, int level) {
+            const uint8_t value = static_cast<uint8_t>(bits ? (level ? 2 : 0) : level * 16);
+            MemFill(base + y * f->CacheBitmapPitch + x0, value, static_cast<size_t>(x1 - x0));
+        });
+    }
+    const int brush = edgeBuilt ? 0 : e;
     for (int y = 0; y < g.Height; ++y) {
         for (int x = 0; x < g.Width; ++x) {
             const int v = g.At(x, y);
@@ -122,14 +274,14 @@ void WriteBitmapGlyph(FontData* f, const GlyphBits& g, int cellY) {
             uint8_t* p = plane.At(x + e, y + e);
             if (f->FontType == 1) {
                 if (p != nullptr) *p = 1;
-                ForEachEdgeNeighbour(e, x + e, y + e, [&](int nx, int ny) {
+                ForEachEdgeNeighbour(brush, x + e, y + e, [&](int nx, int ny) {
                     uint8_t* n = plane.At(nx, ny);
                     if (n != nullptr && *n != 1) *n = 2;
                 });
             } else {
                 const int a = v - 1;
                 if (p != nullptr) *p = static_cast<uint8_t>(*p | a);
-                ForEachEdgeNeighbour(e, x + e, y + e, [&](int nx, int ny) {
+                ForEachEdgeNeighbour(brush, x + e, y + e, [&](int nx, int ny) {
                     uint8_t* n = plane.At(nx, ny);
                     if (n != nullptr && (*n & 0xF0) < a * 16) *n = static_cast<uint8_t>((*n & 0x0F) | (a * 16));
                 });
@@ -174,6 +326,24 @@ void WriteTextureGlyph(FontData* f, const GlyphBits& g, int cellX, int cellY) {
     }
     const int e = f->EdgeSize;
     const CellPlane<uint16_t> edge{pixels + cell, stride, cell, image.Height};
+    // The edge half is a plane of its own, so it can be built before the bodies.
+    bool edgeBuilt = false;
+    if (e >= kSquareBrushEdge) {
+        auto fillEdge = [&](int y, int x0, int x1, uint16_t value) {
+            uint16_t* row = edge.Base + static_cast<int64_t>(y) * stride;
+            for (int x = x0; x < x1; ++x) row[x] = value;
+        };
+        if (g.Grey) {
+            edgeBuilt = BuildSquareEdge(g, e, cell, image.Height, GreyFold{}, [&](int y, int x0, int x1, int level) {
+                fillEdge(y, x0, x1, static_cast<uint16_t>(level));
+            });
+        } else {
+            edgeBuilt = BuildSquareEdge(g, e, cell, image.Height, MaxFold{0}, [&](int y, int x0, int x1, int level) {
+                fillEdge(y, x0, x1, static_cast<uint16_t>(level ? alpha | rgb : 0));
+            });
+        }
+    }
+    const int brush = edgeBuilt ? 0 : e;
     for (int y = 0; y < g.Height; ++y) {
         for (int x = 0; x < g.Width; ++x) {
             const int v = g.At(x, y);
@@ -181,13 +351,13 @@ void WriteTextureGlyph(FontData* f, const GlyphBits& g, int cellX, int cellY) {
             uint16_t* p = body.At(x + e, y + e);
             if (!g.Grey) {
                 if (p != nullptr) *p = static_cast<uint16_t>(alpha | rgb);
-                ForEachEdgeNeighbour(e, x + e, y + e, [&](int nx, int ny) {
+                ForEachEdgeNeighbour(brush, x + e, y + e, [&](int nx, int ny) {
                     uint16_t* n = edge.At(nx, ny);
                     if (n != nullptr && (*n & alpha) == 0) *n = static_cast<uint16_t>(alpha | rgb);
                 });
             } else {
                 if (p != nullptr) *p = static_cast<uint16_t>(v);
-                ForEachEdgeNeighbour(e, x + e, y + e, [&](int nx, int ny) {
+                ForEachEdgeNeighbour(brush, x + e, y + e, [&](int nx, int ny) {
                     uint16_t* n = edge.At(nx, ny);
                     if (n != nullptr) *n = static_cast<uint16_t>((256 - (16 - *n) * (16 - v)) >> 4);
                 });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -32,6 +33,22 @@ TEST(TrackedMemory, FreeNullAndReallocNull) {
     EXPECT_NE(TrackedFree(p), 0);
     EXPECT_EQ(g_TrackedMemory.count, count);
     EXPECT_EQ(g_TrackedMemory.totalSize, total);
+}
+
+// One font's glyph cache may take nearly all of the int range by itself, beside the other live blocks:
+// the total then passes the int range on the way up and comes back on the way down.
+TEST(TrackedMemory, TotalPastTheIntRangeComesBackWhenTheBlocksAreFreed) {
+    const int total = g_TrackedMemory.totalSize;
+    g_TrackedMemory.totalSize = INT_MAX - 4;
+    void* p = TrackedAlloc(16, "big.cpp", 1);
+    ASSERT_NE(p, nullptr);
+    p = TrackedRealloc(p, 40, "big.cpp", 2);
+    ASSERT_NE(p, nullptr);
+    p = TrackedRealloc(p, 8, "big.cpp", 3);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(TrackedFree(p), 0);
+    EXPECT_EQ(g_TrackedMemory.totalSize, INT_MAX - 4);
+    g_TrackedMemory.totalSize = total;
 }
 
 TEST(TrackedMemory, GrowKeepsContentsZeroesTheRestAndKeepsItsPlace) {

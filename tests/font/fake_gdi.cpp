@@ -13,6 +13,8 @@ int g_FakeFont, g_FakeDC, g_FakeOldObject;
 
 FakeGlyph FakeGlyphOf(uint32_t code) {
     if (g_FakeGdi.hugeCodes.count(code)) return {60, 60, 0, 12, 62};
+    const auto drawn = g_FakeGdi.drawnGlyphs.find(code);
+    if (drawn != g_FakeGdi.drawnGlyphs.end()) return {drawn->second.Width, drawn->second.Height, 0, 12, drawn->second.Width + 2};
     const int c = static_cast<int>(code % 251);
     FakeGlyph g{};
     g.Width = 3 + c % 6;
@@ -23,7 +25,11 @@ FakeGlyph FakeGlyphOf(uint32_t code) {
     return g;
 }
 
-int FakeGlyphLevel(uint32_t code, int x, int y) { return static_cast<int>((x * 7 + y * 3 + code) % 17); }
+int FakeGlyphLevel(uint32_t code, int x, int y) {
+    const auto drawn = g_FakeGdi.drawnGlyphs.find(code);
+    if (drawn != g_FakeGdi.drawnGlyphs.end()) return drawn->second.Levels[static_cast<size_t>(y * drawn->second.Width + x)];
+    return static_cast<int>((x * 7 + y * 3 + code) % 17);
+}
 
 void InstallFakeGdi() {
     g_FakeGdi = FakeGdiState{};

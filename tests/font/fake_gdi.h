@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@ FakeGlyph FakeGlyphOf(uint32_t code);
 int FakeGlyphLevel(uint32_t code, int x, int y);
 inline bool FakeGlyphBit(uint32_t code, int x, int y) { return FakeGlyphLevel(code, x, y) > 8; }
 
+// A glyph a test draws itself: its size and its levels row after row (the 1-bit form as above).
+struct DrawnGlyph {
+    int Width, Height;
+    std::vector<uint8_t> Levels;
+};
+
 struct FakeGdiState {
     int tmHeight = 16;
     int tmAscent = 12;
@@ -25,6 +32,7 @@ struct FakeGdiState {
     std::set<int> refusedCharsets;
     std::set<uint32_t> failingCodes;     // ReadGlyph reports an error for these
     std::set<uint32_t> hugeCodes;        // these are 60 x 60 pixels
+    std::map<uint32_t, DrawnGlyph> drawnGlyphs;  // these are drawn as given
     std::vector<std::string> madeFonts;  // "face/charset/italic/weight/height" of every MakeFont call
     std::vector<uint32_t> renderedCodes; // codes of ReadGlyph calls that fetched pixels
     int liveFonts = 0;
