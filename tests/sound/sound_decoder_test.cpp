@@ -263,7 +263,9 @@ TEST_F(SoundDecoderTest, CodecSeeksBackDeliverWhatAFreshDecodeDelivers) {
         EXPECT_EQ(m.Decoder.PcmPos, 4 * c.Sample);
         EXPECT_EQ(m.Decoder.AtEnd, 0);
         EXPECT_EQ(m.ReadAll(1000), Bytes(want.begin() + 4 * c.Sample, want.end()));
-        if (c.Conversions >= 0) EXPECT_EQ(g_conversions, c.Conversions);
+        if (c.Conversions >= 0) {
+            EXPECT_EQ(g_conversions, c.Conversions);
+        }
     }
 }
 
