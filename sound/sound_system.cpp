@@ -3,6 +3,9 @@
 // sound-handle and stream-sound components.
 #include "sound/sound_system.h"
 
+#include <climits>
+#include <cstdint>
+
 #include "base/log.h"
 #include "base/strutil.h"
 #include "sound/sound_driver.h"
@@ -223,7 +226,9 @@ int AlignToFormatBlock(int bytes, const WAVEFORMATEX* format) {
 int AlignToSoundBlock(int bytes, const SoundData* sound) { return AlignToFormatBlock(bytes, &sound->Format); }
 
 int StreamRingBytes(const WAVEFORMATEX* format) {
-    return AlignToFormatBlock(static_cast<int>(format->nAvgBytesPerSec) * 6, format);
+    // A decoder may report up to INT_MAX bytes a second; six seconds of that is no buffer at all.
+    const int64_t bytes = int64_t{format->nAvgBytesPerSec} * 6;
+    return bytes > INT_MAX ? 0 : AlignToFormatBlock(static_cast<int>(bytes), format);
 }
 
 // The wrapper.

@@ -214,3 +214,20 @@ TEST_F(SoundBuffersTest, WrapperRefusesEmptyAndFullWrappers) {
 }
 
 }  // namespace
+
+// Six seconds of the format's byte rate in whole blocks; a rate whose six seconds pass the int range
+// gives no ring (the load then fails) instead of a wrapped size.
+TEST(StreamRingBytes, SixSecondsInWholeBlocksOrNoneBeyondTheIntRange) {
+    struct Case {
+        DWORD rate;
+        WORD block;
+        int want;
+    } cases[] = {{24000, 3, 144000}, {24001, 3, 144006}, {24002, 4, 144012}, {357913941, 1, 2147483646},
+                 {357913942, 4, 0}, {0x7FFFFFFF, 4, 0}, {0xFFFFFFFF, 4, 0}};
+    for (const Case& c : cases) {
+        WAVEFORMATEX f{};
+        f.nAvgBytesPerSec = c.rate;
+        f.nBlockAlign = c.block;
+        EXPECT_EQ(StreamRingBytes(&f), c.want) << c.rate << " " << c.block;
+    }
+}
