@@ -5,7 +5,10 @@ Two servers on 127.0.0.1, each on a free port:
   - a framed-message peer (u32 little-endian length, then that many bytes). The client's first
     message names what the peer does on that connection (see FRAME_COMMANDS);
   - an HTTP/1.0 server: files of several sizes from a scratch folder through http.server (and its
-    404), a POST that echoes its body, and canned bad responses under /bad/<name>.
+    404), files of distinct content for downloads at once, a POST that echoes its body, and canned
+    bad responses under /bad/<name>. A connection whose first byte cannot begin a request is served
+    as the framed-message peer serves it, so that a framed connection and downloads can share an
+    address and port.
 
 Prints "<frame port> <http port>" on one line once both listen, then serves until killed.
   peers.py SCRATCH_DIR
@@ -23,8 +26,16 @@ import time
 FILE_SIZES = [0, 1, 4095, 4096, 4097, 100000, 1000003]
 
 
-def file_bytes(size):
-    return bytes((i * 31 + 7) & 255 for i in range(size))
+def file_bytes(size, seed=0):
+    return bytes((i * 31 + 7 + 53 * seed) & 255 for i in range(size))
+
+
+# Files of distinct sizes and content, "own-<seed>.bin": byte i is (i * 31 + 7 + 53 * seed) mod 256.
+OWN_FILES = 8
+
+
+def own_file_size(seed):
+    return 60000 + 7001 * seed
 
 
 def frame(payload):
@@ -102,15 +113,18 @@ FRAME_COMMANDS = {"split": cmd_split, "echo": cmd_echo, "length": cmd_length, "c
                   "stall": cmd_stall, "flood": cmd_flood}
 
 
+def serve_frames(conn):
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    try:
+        command, _, arg = recv_frame(conn).decode().partition(" ")
+        FRAME_COMMANDS[command](conn, arg)
+    except (EOFError, ConnectionError, KeyError, ValueError):
+        pass
+
+
 class FrameHandler(socketserver.BaseRequestHandler):
     def handle(self):
-        conn = self.request
-        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        try:
-            command, _, arg = recv_frame(conn).decode().partition(" ")
-            FRAME_COMMANDS[command](conn, arg)
-        except (EOFError, ConnectionError, KeyError, ValueError):
-            pass
+        serve_frames(self.request)
 
 
 def http_ok(length_line, body):
@@ -150,14 +164,17 @@ BAD_RESPONSES = {
     "cutstatus": b"HTTP/1.0 20",
     "cutheader": b"HTTP/1.0 200 OK\r\nContent-Len",
     "cutafterlength": b"HTTP/1.0 200 OK\r\nContent-Length: 10\r\nX-Pa",
-    # Stops inside a header line and keeps the connection open until the client closes it.
+    # Stop inside the status line, inside a header line or inside the body, and keep the connection
+    # open until the client closes it.
+    "stallstatus": b"HTTP/1.0 20",
     "stallline": b"HTTP/1.0 200 OK\r\nContent-Len",
+    "stallbody": http_ok(b"Content-Length: 1000\r\n", file_bytes(400)),
     "nostatus": b"HTTP/1.0200OK\r\nContent-Length: 3\r\n\r\nabc",
     "wrapstatus": b"HTTP/1.0 4294967496 OK\r\nContent-Length: 3\r\n\r\nabc",
     "servererror": b"HTTP/1.0 500 Internal Server Error\r\n\r\n",
 }
 RESET = {"reset", "nolengthreset"}
-STAY_OPEN = {"stallline"}
+STAY_OPEN = {"stallstatus", "stallline", "stallbody"}
 
 # Responses sent in two parts, SPLIT_PAUSE seconds apart, under /split/<bytes in the first part>/
 # <name>: long enough for the client to have taken the first part alone. "window" has a header line
@@ -213,6 +230,18 @@ class HttpHandler(http.server.SimpleHTTPRequestHandler):
         self.wfile.write(body)
 
 
+class SharedHandler(socketserver.BaseRequestHandler):
+    """The HTTP server's port: requests begin with a method in capitals; anything else is taken
+    for a framed connection (whose first bytes are a message length)."""
+
+    def handle(self):
+        first = self.request.recv(1, socket.MSG_PEEK)
+        if first and not first.isupper():
+            serve_frames(self.request)
+        elif first:
+            HttpHandler(self.request, self.client_address, self.server, directory=self.server.scratch)
+
+
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -224,12 +253,12 @@ def main():
     for size in FILE_SIZES:
         with open(os.path.join(scratch, "size-%d.bin" % size), "wb") as f:
             f.write(file_bytes(size))
+    for seed in range(OWN_FILES):
+        with open(os.path.join(scratch, "own-%d.bin" % seed), "wb") as f:
+            f.write(file_bytes(own_file_size(seed), seed))
     frames = Server(("127.0.0.1", 0), FrameHandler)
-
-    def make_handler(*args, **kwargs):
-        return HttpHandler(*args, directory=scratch, **kwargs)
-
-    web = Server(("127.0.0.1", 0), make_handler)
+    web = Server(("127.0.0.1", 0), SharedHandler)
+    web.scratch = scratch
     for server in (frames, web):
         threading.Thread(target=server.serve_forever, daemon=True).start()
     print(frames.server_address[1], web.server_address[1], flush=True)
