@@ -304,36 +304,6 @@ TEST_F(HttpTest, APostBodyLargerThanTheSocketTakesAtOnceLeavesWhole) {
     EXPECT_TRUE(post.body == pattern) << post.body.size();
 }
 
-TEST_F(HttpTest, ACallersOwnBlockBehindThePointerIsNotTheDownloadsToFree) {
-    enum Pointer { kCallers, kCleared, kDownloads };
-    struct Case {
-        const char* path;
-        int result;
-        int body;
-        Pointer pointer;  // what the caller's pointer holds afterwards
-    };
-    const Case kCases[] = {
-        {"/size-missing.bin", 2, 0, kCallers},  // fails before any length
-        {"/bad/truncated", 2, 0, kCleared},     // fails after putting a block of its own there
-        {"/bad/twolengths", 0, 10, kDownloads}, // replaces its own first block, then succeeds
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.path);
-        void* callers = TrackedAlloc(64, __FILE__, __LINE__);
-        const int before = g_TrackedMemory.totalSize;
-        const Outcome o = Download(c.path, 0, kMemory, "", callers);
-        EXPECT_EQ(o.result, c.result);
-        EXPECT_TRUE(o.body == PatternBytes(static_cast<size_t>(c.body))) << o.body.size();
-        EXPECT_EQ(o.pointer == callers, c.pointer == kCallers);
-        EXPECT_EQ(o.pointer == nullptr, c.pointer == kCleared);
-        EXPECT_EQ(o.blockHeld, c.pointer == kDownloads);
-        // The caller's block is still allocated, and nothing of the download's is left.
-        const bool callersLive = g_TrackedMemory.totalSize == before;
-        EXPECT_TRUE(callersLive) << g_TrackedMemory.totalSize - before;
-        if (callersLive) TrackedFree(callers);
-    }
-}
-
 TEST_F(HttpTest, TheBodyGoesIntoTheDownloadsBlockWhateverTheCallerDoesWithItsPointer) {
     // Once the download has put its block into the caller's pointer, the caller moves the pointer
     // to a block of its own, or clears it. The body of a million bytes, which takes many passes,
@@ -597,38 +567,54 @@ TEST_F(HttpTest, ADownloadWhoseConnectionTheProgramClosesEndsAsEnded) {
 }
 
 TEST_F(HttpTest, NoBlockOfADownloadIsLeftWithoutAnOwner) {
-    // The caller clears or moves its pointer once the download has put its block there. Such a
-    // block is the caller's from then on, and a later Content-Length or a failure never frees it.
-    // A block the download makes after that is never the caller's: the download frees it.
-    // Otherwise a later length takes back the block the pointer still holds.
+    // The caller's pointer may start with a block of the caller's own, which is never the
+    // download's to free. The caller may clear or move its pointer once the download has put its
+    // block there: that block is the caller's from then on, and neither a later Content-Length nor
+    // a failure frees it; a block the download makes after that never reaches the caller and goes
+    // with the download. Otherwise a later length or a failure takes back the block the pointer
+    // still holds.
     enum Change { kUntouched, kCleared, kMoved };
+    enum Pointer { kCallers, kNone, kDownloads, kMovedTo };  // what the pointer holds afterwards
     struct Case {
         const char* path;
+        bool callersFirst;  // the pointer starts with a block of the caller's
         Change change;
         int result;
-        int body;  // bytes of the pattern the download's block holds at the end
+        int body;         // bytes of the pattern the download's block holds at the end
+        Pointer pointer;
+        size_t tookOver;  // blocks of the download's that are the caller's at the end
     };
     const Case kCases[] = {
-        {"/bad/twolengths", kCleared, 0, 10},
-        {"/bad/twolengths", kMoved, 0, 10},
-        {"/bad/twolengths", kUntouched, 0, 10},
-        {"/bad/truncated", kCleared, 2, 0},
-        {"/bad/truncated", kMoved, 2, 0},
+        {"/size-missing.bin", true, kUntouched, 2, 0, kCallers, 0},  // fails before any length
+        {"/bad/truncated", true, kUntouched, 2, 0, kNone, 0},        // fails after its block went there
+        {"/bad/twolengths", true, kUntouched, 0, 10, kDownloads, 1},  // replaces its first block
+        {"/bad/twolengths", false, kCleared, 0, 10, kNone, 1},
+        {"/bad/twolengths", false, kMoved, 0, 10, kMovedTo, 1},
+        {"/bad/truncated", false, kCleared, 2, 0, kNone, 1},
+        {"/bad/truncated", false, kMoved, 2, 0, kMovedTo, 1},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.change));
-        char callers[16];
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.callersFirst) + " " + std::to_string(c.change));
+        void* callers = c.callersFirst ? TrackedAlloc(64, __FILE__, __LINE__) : nullptr;
+        const Block callersBlock = callers ? BlockOf(callers) : Block{};
+        char movedTo[16];
         std::function<void(void*&)> change;
-        if (c.change != kUntouched) change = [&](void*& p) { p = c.change == kMoved ? callers : nullptr; };
-        const Outcome o = Download(c.path, 0, kMemory, "", nullptr, change);
+        if (c.change != kUntouched) change = [&](void*& p) { p = c.change == kMoved ? movedTo : nullptr; };
+        const Outcome o = Download(c.path, 0, kMemory, "", callers, change);
         EXPECT_EQ(o.result, c.result);
         EXPECT_TRUE(o.body == PatternBytes(static_cast<size_t>(c.body))) << o.body.size();
-        // What is left allocated is exactly what the caller took over, and it is one block: the
-        // first one when the pointer changed, the one the pointer holds otherwise.
+        EXPECT_EQ(o.pointer == callers && callers, c.pointer == kCallers);
+        EXPECT_EQ(o.pointer == nullptr, c.pointer == kNone);
+        EXPECT_EQ(o.blockHeld, c.pointer == kDownloads);
+        EXPECT_EQ(o.pointer == movedTo, c.pointer == kMovedTo);
+        // What is left allocated of the download is exactly what the caller took over, and the
+        // caller's own block is still there.
         EXPECT_EQ(o.leftLive, o.tookOver);
-        EXPECT_EQ(o.tookOver.size(), 1u);
-        if (c.change == kUntouched) {
-            EXPECT_TRUE(o.blockHeld);
+        EXPECT_EQ(o.tookOver.size(), c.tookOver);
+        if (callers) {
+            const bool callersLive = LiveBlocks().count(callersBlock) == 1;
+            EXPECT_TRUE(callersLive);
+            if (callersLive) TrackedFree(callers);
         }
     }
 }
