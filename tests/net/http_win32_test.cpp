@@ -204,6 +204,37 @@ protected:
         EXPECT_TRUE(PumpUntil(finished, ms)) << path << " never finished\n" << NetLogText();
         return Collect(r);
     }
+
+    // Downloads /split/<cut>/<name>, whose second part the server sends only when it is let go
+    // through the framed peer (see peers.py): the download has taken every byte of the first part
+    // before the rest is on its way, however slowly either side runs. mostHeld: the most bytes of
+    // an unfinished line the download held on any pass.
+    static Outcome SplitDownload(size_t cut, const std::string& name, Sink sink, int* mostHeld) {
+        const std::string key = std::to_string(cut) + "/" + name;
+        Running r;
+        if (!Start(r, "/split/" + key, 0, sink)) {
+            if (r.slot != -1) CloseDownload(r.slot);
+            return Outcome{};
+        }
+        const auto finished = [&] {
+            const DownloadData* d = r.record();
+            if (d->lineStartLength > *mostHeld) *mostHeld = d->lineStartLength;
+            return Finished(r);
+        };
+        const unsigned char loopback[4] = {127, 0, 0, 1};
+        const int release = OpenNetWorkConnection(loopback, FramePeerPort());
+        EXPECT_NE(release, -1) << NetLogText();
+        const std::string command = "release " + key;
+        EXPECT_EQ(NetWorkSend(release, command.data(), static_cast<int>(command.size())), 0);
+        // The peer answers once the first part has been sent: it is on the download's connection.
+        EXPECT_TRUE(PumpUntil([&] { return finished() || GetNetWorkDataLength(release) >= 4; }));
+        // Then the download takes all of it (nothing waits any more), or ends on it.
+        EXPECT_TRUE(PumpUntil([&] { return finished() || GetNetWorkDataLength(r.record()->network) == -1; }));
+        EXPECT_EQ(NetWorkSend(release, "go", 2), 0);
+        EXPECT_TRUE(PumpUntil(finished, 15000)) << key << " never finished\n" << NetLogText();
+        CloseNetWorkConnection(release);
+        return Collect(r);
+    }
     int memoryBefore_ = 0;
 };
 
@@ -350,7 +381,7 @@ TEST_F(HttpTest, ALineThatArrivesInTwoPartsIsReadWhole) {
         const size_t lineStart = window.rfind('\n', n - 1) == std::string::npos ? 0 : window.rfind('\n', n - 1) + 1;
         const int held = n <= blankAt + 2 ? static_cast<int>(n - lineStart) : 0;
         int mostHeld = 0;
-        const Outcome o = Download("/split/" + std::to_string(n) + "/window", 0, sink, "", nullptr, nullptr, &mostHeld);
+        const Outcome o = SplitDownload(n, "window", sink, &mostHeld);
         EXPECT_EQ(o.result, 0) << NetLogText();
         EXPECT_EQ(o.contentLength, 10);
         EXPECT_TRUE(o.body == body) << o.body.size();
@@ -359,7 +390,8 @@ TEST_F(HttpTest, ALineThatArrivesInTwoPartsIsReadWhole) {
     for (size_t n : {padAt + 254, padAt + 255}) {
         SCOPED_TRACE(n);
         StartNetLogCapture();
-        const Outcome o = Download("/split/" + std::to_string(n) + "/overwindow", 0, kMemory);
+        int mostHeld = 0;
+        const Outcome o = SplitDownload(n, "overwindow", kMemory, &mostHeld);
         EXPECT_EQ(o.result, 2);
         EXPECT_EQ(o.detail, 3);
         EXPECT_FALSE(o.blockHeld);

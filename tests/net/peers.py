@@ -109,7 +109,37 @@ def cmd_flood(conn, arg):
     recv_frame(conn)
 
 
-FRAME_COMMANDS = {"split": cmd_split, "echo": cmd_echo, "length": cmd_length, "cut": cmd_cut,
+class SplitRelease:
+    """The first part of a /split response has been sent (sent), the client lets the rest go (go)."""
+
+    lock = threading.Lock()
+    waiting = {}
+
+    @classmethod
+    def of(cls, key):
+        with cls.lock:
+            return cls.waiting.setdefault(key, (threading.Event(), threading.Event()))
+
+    @classmethod
+    def done(cls, key):
+        with cls.lock:
+            cls.waiting.pop(key, None)
+
+
+def cmd_release(conn, arg):
+    # Answers "sent" once the first part of the /split/<arg> response has been sent, then lets the
+    # second part go when the client sends a message of its own.
+    sent, go = SplitRelease.of(arg)
+    if not sent.wait(SPLIT_RELEASE_WAIT):
+        return
+    conn.sendall(frame(b"sent"))
+    try:
+        recv_frame(conn)
+    finally:
+        go.set()
+
+
+FRAME_COMMANDS = {"split": cmd_split, "release": cmd_release, "echo": cmd_echo, "length": cmd_length, "cut": cmd_cut,
                   "stall": cmd_stall, "flood": cmd_flood}
 
 
@@ -176,10 +206,14 @@ BAD_RESPONSES = {
 RESET = {"reset", "nolengthreset"}
 STAY_OPEN = {"stallstatus", "stallline", "stallbody"}
 
-# Responses sent in two parts, SPLIT_PAUSE seconds apart, under /split/<bytes in the first part>/
-# <name>: long enough for the client to have taken the first part alone. "window" has a header line
-# of 254 bytes before its line feed, the longest that can be read; "overwindow" one of 255.
-SPLIT_PAUSE = 0.1
+# Responses sent in two parts under /split/<bytes in the first part>/<name>: the second part only
+# once the client has released it through the framed peer's "release <cut>/<name>" command, which
+# answers as soon as the first part has been sent, so the client can take that part alone before it
+# releases the rest, however slow either side runs. A part never released goes after
+# SPLIT_RELEASE_WAIT seconds, so that a test that fails early leaves no peer waiting for ever.
+# "window" has a header line of 254 bytes before its line feed, the longest that can be read;
+# "overwindow" one of 255.
+SPLIT_RELEASE_WAIT = 10
 SPLIT_RESPONSES = {
     "window": http_ok(b"Content-Length: 10\r\nX-Pad: " + b"a" * 246 + b"\r\n", file_bytes(10)),
     "overwindow": http_ok(b"Content-Length: 10\r\nX-Pad: " + b"a" * 247 + b"\r\n", file_bytes(10)),
@@ -193,11 +227,18 @@ class HttpHandler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         if self.path.startswith("/split/"):
             _, _, cut, name = self.path.split("/")
+            key = cut + "/" + name
             response = SPLIT_RESPONSES[name]
+            sent, go = SplitRelease.of(key)
             self.wfile.write(response[:int(cut)])
             self.wfile.flush()
-            time.sleep(SPLIT_PAUSE)
-            self.wfile.write(response[int(cut):])
+            sent.set()
+            go.wait(SPLIT_RELEASE_WAIT)
+            SplitRelease.done(key)
+            try:
+                self.wfile.write(response[int(cut):])
+            except ConnectionError:
+                pass  # a client that gave up on the first part
             self.close_connection = True
             return
         if self.path.startswith("/bad/"):
