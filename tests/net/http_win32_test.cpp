@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/handle.h"
 #include "base/memory.h"
 #include "net/http.h"
 #include "net/netsocket.h"
@@ -570,27 +571,40 @@ TEST_F(HttpTest, ADownloadLeavesTheProgramsConnectionToTheSameServerAlone) {
 
 TEST_F(HttpTest, ADownloadWhoseConnectionTheProgramClosesEndsAsEnded) {
     // The peer stops inside the status line, a header line or the body and keeps the connection
-    // open; the program closes the download's connection there. The download ends on its next
-    // pass as one whose connection ended, and gives back its block.
+    // open; the program closes the download's connection there, before the request has left, or
+    // while the download waits, and opens one of its own, which takes the freed slot under another
+    // check number. The download ends on its next pass as one whose connection ended, gives back
+    // its block, and leaves the program's connection alone.
     struct Case {
         const char* path;
         int step;
     };
-    const Case kCases[] = {{"/bad/stallstatus", 1}, {"/bad/stallline", 2}, {"/bad/stallbody", 3}};
+    const Case kCases[] = {{"/bad/stallstatus", 0}, {"/bad/stallstatus", 1}, {"/bad/stallline", 2}, {"/bad/stallbody", 3}};
+    const unsigned char loopback[4] = {127, 0, 0, 1};
     for (const Case& c : kCases) {
         for (Sink sink : {kFile, kMemory}) {
-            SCOPED_TRACE(std::string(c.path) + (sink == kFile ? " file" : " memory"));
+            SCOPED_TRACE(std::string(c.path) + " step " + std::to_string(c.step) + (sink == kFile ? " file" : " memory"));
             Running r;
             ASSERT_TRUE(Start(r, c.path, 0, sink));
             const DownloadData* d = r.record();
             // Waiting there: the start of a line held, or 400 bytes of the body read.
             const auto waiting = [&] { return d->step == c.step && (d->lineStartLength > 0 || d->received == 400); };
-            ASSERT_TRUE(PumpUntil([&] { return waiting() || Finished(r); }));
+            if (c.step > 0) {
+                ASSERT_TRUE(PumpUntil([&] { return waiting() || Finished(r); }));
+            }
             ASSERT_EQ(d->result, -1);
-            EXPECT_EQ(CloseNetWorkConnection(d->network), 0);
+            const int closed = d->network;
+            EXPECT_EQ(CloseNetWorkConnection(closed), 0);
+            const int mine = OpenNetWorkConnection(loopback, HttpPeerPort());
+            ASSERT_NE(mine, -1) << NetLogText();
+            EXPECT_EQ(HandleSlot(mine), HandleSlot(closed));
+            EXPECT_NE(mine, closed);
+            ASSERT_EQ(NetWorkSend(mine, "echo", 4), 0);
             PumpNetworkOnce();
             EXPECT_EQ(d->result, 2);
             EXPECT_EQ(d->detail, 3);
+            EXPECT_EQ(Echo(mine, "mine"), "mine");
+            EXPECT_EQ(CloseNetWorkConnection(mine), 0);
             const Outcome o = Collect(r);
             EXPECT_FALSE(o.blockHeld);
             EXPECT_EQ(o.pointer, nullptr);
