@@ -2,6 +2,7 @@
 // download does, the first as the status line, the rest as headers. A Content-Length value is
 // checked against a model: digits alone between optional blanks give their number (INT_MAX when too
 // large for an int), anything else -1.
+#include <cctype>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,41 @@ int ModelContentLength(const char* line) {
     v = v.substr(nonzero);
     if (v.size() > 10 || std::stoll(v) > INT_MAX) return INT_MAX;
     return static_cast<int>(std::stoll(v));
+}
+
+// The path encoding a download uses (mode 0, a double-byte character's two bytes encoded
+// together): the text holds only bytes that travel as they are, "+" and percent escapes; its length
+// is the one returned, at least the one counted byte by byte; and, for a text without "%" of its
+// own, reading the escapes back gives the text again.
+void CheckPathEncoding(char* text) {
+    const std::string before(text);
+    const int counted = EncodeUrl(text, kHttpPathSize, 0, 1);
+    const int n = EncodeUrl(text, kHttpPathSize, 0, 0);
+    if (n < 0) {
+        if (before != text) __builtin_trap();
+        return;
+    }
+    if (n >= kHttpPathSize || n < counted || static_cast<size_t>(n) != std::strlen(text)) __builtin_trap();
+    const bool ownPercent = before.find('%') != std::string::npos;
+    std::string decoded;
+    for (int i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._-*/:", c) != nullptr) {
+            decoded += c;
+        } else if (c == '+') {
+            decoded += ' ';
+        } else if (c != '%') {
+            __builtin_trap();
+        } else if (!ownPercent) {
+            const char* hex = "0123456789ABCDEF";
+            const char* hi = i + 2 < n ? std::strchr(hex, text[i + 1]) : nullptr;
+            const char* lo = hi ? std::strchr(hex, text[i + 2]) : nullptr;
+            if (hi == nullptr || lo == nullptr || *hi == '\0' || *lo == '\0') __builtin_trap();
+            decoded += static_cast<char>((hi - hex) << 4 | (lo - hex));
+            i += 2;
+        }
+    }
+    if (!ownPercent && decoded != before) __builtin_trap();
 }
 
 }  // namespace
@@ -48,9 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         char host[kHttpHostSize], path[kHttpPathSize], file[kHttpPathSize];
         int port;
         if (SplitUrl(line, host, path, file, &port) == 0) {
+            char asDownloaded[kHttpPathSize];
+            std::memcpy(asDownloaded, path, sizeof path);
             const int counted = EncodeUrl(path, kHttpPathSize, 1, 1);
             const int n = EncodeUrl(path, kHttpPathSize, 1, 0);
             if (n >= kHttpPathSize || (n >= 0 && n != counted)) __builtin_trap();
+            CheckPathEncoding(asDownloaded);
         }
     }
     return 0;

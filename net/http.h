@@ -18,7 +18,8 @@ struct DownloadData {
     int sink;     // 0 file, 1 memory block
     HANDLE file;
     void** memory;       // the caller's pointer that receives the block
-    void* memoryBlock;   // the block this download put there, until it is the caller's
+    void* memoryBlock;   // the block the body goes into
+    int blockHandedOver; // 1 when memoryBlock went into the caller's pointer
     int contentLength;
     int received;
     char host[kHttpHostSize];

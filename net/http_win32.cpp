@@ -44,7 +44,10 @@ int AllocDownloadSlot() {
 
 int FreeDownloadSlot(int slot) {
     if (slot < 0 || slot >= kDownloadSlots || g_Download.slots[slot] == nullptr) return -1;
-    TrackedFree(g_Download.slots[slot]);
+    // A block that never went into the caller's pointer is nobody else's: it goes with the download.
+    DownloadData* d = g_Download.slots[slot];
+    if (d->memoryBlock && !d->blockHandedOver) TrackedFree(d->memoryBlock);
+    TrackedFree(d);
     g_Download.slots[slot] = nullptr;
     --g_Download.count;
     return 0;
@@ -54,13 +57,23 @@ static DownloadData* SlotRecord(int slot) {
     return slot < 0 || slot >= kDownloadSlots ? nullptr : g_Download.slots[slot];
 }
 
-// Gives back the block this download allocated, and takes it out of the caller's pointer while
-// it is still there. Whatever the pointer held before the download is the caller's.
-static void FreeDownloadBlock(DownloadData* d) {
+// The caller has taken the download's block over once its pointer, having received the block, no
+// longer holds it: the caller may keep it anywhere, so it is the caller's from then on.
+static bool CallerTookBlock(const DownloadData* d) {
+    return d->memoryBlock && d->blockHandedOver && *d->memory != d->memoryBlock;
+}
+
+// Lets go of the download's block: gives it back and takes it out of the caller's pointer while the
+// pointer still holds it, and leaves one the caller took over to the caller. Whatever the pointer
+// held before the download is the caller's too.
+static void DropDownloadBlock(DownloadData* d) {
     if (d->memoryBlock == nullptr) return;
-    if (d->memory && *d->memory == d->memoryBlock) *d->memory = nullptr;
-    TrackedFree(d->memoryBlock);
+    if (!CallerTookBlock(d)) {
+        if (d->blockHandedOver) *d->memory = nullptr;
+        TrackedFree(d->memoryBlock);
+    }
     d->memoryBlock = nullptr;
+    d->blockHandedOver = 0;
 }
 
 int FinishDownload(int slot, int result, int detail) {
@@ -76,7 +89,7 @@ int FinishDownload(int slot, int result, int detail) {
         d->result = result;
         d->detail = detail;
     }
-    if (d->result != 0) FreeDownloadBlock(d);
+    if (d->result != 0) DropDownloadBlock(d);
     return 0;
 }
 
@@ -125,7 +138,9 @@ int OpenHttpConnection(const char* url, int useProxy, unsigned char* ipOut, char
     const int autoClose = GetNetWorkAutoClose();
     SetNetWorkFraming(0);
     SetNetWorkAutoClose(0);
-    const int handle = OpenNetWorkConnection(ip, port);
+    // A connection of the download's own: one the program keeps to the same server, or another
+    // download's, would have this download's request and response mixed into its stream.
+    const int handle = OpenOwnNetWorkConnection(ip, port);
     SetNetWorkFraming(framing);
     SetNetWorkAutoClose(autoClose);
     if (handle == -1) {
@@ -261,15 +276,17 @@ static int ReadHeaders(int slot, DownloadData* d) {
             }
             // A later length replaces the block of an earlier one. The caller's pointer gets the
             // new block only while it still holds the earlier one: a caller that has moved or
-            // cleared it since has taken it over for a block of its own.
-            const bool handOver = d->memoryBlock == nullptr || *d->memory == d->memoryBlock;
-            FreeDownloadBlock(d);
+            // cleared it since has taken the earlier block over, and the new one stays the
+            // download's, freed with it.
+            const bool handOver = d->memoryBlock == nullptr || (d->blockHandedOver && !CallerTookBlock(d));
+            DropDownloadBlock(d);
             d->memoryBlock = LibraryAlloc(value > 0 ? value : 1);
             if (d->memoryBlock == nullptr) {
                 FinishDownload(slot, 2, 2);
                 return 2;
             }
             if (handOver) *d->memory = d->memoryBlock;
+            d->blockHandedOver = handOver ? 1 : 0;
         }
         return 1;  // one header per pass
     }
@@ -315,6 +332,12 @@ int StepDownload(int slot) {
     // noticed a pass after its last bytes were read; a reset leaves it incomplete. So does an end
     // after the start of a response line whose line feed never came.
     const int state = GetNetWorkAcceptState(d->network);
+    if (state == -1) {
+        // The handle names no usable connection any more (the program closed it, or it failed):
+        // nothing more can come, and a read would wait on every pass.
+        FinishDownload(slot, 2, 3);
+        return 0;
+    }
     const int waiting = state == 0 ? GetNetWorkDataLength(d->network) : 1;
     if (state == 0 && waiting <= 0) {
         const bool bodyComplete = d->step == 3 && d->contentLength < 0 && waiting == 0;

@@ -24,6 +24,9 @@ struct NetWorkData {
     int accepted;
     int framing;
     int autoClose;
+    // 1 for a connection opened for one user alone (OpenOwnNetWorkConnection): the reuse of
+    // OpenNetWorkConnection never hands it to anyone else.
+    int exclusive;
     int lossError;  // the Winsock error a connection ended with (a reset), 0 while none was seen
     int checkNumber;
     SOCKET socket;
@@ -53,7 +56,11 @@ extern NetWorkState g_NetWork;
 int InitNetWork(HWND parent);
 int EndNetWork();
 int GetHostAddress(const char* name, unsigned char* out);
+// Hands back a listed connection of the program's to the same address and port when there is one.
 int OpenNetWorkConnection(const unsigned char* ip, int port);
+// Always a new connection, which no later OpenNetWorkConnection hands out: for a user, such as a
+// download, that reads and closes its connection as its own.
+int OpenOwnNetWorkConnection(const unsigned char* ip, int port);
 int CloseNetWorkConnection(int handle);
 int AcceptNetWork();
 int GetNetWorkAcceptState(int handle);

@@ -266,15 +266,10 @@ static int AssignCheck(int slot) {
     return handle;
 }
 
-int OpenNetWorkConnection(const unsigned char* ip, int port) {
-    if (EnsureStarted() == -1) return -1;
-    PumpNetWorkMessage(0);
-    const unsigned short netPort = htons(static_cast<unsigned short>(port == -1 ? 10001 : port));
-    for (HandleListNode* n = g_NetWork.listHead.next; n && n != &g_NetWork.listTail; n = n->next) {
-        NetWorkData* d = static_cast<NetWorkData*>(n->data);
-        if (d && d->valid && d->connected && d->port == netPort && MemCompare(d->address, ip, 4) == 0)
-            return n->handle;
-    }
+static unsigned short NetPort(int port) { return htons(static_cast<unsigned short>(port == -1 ? 10001 : port)); }
+
+// Opens a new connection in a free slot and waits for it to connect; its handle or -1.
+static int ConnectNew(const unsigned char* ip, unsigned short netPort, int exclusive) {
     const int slot = FreeSlot();
     if (slot < 0) {
         AddLogText("ソケットに空きがありません\n");
@@ -285,6 +280,7 @@ int OpenNetWorkConnection(const unsigned char* ip, int port) {
     d->outgoing = 1;
     d->framing = g_NetWork.framingOff ? 0 : 1;
     d->autoClose = g_NetWork.autoCloseOff ? 0 : 1;
+    d->exclusive = exclusive;
     MemCopy(d->address, ip, 4);
     d->port = netPort;
     bool ok = false;
@@ -318,6 +314,24 @@ int OpenNetWorkConnection(const unsigned char* ip, int port) {
         return -1;
     }
     return AssignCheck(slot);
+}
+
+int OpenNetWorkConnection(const unsigned char* ip, int port) {
+    if (EnsureStarted() == -1) return -1;
+    PumpNetWorkMessage(0);
+    const unsigned short netPort = NetPort(port);
+    for (HandleListNode* n = g_NetWork.listHead.next; n && n != &g_NetWork.listTail; n = n->next) {
+        NetWorkData* d = static_cast<NetWorkData*>(n->data);
+        if (d && d->valid && d->connected && !d->exclusive && d->port == netPort && MemCompare(d->address, ip, 4) == 0)
+            return n->handle;
+    }
+    return ConnectNew(ip, netPort, 0);
+}
+
+int OpenOwnNetWorkConnection(const unsigned char* ip, int port) {
+    if (EnsureStarted() == -1) return -1;
+    PumpNetWorkMessage(0);
+    return ConnectNew(ip, NetPort(port), 1);
 }
 
 int AcceptNetWork() {

@@ -9,17 +9,26 @@
 // two parts (up to the longest line that can be read), a connection that ends inside the status
 // line or a header line, malformed status lines, a body longer than its Content-Length; a response
 // that stops inside a line on a connection that stays open; and a dotted address taken without a
-// lookup.
+// lookup. Downloads share nothing: several at once from one server each read their own file, a
+// framed connection the program keeps to the same port is left alone, and a download's connection
+// is never handed to the program. A download whose connection the program closes ends; and no
+// block of a download is left without an owner when the caller moves or clears its pointer.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/handle.h"
 #include "base/memory.h"
 #include "net/http.h"
 #include "net/netsocket.h"
@@ -29,6 +38,10 @@ namespace {
 
 enum Sink { kFile = 0, kMemory = 1, kMemoryWithoutPointer = 2 };
 
+// A tracked block by its address and allocation number: a block freed and another allocated at the
+// same address differ.
+typedef std::pair<void*, uint16_t> Block;
+
 struct Outcome {
     int result = -2;
     int detail = -2;
@@ -36,6 +49,39 @@ struct Outcome {
     Bytes body;
     bool blockHeld = false;  // a memory block of the download's was left with the caller
     void* pointer = nullptr;  // the caller's pointer afterwards
+    // Blocks allocated since the download started that are still live once it is closed: the
+    // caller's to free.
+    std::set<Block> leftLive;
+    // The download's blocks the caller took over: the one its pointer held when it moved or cleared
+    // the pointer, and the one its pointer holds at the end.
+    std::set<Block> tookOver;
+};
+
+// Every live tracked block.
+std::set<Block> LiveBlocks() {
+    std::set<Block> live;
+    for (TrackedBlockHeader* h = g_TrackedMemory.newest; h && h != &g_TrackedMemory.sentinel; h = h->data.prev)
+        live.insert({reinterpret_cast<char*>(h) + kTrackedHeaderSize, h->data.id});
+    return live;
+}
+
+Block BlockOf(void* block) {
+    return {block, reinterpret_cast<const TrackedBlockHeader*>(static_cast<char*>(block) - kTrackedHeaderSize)->data.id};
+}
+
+// A download as a starter fills it, with the caller's side of a memory sink.
+struct Running {
+    int slot = -1;
+    Sink sink = kFile;
+    void* callerBlock = nullptr;
+    void* block = nullptr;  // the caller's pointer
+    std::string fileName;
+    std::function<void(void*&)> change;
+    bool changed = false;
+    void* took = nullptr;  // what the pointer held when the caller changed it
+    Block tookBlock;
+    std::set<Block> liveBefore;
+    DownloadData* record() const { return g_Download.slots[slot]; }
 };
 
 class HttpTest : public ::testing::Test {
@@ -55,27 +101,27 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(g_TrackedMemory.totalSize, memoryBefore_); }
 
-    // Fills a slot, opens its connection and pumps until the download has a result.
-    // A memory sink's pointer starts as callerBlock; change, when given, is called with the pointer
-    // once, between two passes, as soon as the download has put its block there. mostHeld, when
-    // given, gets the most bytes of an unfinished line the download held between two passes.
-    static Outcome Download(const std::string& path, int method, Sink sink, const std::string& post = "",
-                            void* callerBlock = nullptr, const std::function<void(void*&)>& change = nullptr,
-                            int* mostHeld = nullptr) {
-        Outcome out;
-        const int slot = AllocDownloadSlot();
-        EXPECT_NE(slot, -1);
-        if (slot == -1) return out;
-        DownloadData* d = g_Download.slots[slot];
+    // Fills a slot and opens its connection. A memory sink's pointer starts as callerBlock; change,
+    // when given, is called with the pointer once, between two passes, as soon as the download has
+    // put its block there. r must stay where it is until Collect.
+    static bool Start(Running& r, const std::string& path, int method, Sink sink, const std::string& post = "",
+                      void* callerBlock = nullptr, const std::function<void(void*&)>& change = nullptr) {
+        r.liveBefore = LiveBlocks();
+        r.slot = AllocDownloadSlot();
+        EXPECT_NE(r.slot, -1);
+        if (r.slot == -1) return false;
+        DownloadData* d = r.record();
         d->method = method;
         d->sink = sink == kFile ? 0 : 1;
-        void* block = callerBlock;
-        const std::string fileName = "download-" + std::to_string(slot) + ".bin";
+        r.sink = sink;
+        r.callerBlock = r.block = callerBlock;
+        r.change = change;
+        r.fileName = "download-" + std::to_string(r.slot) + ".bin";
         if (sink == kFile) {
-            d->file = CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            d->file = CreateFileA(r.fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
             EXPECT_NE(d->file, INVALID_HANDLE_VALUE);
         } else if (sink == kMemory) {
-            d->memory = &block;
+            d->memory = &r.block;
         }
         if (!post.empty()) {
             d->postBody = static_cast<char*>(TrackedAlloc(static_cast<int>(post.size()), __FILE__, __LINE__));
@@ -87,35 +133,108 @@ protected:
         char file[kHttpPathSize];
         d->network = OpenHttpConnection(url.c_str(), 0, ip, d->host, d->path, file, &d->port);
         EXPECT_NE(d->network, -1) << NetLogText();
-        bool changed = false;
-        const auto finished = [&] {
-            if (change && !changed && d->memoryBlock != nullptr) {
-                changed = true;
-                change(block);
-            }
-            if (mostHeld && d->lineStartLength > *mostHeld) *mostHeld = d->lineStartLength;
-            return d->result != -1;
-        };
-        EXPECT_TRUE(PumpUntil(finished, 15000)) << path << " never finished\n" << NetLogText();
+        return d->network != -1;
+    }
+
+    // Between two passes: the caller's change of its pointer; whether the download has a result.
+    static bool Finished(Running& r) {
+        const DownloadData* d = r.record();
+        if (r.change && !r.changed && d->memoryBlock != nullptr && r.block == d->memoryBlock) {
+            r.changed = true;
+            r.took = r.block;
+            r.tookBlock = BlockOf(r.took);
+            r.change(r.block);
+        }
+        return d->result != -1;
+    }
+
+    // Takes the outcome, closes the download, and frees as the caller what the caller took over
+    // (each must still be live: a block the caller took over is never freed under it).
+    static Outcome Collect(Running& r) {
+        Outcome out;
+        const DownloadData* d = r.record();
         out.result = d->result;
         out.detail = d->detail;
         out.contentLength = d->contentLength;
-        out.pointer = block;
-        const int received = d->received;
-        void* own = d->memoryBlock;  // the download's block; a failed download has freed it
-        EXPECT_EQ(CloseDownload(slot), 0);
-        if (sink == kFile) {
-            std::ifstream in(fileName, std::ios::binary);
+        out.pointer = r.block;
+        // The body is wherever the download put it; a failed download has freed its block.
+        if (r.sink != kFile && d->memoryBlock != nullptr) {
+            const uint8_t* p = static_cast<const uint8_t*>(d->memoryBlock);
+            out.body.assign(p, p + d->received);
+            out.blockHeld = r.block == d->memoryBlock;
+        }
+        EXPECT_EQ(CloseDownload(r.slot), 0);
+        if (r.sink == kFile) {
+            std::ifstream in(r.fileName, std::ios::binary);
             out.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             in.close();
-            DeleteFileA(fileName.c_str());
-        } else if (own != nullptr) {
-            out.blockHeld = block == own;
-            const uint8_t* p = static_cast<const uint8_t*>(own);
-            out.body.assign(p, p + received);
-            TrackedFree(own);
+            DeleteFileA(r.fileName.c_str());
+        }
+        const std::set<Block> live = LiveBlocks();
+        for (const Block& b : live)
+            if (!r.liveBefore.count(b)) out.leftLive.insert(b);
+        if (r.took) out.tookOver.insert(r.tookBlock);
+        if (r.block != nullptr && r.block != r.callerBlock && !r.changed) {
+            const auto held = std::find_if(live.begin(), live.end(), [&](const Block& b) { return b.first == r.block; });
+            if (held != live.end())
+                out.tookOver.insert(*held);
+            else
+                ADD_FAILURE() << "the caller's pointer holds a freed block";
+        }
+        for (const Block& b : out.tookOver) {
+            EXPECT_TRUE(live.count(b)) << "a block the caller took over was freed under it";
+            if (live.count(b)) TrackedFree(b.first);
         }
         return out;
+    }
+
+    // Starts a download and pumps until it has a result.
+    static Outcome Download(const std::string& path, int method, Sink sink, const std::string& post = "",
+                            void* callerBlock = nullptr, const std::function<void(void*&)>& change = nullptr,
+                            int* mostHeld = nullptr, unsigned ms = 15000) {
+        Running r;
+        if (!Start(r, path, method, sink, post, callerBlock, change)) {
+            if (r.slot != -1) CloseDownload(r.slot);
+            return Outcome{};
+        }
+        const auto finished = [&] {
+            const DownloadData* d = r.record();
+            if (mostHeld && d->lineStartLength > *mostHeld) *mostHeld = d->lineStartLength;
+            return Finished(r);
+        };
+        EXPECT_TRUE(PumpUntil(finished, ms)) << path << " never finished\n" << NetLogText();
+        return Collect(r);
+    }
+
+    // Downloads /split/<cut>/<name>, whose second part the server sends only when it is let go
+    // through the framed peer (see peers.py): the download has taken every byte of the first part
+    // before the rest is on its way, however slowly either side runs. mostHeld: the most bytes of
+    // an unfinished line the download held on any pass.
+    static Outcome SplitDownload(size_t cut, const std::string& name, Sink sink, int* mostHeld) {
+        const std::string key = std::to_string(cut) + "/" + name;
+        Running r;
+        if (!Start(r, "/split/" + key, 0, sink)) {
+            if (r.slot != -1) CloseDownload(r.slot);
+            return Outcome{};
+        }
+        const auto finished = [&] {
+            const DownloadData* d = r.record();
+            if (d->lineStartLength > *mostHeld) *mostHeld = d->lineStartLength;
+            return Finished(r);
+        };
+        const unsigned char loopback[4] = {127, 0, 0, 1};
+        const int release = OpenNetWorkConnection(loopback, FramePeerPort());
+        EXPECT_NE(release, -1) << NetLogText();
+        const std::string command = "release " + key;
+        EXPECT_EQ(NetWorkSend(release, command.data(), static_cast<int>(command.size())), 0);
+        // The peer answers once the first part has been sent: it is on the download's connection.
+        EXPECT_TRUE(PumpUntil([&] { return finished() || GetNetWorkDataLength(release) >= 4; }));
+        // Then the download takes all of it (nothing waits any more), or ends on it.
+        EXPECT_TRUE(PumpUntil([&] { return finished() || GetNetWorkDataLength(r.record()->network) == -1; }));
+        EXPECT_EQ(NetWorkSend(release, "go", 2), 0);
+        EXPECT_TRUE(PumpUntil(finished, 15000)) << key << " never finished\n" << NetLogText();
+        CloseNetWorkConnection(release);
+        return Collect(r);
     }
     int memoryBefore_ = 0;
 };
@@ -217,36 +336,6 @@ TEST_F(HttpTest, APostBodyLargerThanTheSocketTakesAtOnceLeavesWhole) {
     EXPECT_TRUE(post.body == pattern) << post.body.size();
 }
 
-TEST_F(HttpTest, ACallersOwnBlockBehindThePointerIsNotTheDownloadsToFree) {
-    enum Pointer { kCallers, kCleared, kDownloads };
-    struct Case {
-        const char* path;
-        int result;
-        int body;
-        Pointer pointer;  // what the caller's pointer holds afterwards
-    };
-    const Case kCases[] = {
-        {"/size-missing.bin", 2, 0, kCallers},  // fails before any length
-        {"/bad/truncated", 2, 0, kCleared},     // fails after putting a block of its own there
-        {"/bad/twolengths", 0, 10, kDownloads}, // replaces its own first block, then succeeds
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.path);
-        void* callers = TrackedAlloc(64, __FILE__, __LINE__);
-        const int before = g_TrackedMemory.totalSize;
-        const Outcome o = Download(c.path, 0, kMemory, "", callers);
-        EXPECT_EQ(o.result, c.result);
-        EXPECT_TRUE(o.body == PatternBytes(static_cast<size_t>(c.body))) << o.body.size();
-        EXPECT_EQ(o.pointer == callers, c.pointer == kCallers);
-        EXPECT_EQ(o.pointer == nullptr, c.pointer == kCleared);
-        EXPECT_EQ(o.blockHeld, c.pointer == kDownloads);
-        // The caller's block is still allocated, and nothing of the download's is left.
-        const bool callersLive = g_TrackedMemory.totalSize == before;
-        EXPECT_TRUE(callersLive) << g_TrackedMemory.totalSize - before;
-        if (callersLive) TrackedFree(callers);
-    }
-}
-
 TEST_F(HttpTest, TheBodyGoesIntoTheDownloadsBlockWhateverTheCallerDoesWithItsPointer) {
     // Once the download has put its block into the caller's pointer, the caller moves the pointer
     // to a block of its own, or clears it. The body of a million bytes, which takes many passes,
@@ -293,7 +382,7 @@ TEST_F(HttpTest, ALineThatArrivesInTwoPartsIsReadWhole) {
         const size_t lineStart = window.rfind('\n', n - 1) == std::string::npos ? 0 : window.rfind('\n', n - 1) + 1;
         const int held = n <= blankAt + 2 ? static_cast<int>(n - lineStart) : 0;
         int mostHeld = 0;
-        const Outcome o = Download("/split/" + std::to_string(n) + "/window", 0, sink, "", nullptr, nullptr, &mostHeld);
+        const Outcome o = SplitDownload(n, "window", sink, &mostHeld);
         EXPECT_EQ(o.result, 0) << NetLogText();
         EXPECT_EQ(o.contentLength, 10);
         EXPECT_TRUE(o.body == body) << o.body.size();
@@ -302,7 +391,8 @@ TEST_F(HttpTest, ALineThatArrivesInTwoPartsIsReadWhole) {
     for (size_t n : {padAt + 254, padAt + 255}) {
         SCOPED_TRACE(n);
         StartNetLogCapture();
-        const Outcome o = Download("/split/" + std::to_string(n) + "/overwindow", 0, kMemory);
+        int mostHeld = 0;
+        const Outcome o = SplitDownload(n, "overwindow", kMemory, &mostHeld);
         EXPECT_EQ(o.result, 2);
         EXPECT_EQ(o.detail, 3);
         EXPECT_FALSE(o.blockHeld);
@@ -396,6 +486,183 @@ TEST_F(HttpTest, AHundredSlotsAtMost) {
     EXPECT_EQ(CloseAllDownloads(), 0);
     EXPECT_EQ(g_Download.count, 0);
     EXPECT_EQ(CloseDownload(slots[0]), -1);
+}
+
+TEST_F(HttpTest, DownloadsAtOnceFromOneServerEachGetTheirOwnBytes) {
+    // Every download is started before any is stepped, so all are open at once to one address
+    // and port. Each file has its own size and content: a download that read another's response,
+    // or part of it, would show it in its bytes.
+    for (int count : {2, 8}) {
+        for (Sink sink : {kFile, kMemory}) {
+            SCOPED_TRACE(std::to_string(count) + (sink == kFile ? " file" : " memory"));
+            std::vector<std::unique_ptr<Running>> running;
+            std::set<int> handles;
+            for (int seed = 0; seed < count; ++seed) {
+                running.push_back(std::make_unique<Running>());
+                ASSERT_TRUE(Start(*running.back(), "/own-" + std::to_string(seed) + ".bin", 0, sink));
+                handles.insert(running.back()->record()->network);
+            }
+            EXPECT_EQ(handles.size(), static_cast<size_t>(count));
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    bool all = true;
+                    for (auto& r : running) all = Finished(*r) && all;
+                    return all;
+                },
+                15000))
+                << NetLogText();
+            for (int seed = 0; seed < count; ++seed) {
+                SCOPED_TRACE(seed);
+                const Outcome o = Collect(*running[static_cast<size_t>(seed)]);
+                const size_t size = 60000 + 7001 * static_cast<size_t>(seed);
+                EXPECT_EQ(o.result, 0) << NetLogText();
+                EXPECT_EQ(o.detail, -1);
+                EXPECT_EQ(o.contentLength, static_cast<int>(size));
+                EXPECT_TRUE(o.body == PatternBytes(size, seed)) << o.body.size();
+            }
+        }
+    }
+}
+
+// Sends text on a framed connection to the peer's "echo" and waits for it to come back.
+std::string Echo(int h, const std::string& text) {
+    if (NetWorkSend(h, text.data(), static_cast<int>(text.size())) != 0) return "(not sent)";
+    PumpUntil([&] { return GetNetWorkDataLength(h) >= static_cast<int>(text.size()); });
+    std::string got(text.size(), '\0');
+    if (NetWorkRecv(h, got.data(), static_cast<int>(got.size())) != 0) return "(nothing came back)";
+    return got;
+}
+
+TEST_F(HttpTest, ADownloadLeavesTheProgramsConnectionToTheSameServerAlone) {
+    // The server's port also serves framed connections. The program keeps one open there, framed
+    // and with auto-close, while downloads from that port run.
+    const unsigned char loopback[4] = {127, 0, 0, 1};
+    const int kept = OpenNetWorkConnection(loopback, HttpPeerPort());
+    ASSERT_NE(kept, -1) << NetLogText();
+    ASSERT_EQ(NetWorkSend(kept, "echo", 4), 0);
+    ASSERT_EQ(Echo(kept, "before"), "before");
+    for (Sink sink : {kFile, kMemory}) {
+        SCOPED_TRACE(sink == kFile ? "file" : "memory");
+        const Outcome o = Download("/own-3.bin", 0, sink, "", nullptr, nullptr, nullptr, 3000);
+        EXPECT_EQ(o.result, 0) << NetLogText();
+        EXPECT_TRUE(o.body == PatternBytes(60000 + 7001 * 3, 3)) << o.body.size();
+        EXPECT_EQ(GetNetWorkAcceptState(kept), 1);
+        EXPECT_EQ(Echo(kept, "after"), "after");
+    }
+    // The program's own opens to that address and port still get the connection it keeps.
+    EXPECT_EQ(OpenNetWorkConnection(loopback, HttpPeerPort()), kept);
+    EXPECT_EQ(CloseNetWorkConnection(kept), 0);
+
+    // Nor is a running download's connection handed to the program's open.
+    Running r;
+    ASSERT_TRUE(Start(r, "/bad/stallline", 0, kFile));
+    ASSERT_TRUE(PumpUntil([&] { return r.record()->step == 2 || Finished(r); }));
+    const int opened = OpenNetWorkConnection(loopback, HttpPeerPort());
+    EXPECT_NE(opened, r.record()->network);
+    EXPECT_NE(opened, -1);
+    if (opened != r.record()->network && opened != -1) {
+        ASSERT_EQ(NetWorkSend(opened, "echo", 4), 0);
+        EXPECT_EQ(Echo(opened, "mine"), "mine");
+        EXPECT_EQ(CloseNetWorkConnection(opened), 0);
+    }
+    EXPECT_EQ(r.record()->result, -1);
+    Collect(r);
+}
+
+TEST_F(HttpTest, ADownloadWhoseConnectionTheProgramClosesEndsAsEnded) {
+    // The peer stops inside the status line, a header line or the body and keeps the connection
+    // open; the program closes the download's connection there, before the request has left, or
+    // while the download waits, and opens one of its own, which takes the freed slot under another
+    // check number. The download ends on its next pass as one whose connection ended, gives back
+    // its block, and leaves the program's connection alone.
+    struct Case {
+        const char* path;
+        int step;
+    };
+    const Case kCases[] = {{"/bad/stallstatus", 0}, {"/bad/stallstatus", 1}, {"/bad/stallline", 2}, {"/bad/stallbody", 3}};
+    const unsigned char loopback[4] = {127, 0, 0, 1};
+    for (const Case& c : kCases) {
+        for (Sink sink : {kFile, kMemory}) {
+            SCOPED_TRACE(std::string(c.path) + " step " + std::to_string(c.step) + (sink == kFile ? " file" : " memory"));
+            Running r;
+            ASSERT_TRUE(Start(r, c.path, 0, sink));
+            const DownloadData* d = r.record();
+            // Waiting there: the start of a line held, or 400 bytes of the body read.
+            const auto waiting = [&] { return d->step == c.step && (d->lineStartLength > 0 || d->received == 400); };
+            if (c.step > 0) {
+                ASSERT_TRUE(PumpUntil([&] { return waiting() || Finished(r); }));
+            }
+            ASSERT_EQ(d->result, -1);
+            const int closed = d->network;
+            EXPECT_EQ(CloseNetWorkConnection(closed), 0);
+            const int mine = OpenNetWorkConnection(loopback, HttpPeerPort());
+            ASSERT_NE(mine, -1) << NetLogText();
+            EXPECT_EQ(HandleSlot(mine), HandleSlot(closed));
+            EXPECT_NE(mine, closed);
+            ASSERT_EQ(NetWorkSend(mine, "echo", 4), 0);
+            PumpNetworkOnce();
+            EXPECT_EQ(d->result, 2);
+            EXPECT_EQ(d->detail, 3);
+            EXPECT_EQ(Echo(mine, "mine"), "mine");
+            EXPECT_EQ(CloseNetWorkConnection(mine), 0);
+            const Outcome o = Collect(r);
+            EXPECT_FALSE(o.blockHeld);
+            EXPECT_EQ(o.pointer, nullptr);
+        }
+    }
+}
+
+TEST_F(HttpTest, NoBlockOfADownloadIsLeftWithoutAnOwner) {
+    // The caller's pointer may start with a block of the caller's own, which is never the
+    // download's to free. The caller may clear or move its pointer once the download has put its
+    // block there: that block is the caller's from then on, and neither a later Content-Length nor
+    // a failure frees it; a block the download makes after that never reaches the caller and goes
+    // with the download. Otherwise a later length or a failure takes back the block the pointer
+    // still holds.
+    enum Change { kUntouched, kCleared, kMoved };
+    enum Pointer { kCallers, kNone, kDownloads, kMovedTo };  // what the pointer holds afterwards
+    struct Case {
+        const char* path;
+        bool callersFirst;  // the pointer starts with a block of the caller's
+        Change change;
+        int result;
+        int body;         // bytes of the pattern the download's block holds at the end
+        Pointer pointer;
+        size_t tookOver;  // blocks of the download's that are the caller's at the end
+    };
+    const Case kCases[] = {
+        {"/size-missing.bin", true, kUntouched, 2, 0, kCallers, 0},  // fails before any length
+        {"/bad/truncated", true, kUntouched, 2, 0, kNone, 0},        // fails after its block went there
+        {"/bad/twolengths", true, kUntouched, 0, 10, kDownloads, 1},  // replaces its first block
+        {"/bad/twolengths", false, kCleared, 0, 10, kNone, 1},
+        {"/bad/twolengths", false, kMoved, 0, 10, kMovedTo, 1},
+        {"/bad/truncated", false, kCleared, 2, 0, kNone, 1},
+        {"/bad/truncated", false, kMoved, 2, 0, kMovedTo, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.callersFirst) + " " + std::to_string(c.change));
+        void* callers = c.callersFirst ? TrackedAlloc(64, __FILE__, __LINE__) : nullptr;
+        const Block callersBlock = callers ? BlockOf(callers) : Block{};
+        char movedTo[16];
+        std::function<void(void*&)> change;
+        if (c.change != kUntouched) change = [&](void*& p) { p = c.change == kMoved ? movedTo : nullptr; };
+        const Outcome o = Download(c.path, 0, kMemory, "", callers, change);
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_TRUE(o.body == PatternBytes(static_cast<size_t>(c.body))) << o.body.size();
+        EXPECT_EQ(o.pointer == callers && callers, c.pointer == kCallers);
+        EXPECT_EQ(o.pointer == nullptr, c.pointer == kNone);
+        EXPECT_EQ(o.blockHeld, c.pointer == kDownloads);
+        EXPECT_EQ(o.pointer == movedTo, c.pointer == kMovedTo);
+        // What is left allocated of the download is exactly what the caller took over, and the
+        // caller's own block is still there.
+        EXPECT_EQ(o.leftLive, o.tookOver);
+        EXPECT_EQ(o.tookOver.size(), c.tookOver);
+        if (callers) {
+            const bool callersLive = LiveBlocks().count(callersBlock) == 1;
+            EXPECT_TRUE(callersLive);
+            if (callersLive) TrackedFree(callers);
+        }
+    }
 }
 
 }  // namespace

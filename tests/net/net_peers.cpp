@@ -53,8 +53,8 @@ bool PumpUntil(const std::function<bool()>& done, unsigned ms) {
     }
 }
 
-Bytes PatternBytes(size_t size) {
+Bytes PatternBytes(size_t size, int seed) {
     Bytes b(size);
-    for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i * 31 + 7);
+    for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i * 31 + 7 + 53 * static_cast<size_t>(seed));
     return b;
 }

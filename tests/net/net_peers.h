@@ -26,5 +26,6 @@ void PumpNetworkOnce();
 // Pumps until done() holds or ms milliseconds have passed; done()'s last value.
 bool PumpUntil(const std::function<bool()>& done, unsigned ms = 5000);
 
-// Byte i of a served file and of the peer's payloads: (i * 31 + 7) mod 256.
-Bytes PatternBytes(size_t size);
+// Byte i of a served file and of the peer's payloads: (i * 31 + 7 + 53 * seed) mod 256; the
+// server's "own-<seed>.bin" files have seeds of their own, everything else seed 0.
+Bytes PatternBytes(size_t size, int seed = 0);

@@ -5,7 +5,10 @@ Two servers on 127.0.0.1, each on a free port:
   - a framed-message peer (u32 little-endian length, then that many bytes). The client's first
     message names what the peer does on that connection (see FRAME_COMMANDS);
   - an HTTP/1.0 server: files of several sizes from a scratch folder through http.server (and its
-    404), a POST that echoes its body, and canned bad responses under /bad/<name>.
+    404), files of distinct content for downloads at once, a POST that echoes its body, and canned
+    bad responses under /bad/<name>. A connection whose first byte cannot begin a request is served
+    as the framed-message peer serves it, so that a framed connection and downloads can share an
+    address and port.
 
 Prints "<frame port> <http port>" on one line once both listen, then serves until killed.
   peers.py SCRATCH_DIR
@@ -23,8 +26,16 @@ import time
 FILE_SIZES = [0, 1, 4095, 4096, 4097, 100000, 1000003]
 
 
-def file_bytes(size):
-    return bytes((i * 31 + 7) & 255 for i in range(size))
+def file_bytes(size, seed=0):
+    return bytes((i * 31 + 7 + 53 * seed) & 255 for i in range(size))
+
+
+# Files of distinct sizes and content, "own-<seed>.bin": byte i is (i * 31 + 7 + 53 * seed) mod 256.
+OWN_FILES = 8
+
+
+def own_file_size(seed):
+    return 60000 + 7001 * seed
 
 
 def frame(payload):
@@ -98,19 +109,52 @@ def cmd_flood(conn, arg):
     recv_frame(conn)
 
 
-FRAME_COMMANDS = {"split": cmd_split, "echo": cmd_echo, "length": cmd_length, "cut": cmd_cut,
+class SplitRelease:
+    """The first part of a /split response has been sent (sent), the client lets the rest go (go)."""
+
+    lock = threading.Lock()
+    waiting = {}
+
+    @classmethod
+    def of(cls, key):
+        with cls.lock:
+            return cls.waiting.setdefault(key, (threading.Event(), threading.Event()))
+
+    @classmethod
+    def done(cls, key):
+        with cls.lock:
+            cls.waiting.pop(key, None)
+
+
+def cmd_release(conn, arg):
+    # Answers "sent" once the first part of the /split/<arg> response has been sent, then lets the
+    # second part go when the client sends a message of its own.
+    sent, go = SplitRelease.of(arg)
+    if not sent.wait(SPLIT_RELEASE_WAIT):
+        return
+    conn.sendall(frame(b"sent"))
+    try:
+        recv_frame(conn)
+    finally:
+        go.set()
+
+
+FRAME_COMMANDS = {"split": cmd_split, "release": cmd_release, "echo": cmd_echo, "length": cmd_length, "cut": cmd_cut,
                   "stall": cmd_stall, "flood": cmd_flood}
+
+
+def serve_frames(conn):
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    try:
+        command, _, arg = recv_frame(conn).decode().partition(" ")
+        FRAME_COMMANDS[command](conn, arg)
+    except (EOFError, ConnectionError, KeyError, ValueError):
+        pass
 
 
 class FrameHandler(socketserver.BaseRequestHandler):
     def handle(self):
-        conn = self.request
-        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        try:
-            command, _, arg = recv_frame(conn).decode().partition(" ")
-            FRAME_COMMANDS[command](conn, arg)
-        except (EOFError, ConnectionError, KeyError, ValueError):
-            pass
+        serve_frames(self.request)
 
 
 def http_ok(length_line, body):
@@ -150,19 +194,26 @@ BAD_RESPONSES = {
     "cutstatus": b"HTTP/1.0 20",
     "cutheader": b"HTTP/1.0 200 OK\r\nContent-Len",
     "cutafterlength": b"HTTP/1.0 200 OK\r\nContent-Length: 10\r\nX-Pa",
-    # Stops inside a header line and keeps the connection open until the client closes it.
+    # Stop inside the status line, inside a header line or inside the body, and keep the connection
+    # open until the client closes it.
+    "stallstatus": b"HTTP/1.0 20",
     "stallline": b"HTTP/1.0 200 OK\r\nContent-Len",
+    "stallbody": http_ok(b"Content-Length: 1000\r\n", file_bytes(400)),
     "nostatus": b"HTTP/1.0200OK\r\nContent-Length: 3\r\n\r\nabc",
     "wrapstatus": b"HTTP/1.0 4294967496 OK\r\nContent-Length: 3\r\n\r\nabc",
     "servererror": b"HTTP/1.0 500 Internal Server Error\r\n\r\n",
 }
 RESET = {"reset", "nolengthreset"}
-STAY_OPEN = {"stallline"}
+STAY_OPEN = {"stallstatus", "stallline", "stallbody"}
 
-# Responses sent in two parts, SPLIT_PAUSE seconds apart, under /split/<bytes in the first part>/
-# <name>: long enough for the client to have taken the first part alone. "window" has a header line
-# of 254 bytes before its line feed, the longest that can be read; "overwindow" one of 255.
-SPLIT_PAUSE = 0.1
+# Responses sent in two parts under /split/<bytes in the first part>/<name>: the second part only
+# once the client has released it through the framed peer's "release <cut>/<name>" command, which
+# answers as soon as the first part has been sent, so the client can take that part alone before it
+# releases the rest, however slow either side runs. A part never released goes after
+# SPLIT_RELEASE_WAIT seconds, so that a test that fails early leaves no peer waiting for ever.
+# "window" has a header line of 254 bytes before its line feed, the longest that can be read;
+# "overwindow" one of 255.
+SPLIT_RELEASE_WAIT = 10
 SPLIT_RESPONSES = {
     "window": http_ok(b"Content-Length: 10\r\nX-Pad: " + b"a" * 246 + b"\r\n", file_bytes(10)),
     "overwindow": http_ok(b"Content-Length: 10\r\nX-Pad: " + b"a" * 247 + b"\r\n", file_bytes(10)),
@@ -176,11 +227,18 @@ class HttpHandler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         if self.path.startswith("/split/"):
             _, _, cut, name = self.path.split("/")
+            key = cut + "/" + name
             response = SPLIT_RESPONSES[name]
+            sent, go = SplitRelease.of(key)
             self.wfile.write(response[:int(cut)])
             self.wfile.flush()
-            time.sleep(SPLIT_PAUSE)
-            self.wfile.write(response[int(cut):])
+            sent.set()
+            go.wait(SPLIT_RELEASE_WAIT)
+            SplitRelease.done(key)
+            try:
+                self.wfile.write(response[int(cut):])
+            except ConnectionError:
+                pass  # a client that gave up on the first part
             self.close_connection = True
             return
         if self.path.startswith("/bad/"):
@@ -213,6 +271,18 @@ class HttpHandler(http.server.SimpleHTTPRequestHandler):
         self.wfile.write(body)
 
 
+class SharedHandler(socketserver.BaseRequestHandler):
+    """The HTTP server's port: requests begin with a method in capitals; anything else is taken
+    for a framed connection (whose first bytes are a message length)."""
+
+    def handle(self):
+        first = self.request.recv(1, socket.MSG_PEEK)
+        if first and not first.isupper():
+            serve_frames(self.request)
+        elif first:
+            HttpHandler(self.request, self.client_address, self.server, directory=self.server.scratch)
+
+
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -224,12 +294,12 @@ def main():
     for size in FILE_SIZES:
         with open(os.path.join(scratch, "size-%d.bin" % size), "wb") as f:
             f.write(file_bytes(size))
+    for seed in range(OWN_FILES):
+        with open(os.path.join(scratch, "own-%d.bin" % seed), "wb") as f:
+            f.write(file_bytes(own_file_size(seed), seed))
     frames = Server(("127.0.0.1", 0), FrameHandler)
-
-    def make_handler(*args, **kwargs):
-        return HttpHandler(*args, directory=scratch, **kwargs)
-
-    web = Server(("127.0.0.1", 0), make_handler)
+    web = Server(("127.0.0.1", 0), SharedHandler)
+    web.scratch = scratch
     for server in (frames, web):
         threading.Thread(target=server.serve_forever, daemon=True).start()
     print(frames.server_address[1], web.server_address[1], flush=True)
