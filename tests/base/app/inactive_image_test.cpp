@@ -1,7 +1,7 @@
 // The inactive picture on the fake display: on the software screen what the window is given and the
 // back screen afterwards, pixel by pixel, for pictures of the screen's size and of other sizes; the
 // draw settings and flags around it; and on the DirectDraw screen a copy of the back screen that
-// cannot be made.
+// cannot be made or cannot be drawn back.
 #include <gtest/gtest.h>
 
 #include <cstdint>

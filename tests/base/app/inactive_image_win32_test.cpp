@@ -1,6 +1,7 @@
 // The inactive picture under Wine: the main window loses the activation to another window of the
 // process, and the X screen then shows the picture in its client area, stretched over it or at
-// 0,0; a repaint while inactive shows it again; the back screen stays as the program drew it.
+// 0,0; a repaint while inactive shows it again; the back screen stays as the program drew it, bit
+// for bit whatever the program's graph-creation settings.
 // Built twice: on the software screen (GDI output), and with DirectDraw and Direct3D
 // (INACTIVE_DIRECT3D), where filtering and 16-bit screens allow a small difference of colour.
 #include <gtest/gtest.h>
