@@ -305,17 +305,17 @@ TEST(InactivePictureUnderWine, AFailedCopyOfTheBackScreenLeavesItAsItWas) {
 // The program's graph-creation settings, as a list of values that can be compared and printed.
 std::vector<int> CreationSettings() {
     const DrawState& d = g_DrawState;
-    return {d.CreateBitDepth,      d.CreateDrawValid, d.CreateDrawValidAlpha, d.CreateAlphaCh, d.CreateAlphaTest,
-            d.CreateSystemMem,     d.CreateSingleChannel, d.CreateNoManage,  d.Use3D};
+    return {d.CreateBitDepth,  d.CreateDrawValid,     d.CreateDrawValidAlpha, d.CreateAlphaCh, d.CreateAlphaTest,
+            d.CreateSystemMem, d.CreateSingleChannel, d.CreateNoManage,       d.Use3D};
 }
 
-// Fills the back screen with random colour bits (seeded by the case) and gives back its colour bits
-// row after row: the bits in no channel of a 32-bit screen are left out.
 // The format of the back screen: the software screen's back image may differ from the display's.
 const ColorData* BackScreenFormat() {
     return kDirect3D ? GetScreenColorData() : g_ScreenState.BackImage->Body->Format;
 }
 
+// Fills the back screen with random colour bits (seeded by the case) and gives back its colour bits
+// row after row: the bits in no channel of a 32-bit screen are left out.
 std::vector<uint32_t> FillBackScreenAtRandom(unsigned seed) {
     std::mt19937 random(seed);
     const ColorData* format = BackScreenFormat();
