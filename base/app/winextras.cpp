@@ -223,9 +223,11 @@ struct SavedDrawSettings {
     RECT requestedArea;
 };
 
-// Draws onto the whole back screen without blending, tint or blend graph, filtering when stretched
-// and without waiting for the vertical blank. The blend settings go too, not only the target: the
-// copy must come back over the picture exactly, and the picture must cover the whole screen.
+// Draws onto the whole back screen without blending, tint, blend graph or depth writes, filtering
+// when stretched and without waiting for the vertical blank. The blend settings go too, not only the
+// target: the copy must come back over the picture exactly, and the picture must cover the whole
+// screen. Written into the depth buffer, the picture would keep the copy from coming back over it
+// and leave its depth in the program's buffer.
 SavedDrawSettings SelectWholeBackScreen(int width, int height) {
     const SavedDrawSettings saved{g_DrawState, g_SystemState.DrawAreaCopy};
     SetDrawTarget(-2);
@@ -235,6 +237,7 @@ SavedDrawSettings SelectWholeBackScreen(int width, int height) {
     SetBlendMode(0, 0);
     SetDrawBrightPacked(0xFFFFFF);
     SetBlendGraph(-1, 0, 0);
+    SetZWrite(0);
     return saved;
 }
 
@@ -246,6 +249,7 @@ void RestoreDrawSettings(const SavedDrawSettings& saved) {
     SetBlendGraph(k.BlendGraph, k.BlendGraphBorderParam, k.BlendGraphBorderRange);
     SetDrawBrightPacked(k.DrawBright);
     SetBlendMode(k.BlendMode, k.BlendParam);
+    SetZWrite(k.ZWrite);
     SetDrawTarget(k.DrawTarget);
     SetDrawClipArea(k.DrawArea.left, k.DrawArea.top, k.DrawArea.right, k.DrawArea.bottom);
     // The window code applies the area as the program asked for it again after the window moved:

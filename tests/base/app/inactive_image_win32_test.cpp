@@ -361,7 +361,8 @@ std::vector<uint32_t> BackScreenColourBits() {
 
 // Whatever the program's creation settings say, the copy of the back screen is made in the back
 // screen's own format: random colour bits come back bit for bit, and the settings are as the program
-// left them. On the Direct3D build both roads: texture graphs, and DirectDraw surfaces for graphs.
+// left them; so they do when the program writes depth. On the Direct3D build both roads: texture
+// graphs, and DirectDraw surfaces for graphs.
 TEST(InactivePictureUnderWine, TheBackScreenComesBackWhateverTheCreationSettings) {
     const Bytes file = PictureFile(kW, kH, 80);
     ASSERT_EQ(SetInactiveImage(nullptr, file.data(), static_cast<int>(file.size())), 0);
@@ -378,6 +379,8 @@ TEST(InactivePictureUnderWine, TheBackScreenComesBackWhateverTheCreationSettings
         d.CreateSingleChannel = defaults[6];
         d.CreateNoManage = defaults[7];
         d.Use3D = defaults[8];
+        SetZWrite(0);
+        SetZFunc(4);
     };
     const struct {
         const char* setting;
@@ -405,6 +408,12 @@ TEST(InactivePictureUnderWine, TheBackScreenComesBackWhateverTheCreationSettings
              SetCreateGraphNoManage(1);
              g_DrawState.CreateSingleChannel = 1;
          }},
+        // Not a creation setting, but the program's own as well: the picture written into the depth
+        // buffer would keep the copy from coming back over it.
+        {"SetZWrite(1), SetZFunc(less)", [] {
+             SetZWrite(1);
+             SetZFunc(2);
+         }},
     };
     const int roads = kDirect3D ? 2 : 1;
     unsigned seed = 1;
@@ -416,6 +425,7 @@ TEST(InactivePictureUnderWine, TheBackScreenComesBackWhateverTheCreationSettings
             if (road == 1) SetUse3D(0);
             c.set();
             const std::vector<int> settings = CreationSettings();
+            const int zWrite = d.ZWrite, zFunc = d.ZFunc;
             const std::vector<uint32_t> screen = FillBackScreenAtRandom(seed++);
             ASSERT_FALSE(screen.empty());
             ASSERT_EQ(DrawInactiveImage(nullptr), 0);
@@ -430,6 +440,8 @@ TEST(InactivePictureUnderWine, TheBackScreenComesBackWhateverTheCreationSettings
             EXPECT_EQ(changed, 0u) << "pixels changed, the first at (" << first % kW << "," << first / kW << ")";
             EXPECT_EQ(CreationSettings(), settings);
             EXPECT_EQ(GetDrawTarget(), -2);
+            EXPECT_EQ(d.ZWrite, zWrite);
+            EXPECT_EQ(d.ZFunc, zFunc);
         }
     }
     restoreDefaults();
