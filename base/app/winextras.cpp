@@ -223,9 +223,11 @@ struct SavedDrawSettings {
     RECT requestedArea;
 };
 
-// Draws onto the whole back screen without blending, tint or blend graph, filtering when stretched
-// and without waiting for the vertical blank. The blend settings go too, not only the target: the
-// copy must come back over the picture exactly, and the picture must cover the whole screen.
+// Draws onto the whole back screen without blending, tint, blend graph or depth writes, filtering
+// when stretched and without waiting for the vertical blank. The blend settings go too, not only the
+// target: the copy must come back over the picture exactly, and the picture must cover the whole
+// screen. Written into the depth buffer, the picture would keep the copy from coming back over it
+// and leave its depth in the program's buffer.
 SavedDrawSettings SelectWholeBackScreen(int width, int height) {
     const SavedDrawSettings saved{g_DrawState, g_SystemState.DrawAreaCopy};
     SetDrawTarget(-2);
@@ -235,6 +237,7 @@ SavedDrawSettings SelectWholeBackScreen(int width, int height) {
     SetBlendMode(0, 0);
     SetDrawBrightPacked(0xFFFFFF);
     SetBlendGraph(-1, 0, 0);
+    SetZWrite(0);
     return saved;
 }
 
@@ -246,6 +249,7 @@ void RestoreDrawSettings(const SavedDrawSettings& saved) {
     SetBlendGraph(k.BlendGraph, k.BlendGraphBorderParam, k.BlendGraphBorderRange);
     SetDrawBrightPacked(k.DrawBright);
     SetBlendMode(k.BlendMode, k.BlendParam);
+    SetZWrite(k.ZWrite);
     SetDrawTarget(k.DrawTarget);
     SetDrawClipArea(k.DrawArea.left, k.DrawArea.top, k.DrawArea.right, k.DrawArea.bottom);
     // The window code applies the area as the program asked for it again after the window moved:
@@ -258,6 +262,35 @@ void RestoreDrawSettings(const SavedDrawSettings& saved) {
     SetViewportMatrix(&k.ViewportMatrix);
     SetDrawFilterMode(k.FilterMode);
     SetWaitVSync(k.NoVSync == 0 ? 1 : 0);
+}
+
+// Makes the graph that keeps the back screen while the picture is shown, in the back screen's own
+// format. The creation settings are the program's for its own graphs: a depth, an alpha channel, a
+// single channel or a drawable format of theirs would change the screen's pixels on their way
+// through the copy. Whether the copy is a texture or a surface stays the program's choice of drawing
+// road (both hold the screen's pixels as they are). The settings come back as they were, whether
+// the copy was made or not.
+HandleValue CreateBackScreenCopy(int width, int height) {
+    DrawState& d = g_DrawState;
+    const DrawState program = d;
+    d.CreateBitDepth = 0;  // the screen's own depth
+    d.CreateDrawValid = 0;
+    d.CreateDrawValidAlpha = 0;
+    d.CreateAlphaCh = 0;
+    d.CreateAlphaTest = 0;
+    d.CreateSingleChannel = 0;
+    d.CreateNoManage = 0;
+    SetCreateGraphSystemMem(0);  // beside the screen, unless nothing but system memory is used
+    const HandleValue copy = CreateBlankGraph(width, height, 0);
+    d.CreateBitDepth = program.CreateBitDepth;
+    d.CreateDrawValid = program.CreateDrawValid;
+    d.CreateDrawValidAlpha = program.CreateDrawValidAlpha;
+    d.CreateAlphaCh = program.CreateAlphaCh;
+    d.CreateAlphaTest = program.CreateAlphaTest;
+    d.CreateSingleChannel = program.CreateSingleChannel;
+    d.CreateNoManage = program.CreateNoManage;
+    d.CreateSystemMem = program.CreateSystemMem;
+    return copy;
 }
 
 }  // namespace
@@ -306,7 +339,7 @@ int DrawInactiveImage(HDC) {
     const SavedDrawSettings saved = SelectWholeBackScreen(width, height);
     int result = -1;
     // Without a copy of the back screen the picture would stay in it: nothing is drawn then.
-    const int copy = CreateBlankGraph(width, height, 0);
+    const int copy = CreateBackScreenCopy(width, height);
     if (copy != -1 && GetDrawScreenGraph(0, 0, width, height, copy, 1) == 0) {
         if (s.InactiveImage.Width == width && s.InactiveImage.Height == height) {
             DrawImage(0, 0, s.InactiveImageGraph, 0);
@@ -314,8 +347,8 @@ int DrawInactiveImage(HDC) {
             DrawImageStretched(0, 0, width, height, s.InactiveImageGraph, 0);
         }
         CopyBackScreenToWindow(nullptr);
-        DrawImage(0, 0, copy, 0);
-        result = 0;
+        // A copy that did not come back leaves the picture in the program's back screen.
+        result = DrawImage(0, 0, copy, 0) == 0 ? 0 : -1;
     }
     if (copy != -1) ReleaseGraph(copy, 0);
     RestoreDrawSettings(saved);

@@ -166,8 +166,7 @@ void SetZFill(MEMIMG* z, const RECT* area) {
 int G_2D_DrawImage(int x, int y, GraphData* graph, int transparent) {
     if (!GraphicsReady() || graph == nullptr || graph->Flags.TextureFlag || graph->PieceCount < 1) return -1;
     if (GetSurface2D(graph->Pieces[0]) == nullptr) return -1;
-    DrawSurface2D(x, y, graph->Pieces[0], transparent);
-    return 0;
+    return DrawSurface2D(x, y, graph->Pieces[0], transparent);
 }
 
 // Depth writes, piece depth writes, vertex colours and depth clipping of each triangle:

@@ -17,7 +17,7 @@ struct GraphData;
 
 // Drawing operations: 0 after drawing (also when nothing was visible); -1 without GDI output and
 // DirectDraw object, for an invalid graph or 2D surface, or when the bracket refuses (the clipped
-// destination is empty or a lock failed).
+// destination is empty or a lock failed) or the driver refuses the copy.
 int G_2D_DrawImage(int x, int y, GraphData* graph, int transparent);
 // triangleCount triangles of three vertices each; graph null draws untextured. plain 1 draws without
 // depth writes and vertex colours (see the table in draw2d.cpp); useZ 1 tests the target's Z image.

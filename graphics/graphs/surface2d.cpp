@@ -323,9 +323,11 @@ int DrawSurface2D(int x, int y, HandleValue handle, int transparent) {
     if (BeginScreenDraw(s, 1, &src, &dst, 0, nullptr, nullptr) < 0) return -1;
     const ScreenDrawState& b = g_ScreenDraw;
     if (b.BltFastMode == 1) {
-        g_DisplayDriver.BltFast(b.DestSurface, b.DestRect.left, b.DestRect.top, b.SourceSurface, &b.SourceRect,
-                                transparent ? kBltFastSourceKey : 0);
-        return 0;
+        // A copy the driver refused (a lost surface, say) drew nothing: the caller hears of it.
+        return g_DisplayDriver.BltFast(b.DestSurface, b.DestRect.left, b.DestRect.top, b.SourceSurface, &b.SourceRect,
+                                       transparent ? kBltFastSourceKey : 0) != 0
+                   ? -1
+                   : 0;
     }
     MEMIMG blendView{};
     const MEMIMG* blend = GetBlendGraphMemImg(&blendView);

@@ -59,7 +59,7 @@ int TransferImageToSurface2D(const ColorData* bitmapFormat, void* bitmap, void* 
                              const GraphImage* alphaImage, int singleChannel);
 // Draws the whole 2D surface at (x, y) of the draw target: a BltFast where nothing but a plain copy
 // is asked for, else the unscaled blit kernel. 0 also when nothing is visible; -1 without graphics,
-// for an invalid handle, or when the bracket fails.
+// for an invalid handle, when the bracket fails or when the driver refuses the BltFast.
 int DrawSurface2D(int x, int y, HandleValue handle, int transparent);
 // The software image of the current blend graph, for the kernels: the whole image, or for a blend
 // graph that is a part of its image a view of that part made in view (release it afterwards). Null

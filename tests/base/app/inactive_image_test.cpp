@@ -1,7 +1,7 @@
 // The inactive picture on the fake display: on the software screen what the window is given and the
 // back screen afterwards, pixel by pixel, for pictures of the screen's size and of other sizes; the
 // draw settings and flags around it; and on the DirectDraw screen a copy of the back screen that
-// cannot be made.
+// cannot be made or cannot be drawn back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -256,11 +256,31 @@ TEST_F(InactiveImageTest, WithoutACopyOfTheBackScreenNothingIsDrawn) {
     g_DisplayDriver.CreateTextureSurface = [](void*, int, int, const PixelFormatDesc*, uint32_t, void**) -> long {
         return -1;
     };
+    // Creation settings of the program's own, which the copy neither takes nor loses.
+    ASSERT_EQ(SetCreateGraphColorBitDepth(16), 0);
+    ASSERT_EQ(SetCreateGraphAlphaCh(1), 0);
+    ASSERT_EQ(SetCreateGraphAlphaTest(0), 0);
+    ASSERT_EQ(SetCreateGraphDrawValid(1), 0);
+    ASSERT_EQ(SetCreateGraphSystemMem(1), 0);
+    ASSERT_EQ(SetCreateGraphNoManage(1), 0);
+    g_DrawState.CreateDrawValidAlpha = 1;
+    g_DrawState.CreateSingleChannel = 1;
+    const DrawState program = g_DrawState;
     const int graphs = g_GraphManager.GraphCount;
     g_Fake.calls.clear();
     g_FakeD3D.draws.clear();
     EXPECT_EQ(DrawInactiveImage(nullptr), -1);
     g_DisplayDriver.CreateTextureSurface = realCreate;
+    const DrawState& d = g_DrawState;
+    EXPECT_EQ(d.CreateBitDepth, program.CreateBitDepth);
+    EXPECT_EQ(d.CreateAlphaCh, program.CreateAlphaCh);
+    EXPECT_EQ(d.CreateAlphaTest, program.CreateAlphaTest);
+    EXPECT_EQ(d.CreateDrawValid, program.CreateDrawValid);
+    EXPECT_EQ(d.CreateDrawValidAlpha, program.CreateDrawValidAlpha);
+    EXPECT_EQ(d.CreateSystemMem, program.CreateSystemMem);
+    EXPECT_EQ(d.CreateNoManage, program.CreateNoManage);
+    EXPECT_EQ(d.CreateSingleChannel, program.CreateSingleChannel);
+    EXPECT_EQ(d.Use3D, program.Use3D);
     EXPECT_EQ(g_FakeD3D.draws.size(), 0u);
     EXPECT_EQ(CountCalls("Blt back"), 0);
     EXPECT_EQ(CountCalls("BltFast back"), 0);
@@ -308,6 +328,40 @@ TEST_F(InactiveImageTest, ACopyOfTheBackScreenThatFailsDrawsNothing) {
     EXPECT_EQ(DrawInactiveImage(nullptr), 0);
     EXPECT_EQ(drawnOrShown().size(), 2u);
     EXPECT_EQ(CountCalls("Blt back(0,0,640,480) > primary"), 1);
+}
+
+// DirectDraw drawing without Direct3D: when the copy cannot be drawn back (the second BltFast into
+// the back screen, after the picture's, fails as on a lost surface) the back screen holds the
+// picture, and the call says so. The copy goes all the same and the settings come back.
+TEST_F(InactiveImageTest, ACopyThatCannotBeDrawnBackFails) {
+    StartGraphs(0, 32);
+    ASSERT_EQ(CreateMainSurfaces(), 0);
+    ASSERT_EQ(SetUse3D(0), 0);
+    SetPicture(kW, kH);
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    ASSERT_EQ(SetBlendMode(2, 77), 0);
+    const int graphs = g_GraphManager.GraphCount;
+    static long (*realBltFast)(void*, int, int, void*, const RECT*, int);
+    static int intoBack;
+    realBltFast = g_DisplayDriver.BltFast;
+    intoBack = 0;
+    g_DisplayDriver.BltFast = [](void* dst, int x, int y, void* src, const RECT* sr, int flags) -> long {
+        if (dst == g_ScreenState.BackSurface && ++intoBack == 2) return kErrSurfaceLost;
+        return realBltFast(dst, x, y, src, sr, flags);
+    };
+    g_Fake.calls.clear();
+    const int result = DrawInactiveImage(nullptr);
+    g_DisplayDriver.BltFast = realBltFast;
+    EXPECT_EQ(intoBack, 2);
+    EXPECT_EQ(CountCalls("Blt back(0,0,640,480) > primary"), 1);  // the picture was shown
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(g_GraphManager.GraphCount, graphs);
+    EXPECT_EQ(g_SystemState.RunWhileInactiveFlag, 0);
+    EXPECT_EQ(GetDrawTarget(), -2);
+    EXPECT_EQ(g_DrawState.BlendMode, 2);
+    EXPECT_EQ(g_DrawState.BlendParam, 77);
+    // Drawn back, the copy makes the call succeed.
+    EXPECT_EQ(DrawInactiveImage(nullptr), 0);
 }
 
 // The camera the program set survives the picture, whose target selections install the default

@@ -1,6 +1,7 @@
 // The inactive picture under Wine: the main window loses the activation to another window of the
 // process, and the X screen then shows the picture in its client area, stretched over it or at
-// 0,0; a repaint while inactive shows it again; the back screen stays as the program drew it.
+// 0,0; a repaint while inactive shows it again; the back screen stays as the program drew it, bit
+// for bit whatever the program's graph-creation settings.
 // Built twice: on the software screen (GDI output), and with DirectDraw and Direct3D
 // (INACTIVE_DIRECT3D), where filtering and 16-bit screens allow a small difference of colour.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "graphics/device/queries.h"
 #include "graphics/device/screen.h"
 #include "graphics/drawing/draw_front.h"
+#include "graphics/graphs/graph_manager.h"
 #include "image_test_files.h"
 #include "softrender/memimg.h"
 #include "wine_screen.h"
@@ -296,6 +299,152 @@ TEST(InactivePictureUnderWine, AFailedCopyOfTheBackScreenLeavesItAsItWas) {
     // With the copy possible again the picture is shown and the back screen comes back.
     EXPECT_EQ(DrawInactiveImage(nullptr), 0);
     EXPECT_TRUE(ReadBackScreen() == frame);
+    ASSERT_EQ(DisposeInactiveImage(), 0);
+}
+
+// The program's graph-creation settings, as a list of values that can be compared and printed.
+std::vector<int> CreationSettings() {
+    const DrawState& d = g_DrawState;
+    return {d.CreateBitDepth,  d.CreateDrawValid,     d.CreateDrawValidAlpha, d.CreateAlphaCh, d.CreateAlphaTest,
+            d.CreateSystemMem, d.CreateSingleChannel, d.CreateNoManage,       d.Use3D};
+}
+
+// The format of the back screen: the software screen's back image may differ from the display's.
+const ColorData* BackScreenFormat() {
+    return kDirect3D ? GetScreenColorData() : g_ScreenState.BackImage->Body->Format;
+}
+
+// Fills the back screen with random colour bits (seeded by the case) and gives back its colour bits
+// row after row: the bits in no channel of a 32-bit screen are left out.
+std::vector<uint32_t> FillBackScreenAtRandom(unsigned seed) {
+    std::mt19937 random(seed);
+    const ColorData* format = BackScreenFormat();
+    const uint32_t colour = format->RM | format->GM | format->BM;
+    const int bytes = format->PixelByte;
+    void* pixels = nullptr;
+    int pitch = 0;
+    const RECT all{0, 0, kW, kH};
+    if (kDirect3D) {
+        EndCurrentScene3D();
+        if (g_DisplayDriver.LockRect(g_ScreenState.BackSurface, &all, 0, &pixels, &pitch) != 0) return {};
+    } else {
+        pixels = g_ScreenState.BackImage->Pixels;
+        pitch = MemImgPitch(g_ScreenState.BackImage);
+    }
+    std::vector<uint32_t> out;
+    for (int y = 0; y < kH; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(pixels) + y * pitch;
+        for (int x = 0; x < kW; ++x) {
+            const uint32_t v = static_cast<uint32_t>(random()) & colour;
+            MemCopy(row + x * bytes, &v, static_cast<size_t>(bytes));
+            out.push_back(v);
+        }
+    }
+    if (kDirect3D) g_DisplayDriver.UnlockRect(g_ScreenState.BackSurface, &all);
+    return out;
+}
+
+// The back screen's colour bits, as FillBackScreenAtRandom gives them.
+std::vector<uint32_t> BackScreenColourBits() {
+    const ColorData* format = BackScreenFormat();
+    const uint32_t colour = format->RM | format->GM | format->BM;
+    const int bytes = format->PixelByte;
+    const std::vector<uint8_t> screen = ReadBackScreen();
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i + static_cast<size_t>(bytes) <= screen.size(); i += static_cast<size_t>(bytes)) {
+        uint32_t v = 0;
+        MemCopy(&v, &screen[i], static_cast<size_t>(bytes));
+        out.push_back(v & colour);
+    }
+    return out;
+}
+
+// Whatever the program's creation settings say, the copy of the back screen is made in the back
+// screen's own format: random colour bits come back bit for bit, and the settings are as the program
+// left them; so they do when the program writes depth. On the Direct3D build both roads: texture
+// graphs, and DirectDraw surfaces for graphs.
+TEST(InactivePictureUnderWine, TheBackScreenComesBackWhateverTheCreationSettings) {
+    const Bytes file = PictureFile(kW, kH, 80);
+    ASSERT_EQ(SetInactiveImage(nullptr, file.data(), static_cast<int>(file.size())), 0);
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+    DrawState& d = g_DrawState;
+    const std::vector<int> defaults = CreationSettings();
+    auto restoreDefaults = [&] {
+        d.CreateBitDepth = defaults[0];
+        d.CreateDrawValid = defaults[1];
+        d.CreateDrawValidAlpha = defaults[2];
+        d.CreateAlphaCh = defaults[3];
+        d.CreateAlphaTest = defaults[4];
+        d.CreateSystemMem = defaults[5];
+        d.CreateSingleChannel = defaults[6];
+        d.CreateNoManage = defaults[7];
+        d.Use3D = defaults[8];
+        SetZWrite(0);
+        SetZFunc(4);
+    };
+    const struct {
+        const char* setting;
+        void (*set)();
+    } cases[] = {
+        {"none", [] {}},
+        {"SetCreateGraphColorBitDepth(16)", [] { SetCreateGraphColorBitDepth(16); }},
+        {"SetCreateGraphColorBitDepth(32)", [] { SetCreateGraphColorBitDepth(32); }},
+        {"SetCreateGraphAlphaCh(1)", [] { SetCreateGraphAlphaCh(1); }},
+        {"SetCreateGraphAlphaTest(0)", [] { SetCreateGraphAlphaTest(0); }},
+        {"SetCreateGraphDrawValid(1)", [] { SetCreateGraphDrawValid(1); }},
+        {"drawable with an alpha channel", [] {
+             SetCreateGraphDrawValid(1);
+             g_DrawState.CreateDrawValidAlpha = 1;  // no setter
+         }},
+        {"SetCreateGraphSystemMem(1)", [] { SetCreateGraphSystemMem(1); }},
+        {"SetCreateGraphVideoMem(1)", [] { SetCreateGraphVideoMem(1); }},
+        {"SetCreateGraphNoManage(1)", [] { SetCreateGraphNoManage(1); }},
+        {"single channel", [] { g_DrawState.CreateSingleChannel = 1; }},  // no setter
+        {"all of them", [] {
+             SetCreateGraphColorBitDepth(16);
+             SetCreateGraphAlphaCh(1);
+             SetCreateGraphAlphaTest(0);
+             SetCreateGraphSystemMem(1);
+             SetCreateGraphNoManage(1);
+             g_DrawState.CreateSingleChannel = 1;
+         }},
+        // Not a creation setting, but the program's own as well: the picture written into the depth
+        // buffer would keep the copy from coming back over it.
+        {"SetZWrite(1), SetZFunc(less)", [] {
+             SetZWrite(1);
+             SetZFunc(2);
+         }},
+    };
+    const int roads = kDirect3D ? 2 : 1;
+    unsigned seed = 1;
+    for (int road = 0; road < roads; ++road) {
+        SCOPED_TRACE(!kDirect3D ? "software screen" : road == 0 ? "Direct3D" : "DirectDraw surfaces");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.setting);
+            restoreDefaults();
+            if (road == 1) SetUse3D(0);
+            c.set();
+            const std::vector<int> settings = CreationSettings();
+            const int zWrite = d.ZWrite, zFunc = d.ZFunc;
+            const std::vector<uint32_t> screen = FillBackScreenAtRandom(seed++);
+            ASSERT_FALSE(screen.empty());
+            ASSERT_EQ(DrawInactiveImage(nullptr), 0);
+            const std::vector<uint32_t> after = BackScreenColourBits();
+            ASSERT_EQ(after.size(), screen.size());
+            size_t changed = 0, first = screen.size();
+            for (size_t i = 0; i < screen.size(); ++i) {
+                if (after[i] != screen[i]) {
+                    if (changed++ == 0) first = i;
+                }
+            }
+            EXPECT_EQ(changed, 0u) << "pixels changed, the first at (" << first % kW << "," << first / kW << ")";
+            EXPECT_EQ(CreationSettings(), settings);
+            EXPECT_EQ(GetDrawTarget(), -2);
+            EXPECT_EQ(d.ZWrite, zWrite);
+            EXPECT_EQ(d.ZFunc, zFunc);
+        }
+    }
+    restoreDefaults();
     ASSERT_EQ(DisposeInactiveImage(), 0);
 }
 

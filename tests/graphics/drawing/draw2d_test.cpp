@@ -1174,3 +1174,19 @@ TEST_F(Draw2DTest, AVertexListOnTheFrontScreenOfAWindowLandsWhereABoxLands) {
 }
 
 }  // namespace
+
+// A BltFast the driver refuses (a lost surface, say) drew nothing: the draw answers -1, also through
+// the stretched draw at the picture's own size; a draw with nothing visible asks the driver nothing.
+TEST_F(Draw2DTest, ACopyTheDriverRefusesFails) {
+    StartScreen(false);
+    GraphData* g = MakeSource(16, 12, 2);
+    static long (*real)(void*, int, int, void*, const RECT*, int);
+    real = g_DisplayDriver.BltFast;
+    g_DisplayDriver.BltFast = [](void*, int, int, void*, const RECT*, int) -> long { return -5; };
+    EXPECT_EQ(G_2D_DrawImage(5, 7, g, 1), -1);
+    EXPECT_EQ(G_2D_DrawImage(5, 7, g, 0), -1);
+    EXPECT_EQ(G_2D_DrawImageStretched(5, 7, 21, 19, g, 0), -1);
+    EXPECT_EQ(G_2D_DrawImage(-16, 7, g, 0), 0);  // nothing visible
+    g_DisplayDriver.BltFast = real;
+    EXPECT_EQ(G_2D_DrawImage(5, 7, g, 0), 0);
+}
