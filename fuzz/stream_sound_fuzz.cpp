@@ -201,7 +201,11 @@ long FaultyConvert(void* conversion, AcmChunk* chunk) {
             } else {
                 --g_faultCount;
                 sim->Disturb();
-                if (g_trace) std::fprintf(stderr, "a seek's conversion fails\n");
+                if (g_trace) {
+                    const SoundData* s = GetSoundData(sim->Handle);
+                    std::fprintf(stderr, "a seek's conversion fails: piece %d, play %d, at byte %d, decoder at %d\n",
+                                 s->CurPiece, s->PiecePlays, s->PiecePos, s->Pieces[s->CurPiece].PieceDecoder.PcmPos);
+                }
                 return -1;
             }
         }

@@ -218,20 +218,23 @@ int SeekAcmDecoder(SoundDecoder* d, int sample) {
         d->PcmPos = target;
         return 0;
     }
-    if (target < d->PcmPos) {
-        g_AcmDriver.StreamClose(a.MainStream);
+    // Backwards, the conversion starts again from the start of the data; so it does for a target
+    // beyond what the buffer holds once the conversion has stopped: a codec that failed gave up the
+    // rest of its source there, and the sound is still to be had from the start.
+    const bool stopped = a.MainSourcePos == a.SourceSize && target >= d->PcmPos + d->OutValid;
+    if (target < d->PcmPos || stopped) {
+        if (a.MainStream != nullptr) g_AcmDriver.StreamClose(a.MainStream);
         a.MainStream = nullptr;
         if (g_AcmDriver.StreamOpen(&a.MainStream, a.SourceFormat, &d->OutFormat) != 0) a.MainStream = nullptr;
+        a.MainSourcePos = 0;
         d->OutValid = 0;
         d->OutReadPos = 0;
-        // Without a stream the sound has no more data; the position stays, so that a later seek
-        // back tries to open it again.
+        d->PcmPos = 0;
+        // Without a stream the sound has no more data.
         if (a.MainStream == nullptr) {
             a.MainSourcePos = a.SourceSize;
             return -1;
         }
-        a.MainSourcePos = 0;
-        d->PcmPos = 0;
     }
     while (target > d->PcmPos + d->OutValid) {
         d->PcmPos += d->OutValid;

@@ -3,6 +3,7 @@
 // fake codec, and the memory routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -274,7 +275,7 @@ int g_failConversion = 0;  // the conversion (counted in g_conversions) that the
 // A seek whose codec fails on the way to the sample does not reach it: it answers -1 and leaves the
 // decoder at its end, so the next read delivers nothing (where going on from where the conversion
 // stopped would deliver earlier sound as the sample's). A seek past the end of the data is no
-// failure. Either way a seek back to the start delivers the whole sound again. The sizes are those
+// failure. Either way a later seek to the sample, and one back to the start, deliver the sound. The sizes are those
 // of the test above: 4096 output bytes a conversion step.
 TEST_F(SoundDecoderTest, CodecSeekThatFailsOnTheWayLeavesTheDecoderAtItsEnd) {
     struct Case {
@@ -318,6 +319,11 @@ TEST_F(SoundDecoderTest, CodecSeekThatFailsOnTheWayLeavesTheDecoderAtItsEnd) {
         EXPECT_EQ(ReadSoundDecoder(&m.Decoder, next.data(), 4000), 0);
         EXPECT_EQ(m.Decoder.AtEnd, 1);
         g_failConversion = 0;
+        // The sound is still to be had: a seek to the same sample reaches it now, from wherever the
+        // decoder stopped.
+        EXPECT_EQ(SeekSoundDecoderExactly(&m.Decoder, c.Sample), 0);
+        const size_t from = std::min<size_t>(want.size(), 4 * static_cast<size_t>(c.Sample));
+        EXPECT_EQ(m.ReadAll(3000), Bytes(want.begin() + static_cast<long>(from), want.end()));
         ASSERT_EQ(SeekSoundDecoderExactly(&m.Decoder, 0), 0);
         EXPECT_EQ(m.ReadAll(3000), want);
     }
