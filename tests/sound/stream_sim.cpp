@@ -219,11 +219,16 @@ void StreamSim::Peek(uint32_t step) {
 }
 
 // A disturbed stream that does not play the byte expected may have gone on at the start of a later
-// pass (the first few of them are tried) or after the end: the bytes heard from `at` on, up to 32 of
-// them, must be that pass's or the silence. Then the sequence goes on from there.
+// pass (the first few of them are tried) or after the end. Passes are whole sample blocks, so the
+// skip lies at the start of the block that holds the byte (`back` bytes before it, which may have
+// matched by chance); the bytes heard from there, up to 32 of them, must be that pass's or the
+// silence. Then the sequence goes on from there.
 bool StreamSim::Skip(const Bytes& ring, uint32_t at, uint32_t count) {
     if (!disturbed_) return false;
-    const uint64_t from = travel_;
+    const uint32_t back = static_cast<uint32_t>(travel_ % Block);
+    at = (at + Ring - back) % Ring;
+    count += back;
+    const uint64_t from = travel_ - back;
     std::vector<uint64_t> starts;
     if (from < oneShot_.size()) {
         for (uint64_t s : passStarts_)
@@ -251,7 +256,7 @@ bool StreamSim::Skip(const Bytes& ring, uint32_t at, uint32_t count) {
             same = ring[(at + j) % Ring] == (want >= 0 ? want : silence_);
         }
         if (same) {
-            travel_ = s;
+            travel_ = s + back;
             return true;
         }
     }
