@@ -27,9 +27,9 @@ qv_warnings(sound_fuzz_seeds)
 # it found faults with are kept in stream_sound_found/ (run one: fuzz_stream_sound FILE); those from
 # before the script took formats, byte rates, loaders, coded pieces and peeks, and those from before
 # it took codec faults (all but codec_seek_failing_on_a_resume, coded_loop_restart_whose_seek_fails_
-# once, heard_past_its_end_ring_taken_resumed_unmoved_pass, stall_past_the_end_of_8_bit_data and
-# halted_after_heard_past_its_end_passes_then_resumed), are kept as corpus entries in the script of
-# their time.
+# once and _twice, heard_past_its_end_ring_taken_resumed_unmoved_pass, stall_past_the_end_of_8_bit_
+# data and halted_after_heard_past_its_end_passes_then_resumed), are kept as corpus entries in the
+# script of their time.
 # Seeds: stream_sound_fuzz_seeds <corpus dir>
 qv_fuzzer(fuzz_stream_sound stream_sound_fuzz.cpp ../sound/stream_sound.cpp ../sound/sound_handle.cpp
           ../tests/sound/stream_sim.cpp ../tests/sound/sound_fakes.cpp ../tests/sound/sound_test_files.cpp)

@@ -583,8 +583,7 @@ int AdvanceStreamPiece(SoundData* sound, RingLock* lock, uint32_t cursor) {
         sound->RestartPending = 1;
         sound->RestartRingPos = LockNextWrite(lock, ringSize);
     }
-    SeekPieceTo(sound, sound->CurPiece, sound->PiecePos);
-    return 0;
+    return SeekPieceTo(sound, sound->CurPiece, sound->PiecePos) == 0 ? 0 : 1;
 }
 
 static bool LockRing(SoundBuffer* ring, uint32_t at, uint32_t bytes, RingLock* lock) {
@@ -661,8 +660,13 @@ static void FillFromPieces(SoundData* sound, RingLock* lock, uint32_t bytes, uin
             emptyAdvances = 0;
             continue;
         }
-        if (AdvanceStreamPiece(sound, lock, cursor) != 0) break;
-        if (++emptyAdvances > EmptyAdvanceLimit(sound)) {
+        int moved = AdvanceStreamPiece(sound, lock, cursor);
+        // A seek that failed (a codec that fails on the way) is no end of a piece's data: it is
+        // tried again, a few times, before that place is given up for silence.
+        for (int tries = EmptyAdvanceLimit(sound); moved > 0 && tries > 0; --tries)
+            moved = SeekPieceTo(sound, sound->CurPiece, sound->PiecePos) == 0 ? 0 : 1;
+        if (moved < 0) break;
+        if (moved > 0 || ++emptyAdvances > EmptyAdvanceLimit(sound)) {
             FillStreamSilence(sound, lock, bytes - written);
             break;
         }

@@ -769,29 +769,38 @@ TEST_F(StreamSoundTest, AResumeWhoseCodecFailsOnTheWayGoesOnWithTheNextPiece) {
 
 int g_conversionsBeforeAFailure = -1;  // conversions to let through before one fails; -1 none
 
-// A coded piece repeated for ever from a loop start, whose codec fails once on the way back to it:
-// the restart is sought again at once and the loop plays on without a gap. One second of 8000
-// one-byte samples, looping from sample 4000; 2048 coded bytes a conversion, four for the piece,
-// then the fifth, the first of the restart's seek, fails.
+int g_failuresInARow = 1;  // conversions that fail one after another from there
+
+// A coded piece repeated for ever from a loop start, whose codec fails once, or twice in a row, on
+// the way back to it: the restart is sought again at once and the loop plays on without a gap. One
+// second of 8000 one-byte samples, looping from sample 4000; 2048 coded bytes a conversion, four
+// for the piece, then the fifth, the first of the restart's seek, fails.
 TEST_F(StreamSoundTest, ALoopRestartWhoseCodecFailsOncePlaysOnWithoutAGap) {
     g_wholeConvert = g_AcmDriver.Convert;
     g_AcmDriver.Convert = [](void* stream, AcmChunk* c) -> long {
-        if (g_conversionsBeforeAFailure >= 0 && g_conversionsBeforeAFailure-- == 0) return -1;
+        if (g_conversionsBeforeAFailure >= 0 && g_conversionsBeforeAFailure-- == 0) {
+            if (--g_failuresInARow > 0) g_conversionsBeforeAFailure = 0;
+            return -1;
+        }
         return g_wholeConvert(stream, c);
     };
     const Bytes coded = Patterned(8000, 9);
     const Bytes wave = RiffImage({{"fmt ", FormatBody(kFakeCodecTag, 1, 8000, 8000, 1, 8, 18)}, {"data", coded}});
-    const int h = AddSoundData(-1);
-    ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), -1, h, 2, -1), 0);
-    GetSoundData(h)->Pieces[0].LoopStart = 4000;
-    g_conversionsBeforeAFailure = 4;
-    ASSERT_EQ(PrimeStreamSound(h), 0);
-    EXPECT_EQ(g_conversionsBeforeAFailure, -1);
     const Bytes piece = Widened(coded);
     Bytes want = piece;
     while (want.size() < 4 * kAvg) want.insert(want.end(), piece.begin() + 8000, piece.end());
-    EXPECT_EQ(RingBytes(h, 0, 4 * kAvg), Slice(want, 0, 4 * kAvg));
-    EXPECT_EQ(DeleteSound(h), 0);
+    for (int failures : {1, 2}) {
+        SCOPED_TRACE(failures);
+        const int h = AddSoundData(-1);
+        ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), -1, h, 2, -1), 0);
+        GetSoundData(h)->Pieces[0].LoopStart = 4000;
+        g_conversionsBeforeAFailure = 4;
+        g_failuresInARow = failures;
+        ASSERT_EQ(PrimeStreamSound(h), 0);
+        EXPECT_EQ(g_conversionsBeforeAFailure, -1);
+        EXPECT_EQ(RingBytes(h, 0, 4 * kAvg), Slice(want, 0, 4 * kAvg));
+        EXPECT_EQ(DeleteSound(h), 0);
+    }
 }
 
 TEST_F(StreamSoundTest, ARingOwnerDeletedBeforeItsSharersWaitsForTheLastOfThem) {
