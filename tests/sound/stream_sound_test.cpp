@@ -801,6 +801,19 @@ TEST_F(StreamSoundTest, ALoopRestartWhoseCodecFailsOncePlaysOnWithoutAGap) {
         EXPECT_EQ(RingBytes(h, 0, 4 * kAvg), Slice(want, 0, 4 * kAvg));
         EXPECT_EQ(DeleteSound(h), 0);
     }
+    // A codec that keeps failing there: after a few tries the rest of the lock is silence, and the
+    // refill does not spin.
+    const int h = AddSoundData(-1);
+    ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), -1, h, 2, -1), 0);
+    GetSoundData(h)->Pieces[0].LoopStart = 4000;
+    g_conversionsBeforeAFailure = 4;
+    g_failuresInARow = 1 << 30;
+    ASSERT_EQ(PrimeStreamSound(h), 0);
+    Bytes silent = piece;
+    silent.resize(4 * kAvg, 0);
+    EXPECT_EQ(RingBytes(h, 0, 4 * kAvg), silent);
+    g_conversionsBeforeAFailure = -1;
+    EXPECT_EQ(DeleteSound(h), 0);
 }
 
 TEST_F(StreamSoundTest, ARingOwnerDeletedBeforeItsSharersWaitsForTheLastOfThem) {
