@@ -220,14 +220,17 @@ void StreamSim::Peek(uint32_t step) {
 
 // A disturbed stream that does not play the byte expected may have gone on at the start of a later
 // pass (the first few of them are tried) or after the end. Passes are whole sample blocks, so the
-// skip lies at the start of the block that holds the byte (`back` bytes before it, which may have
-// matched by chance); the bytes heard from there, up to 32 of them, must be that pass's or the
-// silence. Then the sequence goes on from there.
-bool StreamSim::Skip(const Bytes& ring, uint32_t at, uint32_t count) {
+// skip lies at the start of a block: that of the byte, or one of the few before it heard in this
+// step (`heard` bytes), which may have matched by chance. The bytes heard from there, up to 32 of
+// them, must be that pass's or the silence. Then the sequence goes on from there.
+bool StreamSim::Skip(const Bytes& ring, uint32_t at, uint32_t count, uint32_t heard) {
     if (!disturbed_) return false;
-    const uint32_t back = static_cast<uint32_t>(travel_ % Block);
-    at = (at + Ring - back) % Ring;
-    count += back;
+    for (uint32_t back = static_cast<uint32_t>(travel_ % Block); back <= heard && back <= 16 * Block; back += Block)
+        if (SkipFrom(ring, (at + Ring - back) % Ring, count + back, back)) return true;
+    return false;
+}
+
+bool StreamSim::SkipFrom(const Bytes& ring, uint32_t at, uint32_t count, uint32_t back) {
     const uint64_t from = travel_ - back;
     std::vector<uint64_t> starts;
     if (from < oneShot_.size()) {
@@ -244,8 +247,8 @@ bool StreamSim::Skip(const Bytes& ring, uint32_t at, uint32_t count) {
     } else if (loop_ && !round_.empty()) {
         for (uint64_t r = (base - oneShot_.size()) / round_.size(); starts.size() < 8; ++r)
             for (uint64_t s : passStarts_) {
-                const uint64_t at = oneShot_.size() + r * round_.size() + s;
-                if (at > from) starts.push_back(at);
+                const uint64_t pos = oneShot_.size() + r * round_.size() + s;
+                if (pos > from) starts.push_back(pos);
             }
     }
     const uint32_t n = std::min<uint32_t>(count, 32);
@@ -273,7 +276,7 @@ void StreamSim::Hear(uint32_t step) {
         const uint32_t at = (ring->Position + k) % Ring;
         const int heard = data[at];
         int want = ExpectedAt(travel_);
-        if ((want >= 0 ? heard != want : heard != silence_) && Skip(data, at, step - k)) want = ExpectedAt(travel_);
+        if ((want >= 0 ? heard != want : heard != silence_) && Skip(data, at, step - k, k)) want = ExpectedAt(travel_);
         if (want >= 0 ? heard != want : heard != silence_) {
             char what[120];
             std::snprintf(what, sizeof(what), "byte %llu of the sequence heard as %d, expected %d",

@@ -101,7 +101,8 @@ private:
     void Fail(const std::string& what);
     void NewSession(bool loop);
     void Hear(uint32_t step);
-    bool Skip(const Bytes& ring, uint32_t at, uint32_t count);
+    bool Skip(const Bytes& ring, uint32_t at, uint32_t count, uint32_t heard);
+    bool SkipFrom(const Bytes& ring, uint32_t at, uint32_t count, uint32_t back);
     void Check();
     uint64_t PlayedBytes() const;  // what the play time counts of the bytes heard
     void CheckPlayTime(const char* when);
