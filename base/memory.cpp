@@ -71,9 +71,11 @@ static void AddToTrackedTotal(int64_t change) {
     m.totalSize = static_cast<int>(static_cast<uint32_t>(m.totalSize) + static_cast<uint32_t>(change));
 }
 
+// The total is counted modulo 2^32 (above): shown as what it holds, unsigned, it stays right up to
+// 4 GB of live blocks, where a signed figure turns negative past 2 GB.
 static void LogTrackedTotals() {
-    AddLogTextF("\tTotal size:%d(%.3fkb)  Alloc num:%d", g_TrackedMemory.totalSize,
-                g_TrackedMemory.totalSize / 1024.0, g_TrackedMemory.count);
+    const uint32_t total = static_cast<uint32_t>(g_TrackedMemory.totalSize);
+    AddLogTextF("\tTotal size:%u(%.3fkb)  Alloc num:%d", total, total / 1024.0, g_TrackedMemory.count);
 }
 
 static bool TraceWanted(uint32_t size) {

@@ -20,12 +20,16 @@ qv_warnings(sound_fuzz_seeds)
 # Stream sounds on the fake device with a simulated play cursor (tests/sound/stream_sim.h): formats
 # of 8 to 32 bits and byte rates that are not whole blocks, data lengths (pieces of a few bytes,
 # stray tails and cut-off chunks too), pieces through the codec fake, ring sizes, streams sharing a
-# ring, starts in every play type, halts, reloads, pump passes and cursor moves between them,
-# checked byte by byte against the simulation's own count of what was heard, for the play time and
-# for the stop after a one-shot stream's end. The stream and handle sources are compiled in for
-# coverage. Inputs it found faults with are kept in stream_sound_found/ (run one: fuzz_stream_sound
-# FILE); those from before the script took formats, byte rates, loaders, coded pieces and peeks are
-# kept as corpus entries in the script of their time.
+# ring, starts in every play type, halts, reloads, pump passes and cursor moves between them, and
+# codec conversions that fail during seeks, checked byte by byte against the simulation's own count
+# of what was heard (the silence after a one-shot's end too), for the play time and for the stop
+# after a one-shot stream's end. The stream and handle sources are compiled in for coverage. Inputs
+# it found faults with are kept in stream_sound_found/ (run one: fuzz_stream_sound FILE); those from
+# before the script took formats, byte rates, loaders, coded pieces and peeks, and those from before
+# it took codec faults (all but codec_seek_failing_on_a_resume, coded_loop_restart_whose_seek_fails_
+# once and _twice, heard_past_its_end_ring_taken_resumed_unmoved_pass, stall_past_the_end_of_8_bit_
+# data and halted_after_heard_past_its_end_passes_then_resumed), are kept as corpus entries in the
+# script of their time.
 # Seeds: stream_sound_fuzz_seeds <corpus dir>
 qv_fuzzer(fuzz_stream_sound stream_sound_fuzz.cpp ../sound/stream_sound.cpp ../sound/sound_handle.cpp
           ../tests/sound/stream_sim.cpp ../tests/sound/sound_fakes.cpp ../tests/sound/sound_test_files.cpp)

@@ -7,11 +7,12 @@
 // which also goes back to the start while playing, or resuming), which take a shared ring from the
 // stream that plays on it, halts, which give a sharer's ring back, pump passes with cursor steps
 // and stalls, cursor moves between passes with the play time asked, and deletions with a fresh
-// stream loaded. A broken rule of the simulation (a data byte not heard once and in order, also
+// stream loaded, and codec conversions that fail during seeks. A broken rule of the simulation (a data byte not heard once and in order, also
 // after a resume on a ring another stream filled meanwhile; a one-shot stream still playing after
 // the first pass past its end or stopped before it; a loop with a gap; a play time other than the
 // bytes heard, or that moves while the stream does not play or at a start that goes on; a ring or
-// a locked range not in whole sample blocks) is printed and aborts.
+// a locked range not in whole sample blocks; silence after a one-shot's end not kept as far ahead
+// as data; bytes from elsewhere after a codec failed) is printed and aborts.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -19,6 +20,8 @@
 #include <cstdlib>
 
 #include "file/stream.h"
+#include "sound/acm_driver.h"
+#include "sound/sound_decoder.h"
 #include "sound/sound_handle.h"
 #include "sound/sound_system.h"
 #include "sound_fakes.h"
@@ -171,6 +174,45 @@ bool LoadStream(FuzzedDataProvider& in, Streams& all, int slot) {
     return sim.Load(f, pieces, ringSource, shared);
 }
 
+// The codec fault armed: conversions of seeks to let through, then to fail.
+int g_faultAfter = 0, g_faultCount = 0;
+Streams* g_streams = nullptr;
+long (*g_convert)(void*, AcmChunk*) = nullptr;
+
+// A conversion of a seek: the conversion stream of the current piece of a stream, whose decoder
+// stands short of where the stream goes on in that piece. Returns that stream's simulation.
+StreamSim* SeekingStream(void* conversion) {
+    for (StreamSim& sim : g_streams->Sims) {
+        if (!sim.Loaded()) continue;
+        const SoundData* s = GetSoundData(sim.Handle);
+        if (s->CurPiece >= s->PieceCount) continue;
+        const SoundDecoder& d = s->Pieces[s->CurPiece].PieceDecoder;
+        if (d.Method == SOUND_DECODER_ACM && d.Acm.MainStream == conversion && d.PcmPos < s->PiecePos) return &sim;
+    }
+    return nullptr;
+}
+
+long FaultyConvert(void* conversion, AcmChunk* chunk) {
+    if (g_faultCount > 0) {
+        StreamSim* sim = SeekingStream(conversion);
+        if (sim != nullptr) {
+            if (g_faultAfter > 0) {
+                --g_faultAfter;
+            } else {
+                --g_faultCount;
+                sim->Disturb();
+                if (g_trace) {
+                    const SoundData* s = GetSoundData(sim->Handle);
+                    std::fprintf(stderr, "a seek's conversion fails: piece %d, play %d, at byte %d, decoder at %d\n",
+                                 s->CurPiece, s->PiecePlays, s->PiecePos, s->Pieces[s->CurPiece].PieceDecoder.PcmPos);
+                }
+                return -1;
+            }
+        }
+    }
+    return g_convert(conversion, chunk);
+}
+
 [[noreturn]] void LoadFailed(const Streams& all) {
     std::fprintf(stderr, "stream sound rule broken: a stream did not load%s%s\n", all.Fault().empty() ? "" : ": ",
                  all.Fault().c_str());
@@ -208,9 +250,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     FuzzedDataProvider in(data, size);
     InstallSoundFakes();
+    g_convert = g_AcmDriver.Convert;
+    g_AcmDriver.Convert = FaultyConvert;
+    g_faultAfter = g_faultCount = 0;
     if (StartSoundSystem() != 0) std::abort();
     SetSoundLoadMode(2);
     Streams all;
+    g_streams = &all;
     for (StreamSim& s : all.Sims) all.Group.push_back(&s);
     if (!LoadStream(in, all, 0)) LoadFailed(all);
     while (in.remaining_bytes() > 0 && all.Fault().empty() && !all.Spent()) {
@@ -255,6 +301,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (!LoadStream(in, all, slot)) LoadFailed(all);
                 break;
             }
+            case kOpCodecFault:
+                g_faultAfter = in.ConsumeIntegralInRange<int>(0, kCodecFaultAfterMax);
+                g_faultCount = in.ConsumeIntegralInRange<int>(1, kCodecFaultsMax);
+                if (g_trace) std::fprintf(stderr, "codec fault: %d seek conversions, then %d fail\n", g_faultAfter, g_faultCount);
+                break;
             default: break;
         }
     }
@@ -263,6 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     for (StreamSim& s : all.Sims) s.Delete();
+    g_streams = nullptr;
     SetSoundLoadMode(0);
     RemoveSoundFakes();
     return 0;

@@ -38,7 +38,12 @@ constexpr int kRepeatLow = -1, kRepeatHigh = 2;
 // reload of one loads a stream into it. A peek moves the cursor of a playing stream by a step
 // without a pump pass (at most an eighth of a second, half a second between two passes) and asks
 // its play time.
-enum Op { kOpPass, kOpPasses, kOpStart, kOpHalt, kOpReload, kOpPeek, kOpCount };
+// A codec fault reads how many conversions of a seek to let through (0..kCodecFaultAfterMax) and
+// how many then to fail (1..kCodecFaultsMax); a later fault replaces it. Only conversions of a
+// seek fail (those of a piece's decoder still short of where the stream goes on in the piece): a
+// failed read ends a piece's data early by rule, which the simulation does not follow.
+enum Op { kOpPass, kOpPasses, kOpStart, kOpHalt, kOpReload, kOpPeek, kOpCodecFault, kOpCount };
+constexpr int kCodecFaultAfterMax = 15, kCodecFaultsMax = 2;
 // A step, the same time for every ring that plays: the granule in blocks (1..16), the kind (0:
 // none, 1: a stall up to kStallEighths eighths of a second, otherwise up to an eighth) and the
 // amount (0..65535, reduced into that bound in 1/kStepUnits of an eighth, then to whole granules

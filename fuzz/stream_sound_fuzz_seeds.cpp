@@ -6,7 +6,9 @@
 // to three bytes and pieces of cut-off chunks; an owner and a sharer taking turns on one ring;
 // three streams on one ring beside one on a ring of its own, reloaded in turn; 24-bit stereo with
 // the play time asked between passes; 32-bit mono looped and played in types 4 and 2; a coded
-// piece between plain ones; and pieces of a few bytes.
+// piece between plain ones; pieces of a few bytes; a one-shot heard past its end between passes
+// whose ring is taken before it is resumed; a pump stall past a one-shot's end; and a coded
+// stream resumed after it lost its ring, with a conversion of that seek failing.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -97,6 +99,11 @@ public:
         Put(kOpPeek, 0, kOpCount - 1);
         Put(slot, 0, kSlots - 1);
         Step(granule, 2, units);
+    }
+    void CodecFault(int after, int count) {
+        Put(kOpCodecFault, 0, kOpCount - 1);
+        Put(after, 0, kCodecFaultAfterMax);
+        Put(count, 1, kCodecFaultsMax);
     }
 };
 
@@ -269,6 +276,49 @@ int main(int argc, char** argv) {
         s.Start(1, 1);
         s.Passes(1, 2, 64, 100);
         saved &= s.Save(dir + "/tiny.bin");
+    }
+    {
+        Script s;  // an owner of 2 s heard 1/8 s past its end without a pass, a sharer taking the
+                   // ring, the owner resumed, then a pass without travel
+        s.Stream(2000, false, 1, 16, {{kLengthAny, 4000, 0, 0, 0, 0, 0}});
+        s.Reload(1);
+        s.Stream(2000, false, 1, 16, {{kLengthAny, 16000, 0, 0, 0, 0, 0}}, 0, true);
+        s.Start(1, 1, 0);
+        s.Passes(1, 2, 64, 16);
+        s.Peek(1, 64);
+        s.Start(1, 1, 1);
+        s.Pass(1, 0, 0);
+        s.Halt(1);
+        s.Start(1, 0, 0);
+        s.Pass(1, 0, 0);
+        s.Pass(1, 1, 1280);
+        saved &= s.Save(dir + "/resumed-past-end.bin");
+    }
+    {
+        Script s;  // 8-bit mono of 2 s (a fresh ring's zero bytes are not its silence), a stall
+                   // of 2.5 s just after a pass
+        s.Stream(2000, false, 1, 8, {{kLengthAny, 4000, 0, 0, 0, 0, 0}});
+        s.Start(1, 1);
+        s.Pass(1, 2, 64);
+        s.Pass(1, 1, 1280);
+        s.Passes(1, 2, 64, 8);
+        saved &= s.Save(dir + "/stall-after-end.bin");
+    }
+    {
+        Script s;  // a coded piece and a plain one on a ring a sharer takes; the coded stream is
+                   // resumed with the second conversion of its seek failing
+        s.Stream(4000, false, 1, 16, {{kLengthAny, 24000, 0, 0, 0, 0, 0, 1}, {kLengthAny, 8000, 0, 0, 0, 0, 0}});
+        s.Reload(1);
+        s.Stream(4000, false, 1, 16, {{kLengthAny, 40000, 0, 0, 0, 0, 0}}, 0, true);
+        s.Start(1, 1, 0);
+        s.Passes(1, 2, 64, 24);
+        s.Start(1, 1, 1);
+        s.Passes(1, 2, 64, 4);
+        s.Halt(1);
+        s.CodecFault(1, 1);
+        s.Start(1, 0, 0);
+        s.Passes(1, 2, 64, 100);
+        saved &= s.Save(dir + "/codec-seek-fault.bin");
     }
     return saved ? 0 : 1;
 }

@@ -64,6 +64,8 @@ typedef int (*SoundDecoderOpener)(SoundDecoder* decoder);
 int OpenSoundDecoderWith(const DataStream* stream, SoundDecoder* decoder, SoundDecoderOpener opener);
 int CloseSoundDecoder(SoundDecoder* decoder);
 int ReadSoundDecoder(SoundDecoder* decoder, void* buffer, int bytes);
+// 0; -1 when the sample cannot be reached (a codec that fails on the way there): the decoder then
+// stands at its end, and the next read delivers nothing.
 int SeekSoundDecoder(SoundDecoder* decoder, int sample);
 // A seek that always lands on the sample, however short the move (clears AtEnd too): for a caller
 // that must hear the data again from a given byte, as a piece that starts again does.

@@ -247,9 +247,10 @@ static bool HoldsOwnData(int handle, SoundData* sound) {
 }
 
 // A piece that starts again, or a stream that goes on from a byte, must hear the data from exactly
-// there: the decoder's tolerance for short seeks would leave it a few bytes on.
-static void SeekPieceTo(SoundData* sound, int piece, int byte) {
-    SeekSoundDecoderExactly(&sound->Pieces[piece].PieceDecoder, byte / sound->Format.nBlockAlign);
+// there: the decoder's tolerance for short seeks would leave it a few bytes on. 0, or -1 when the
+// decoder cannot get there (it then delivers nothing).
+static int SeekPieceTo(SoundData* sound, int piece, int byte) {
+    return SeekSoundDecoderExactly(&sound->Pieces[piece].PieceDecoder, byte / sound->Format.nBlockAlign);
 }
 
 // A pass over every piece without one byte of PCM: more ends of pieces in a row than the pieces
@@ -336,6 +337,22 @@ static uint32_t HeardBytes(const SoundData* sound) {
     return bytes + static_cast<uint32_t>(sound->HeardPos);
 }
 
+// Brings the current piece's decoder to where the refill goes on. A piece whose decoder cannot get
+// there (a codec that fails on the way) has nothing more to give in this pass: the refill and the
+// listener, who stand at the same byte here, both go on where the data goes on at the piece's end,
+// so that the part that cannot be had is neither played from elsewhere nor counted as heard.
+static void SeekToTheRefillPlace(SoundData* sound) {
+    for (int tries = EmptyAdvanceLimit(sound); sound->CurPiece < sound->PieceCount && tries > 0; --tries) {
+        if (SeekPieceTo(sound, sound->CurPiece, sound->PiecePos) == 0) return;
+        const PieceEndStep step = StepPastPieceEnd(sound, &sound->CurPiece, &sound->PiecePlays, &sound->PiecePos);
+        if (step == STEP_DATA_LOOP || step == STEP_END) sound->EndReached = 1;
+        sound->HeardPiece = sound->CurPiece;
+        sound->HeardPlays = sound->PiecePlays;
+        sound->HeardPos = sound->PiecePos;
+        sound->PlayedBytes = HeardBytes(sound);
+    }
+}
+
 int PrimeStreamSound(int handle) {
     SoundData* sound = StreamRecord(handle);
     if (sound == nullptr) return -1;
@@ -356,7 +373,7 @@ int PrimeStreamSound(int handle) {
         sound->CurPiece = sound->HeardPiece;
         sound->PiecePlays = sound->HeardPlays;
         sound->PiecePos = sound->HeardPos;
-        SeekPieceTo(sound, sound->CurPiece, sound->PiecePos);
+        SeekToTheRefillPlace(sound);
     } else {
         sound->CurPiece = sound->PieceCount;
         sound->PiecePlays = 0;
@@ -556,7 +573,9 @@ int AdvanceStreamPiece(SoundData* sound, RingLock* lock, uint32_t cursor) {
         sound->Draining = 1;
         sound->EndRingPos = LockNextWrite(lock, ringSize);
         sound->EndCursor = cursor;
-        FillStreamSilence(sound, lock, static_cast<uint32_t>(AlignToSoundBlock(sound->Format.nAvgBytesPerSec / 8, sound)));
+        // The rest of the lock is what data would have filled: silence there, so that a pump that
+        // stalls after the end plays silence for as long as it would have played data.
+        FillStreamSilence(sound, lock, lock->FirstLeft + lock->SecondLeft);
         return -1;
     }
     if (step == STEP_PIECE_LOOP || step == STEP_DATA_LOOP) {
@@ -564,8 +583,7 @@ int AdvanceStreamPiece(SoundData* sound, RingLock* lock, uint32_t cursor) {
         sound->RestartPending = 1;
         sound->RestartRingPos = LockNextWrite(lock, ringSize);
     }
-    SeekPieceTo(sound, sound->CurPiece, sound->PiecePos);
-    return 0;
+    return SeekPieceTo(sound, sound->CurPiece, sound->PiecePos) == 0 ? 0 : 1;
 }
 
 static bool LockRing(SoundBuffer* ring, uint32_t at, uint32_t bytes, RingLock* lock) {
@@ -592,6 +610,17 @@ static int FirstFillBytes(const SoundData* sound) {
     return AlignToSoundBlock(static_cast<int>(4 * sound->Format.nAvgBytesPerSec), sound);
 }
 
+// What a top-up writes with the cursor at `play` within [B, W]: an eighth of a second while the lead
+// is three seconds or more, else what brings it back to three seconds. In 64 bits: a damaged header
+// may claim a byte rate whose products with 128 and with 384 pass 32 bits.
+static uint32_t TopUpBytes(const SoundData* sound, uint32_t play) {
+    const uint64_t avg = sound->Format.nAvgBytesPerSec;
+    const uint64_t lead = ForwardDistance(play, static_cast<uint32_t>(sound->WritePos), static_cast<uint32_t>(sound->RingSize));
+    const uint64_t ahead = lead * 128 / avg;
+    const uint64_t bytes = ahead >= 384 ? avg / 8 : (384 - ahead) * avg / 128;
+    return static_cast<uint32_t>(AlignToSoundBlock(static_cast<int>(bytes), sound));
+}
+
 static void AdvanceWritePos(SoundData* sound, uint32_t bytes) {
     int w = sound->WritePos + static_cast<int>(bytes);
     if (w >= sound->RingSize) w -= sound->RingSize;
@@ -604,9 +633,11 @@ static void AdvanceWritePos(SoundData* sound, uint32_t bytes) {
 // cursor than the end lies, whatever the steps it moved in (a cursor that moves in blocks may never
 // show the one offset between the end and the ring's end). Short of that, the end cursor follows
 // the cursor, so that what is left to cover shrinks with every pass. Data that ended where the
-// cursor stood is passed by any move.
+// cursor stood has nothing left to play: the next pass stops it, moved or not (a stream resumed
+// after it was heard to its end writes its end at the cursor).
 static bool CursorPassedEnd(SoundData* sound, uint32_t p) {
     const uint32_t ringSize = static_cast<uint32_t>(sound->RingSize);
+    if (sound->EndRingPos == sound->EndCursor) return true;
     if (p == sound->EndCursor) return false;
     if (ForwardDistance(sound->EndCursor, p, ringSize) > ForwardDistance(sound->EndCursor, sound->EndRingPos, ringSize))
         return true;
@@ -629,8 +660,13 @@ static void FillFromPieces(SoundData* sound, RingLock* lock, uint32_t bytes, uin
             emptyAdvances = 0;
             continue;
         }
-        if (AdvanceStreamPiece(sound, lock, cursor) != 0) break;
-        if (++emptyAdvances > EmptyAdvanceLimit(sound)) {
+        int moved = AdvanceStreamPiece(sound, lock, cursor);
+        // A seek that failed (a codec that fails on the way) is no end of a piece's data: it is
+        // tried again, a few times, before that place is given up for silence.
+        for (int tries = EmptyAdvanceLimit(sound); moved > 0 && tries > 0; --tries)
+            moved = SeekPieceTo(sound, sound->CurPiece, sound->PiecePos) == 0 ? 0 : 1;
+        if (moved < 0) break;
+        if (moved > 0 || ++emptyAdvances > EmptyAdvanceLimit(sound)) {
             FillStreamSilence(sound, lock, bytes - written);
             break;
         }
@@ -646,23 +682,28 @@ int RefillStreamSound(int handle) {
     // The ring holds another stream's data since this one lost it: nothing of ours to top up.
     if (!HoldsOwnData(handle, sound)) return 0;
     UpdateStreamPlayedBytes(handle, 0xFFFFFFFFu);
-    const uint32_t avg = sound->Format.nAvgBytesPerSec;
-    const uint32_t eighth = static_cast<uint32_t>(AlignToSoundBlock(static_cast<int>(avg / 8), sound));
     DWORD play = 0;
     RingLock lock;
     if (sound->Draining == 1) {
         SoundBufferGetPosition(ring, &play, nullptr);
-        if (CursorPassedEnd(sound, play)) {
+        DWORD status = 0;
+        SoundBufferGetStatus(ring, &status);
+        // Only a ring that plays ends here. A stream halted after its end was heard keeps draining:
+        // resumed, it goes on with its silence and stops at its next pass, whether or not passes
+        // came while it was halted (as one resumed after another stream had its ring does).
+        if ((status & kSoundStatusPlaying) && CursorPassedEnd(sound, play)) {
             SoundBufferStop(ring);
             sound->Draining = 0;
             return 0;
         }
         SoundBufferGetPosition(ring, &play, nullptr);
         if (!CursorWithin(play, sound->Boundary, sound->WritePos)) return -1;
-        if (!LockRing(ring, static_cast<uint32_t>(sound->WritePos), eighth, &lock)) return 0;
-        FillStreamSilence(sound, &lock, eighth);
+        // Silence is kept as far ahead as data would be while playing.
+        const uint32_t bytes = TopUpBytes(sound, play);
+        if (!LockRing(ring, static_cast<uint32_t>(sound->WritePos), bytes, &lock)) return 0;
+        FillStreamSilence(sound, &lock, bytes);
         UnlockRing(ring, &lock);
-        AdvanceWritePos(sound, eighth);
+        AdvanceWritePos(sound, bytes);
         return 0;
     }
     DWORD status = 0;
@@ -677,10 +718,7 @@ int RefillStreamSound(int handle) {
     } else {
         SoundBufferGetPosition(ring, &play, nullptr);
         if (!CursorWithin(play, sound->Boundary, sound->WritePos)) return -1;
-        const uint32_t ahead = ForwardDistance(play, static_cast<uint32_t>(sound->WritePos),
-                                               static_cast<uint32_t>(sound->RingSize)) * 128 / avg;
-        bytes = ahead >= 384 ? eighth
-                             : static_cast<uint32_t>(AlignToSoundBlock(static_cast<int>((384 - ahead) * avg / 128), sound));
+        bytes = TopUpBytes(sound, play);
         at = static_cast<uint32_t>(sound->WritePos);
         cursor = play;
     }

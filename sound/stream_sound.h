@@ -49,4 +49,5 @@ int RefillStreamSound(int handle);
 int RefillAllStreamSounds();
 void FillStreamSilence(SoundData* sound, RingLock* lock, uint32_t bytes);
 uint32_t ReadStreamPieceData(RingLock* lock, SoundDecoder* decoder, uint32_t bytes);
+// 0; -1 when the data has ended; 1 when the decoder cannot be brought to where the data goes on.
 int AdvanceStreamPiece(SoundData* sound, RingLock* lock, uint32_t cursor);

@@ -166,7 +166,9 @@ int OpenWaveAcmDecoder(SoundDecoder* d) {
     return StartAcmConversion(d, 1, 1);
 }
 
-int ConvertAcmChunk(SoundDecoder* d) {
+// One conversion step of the refill: 0, -1 when the data has ended (no source left, or the codec
+// made nothing of it), -2 when the codec failed.
+static int ConvertAcmStep(SoundDecoder* d) {
     AcmDecoderState& a = d->Acm;
     if (a.MainSourcePos == a.SourceSize) return -1;
     AcmChunk chunk;
@@ -178,7 +180,14 @@ int ConvertAcmChunk(SoundDecoder* d) {
     chunk.DestinationBytes = static_cast<DWORD>(d->OutBufferSize);
     // From here the buffer may be overwritten: its earlier output is no longer there to step back into.
     d->OutReadPos = 0;
-    if (g_AcmDriver.Convert(a.MainStream, &chunk) != 0) return -1;
+    // A conversion that fails gives up the rest of the source, as one that makes nothing does: going
+    // on later from where it stopped would deliver sound that belongs further back than the reader
+    // has been told.
+    if (g_AcmDriver.Convert(a.MainStream, &chunk) != 0) {
+        d->OutValid = 0;
+        a.MainSourcePos = a.SourceSize;
+        return -2;
+    }
     // A codec never reports more than it was offered; the sums stay inside the two blocks.
     const DWORD used = chunk.SourceUsed < chunk.SourceBytes ? chunk.SourceUsed : chunk.SourceBytes;
     const DWORD made = chunk.DestinationUsed < chunk.DestinationBytes ? chunk.DestinationUsed : chunk.DestinationBytes;
@@ -192,6 +201,11 @@ int ConvertAcmChunk(SoundDecoder* d) {
     return 0;
 }
 
+int ConvertAcmChunk(SoundDecoder* d) { return ConvertAcmStep(d) == 0 ? 0 : -1; }
+
+// A seek that cannot reach its sample because the codec failed on the way leaves the decoder at
+// its end (the next read delivers nothing) and answers -1; one that runs past the end of the data
+// answers 0, as a seek past the end of plain PCM does.
 int SeekAcmDecoder(SoundDecoder* d, int sample) {
     AcmDecoderState& a = d->Acm;
     const int target = sample * d->OutFormat.nBlockAlign;
@@ -204,8 +218,12 @@ int SeekAcmDecoder(SoundDecoder* d, int sample) {
         d->PcmPos = target;
         return 0;
     }
-    if (target < d->PcmPos) {
-        g_AcmDriver.StreamClose(a.MainStream);
+    // Backwards, the conversion starts again from the start of the data; so it does for a target
+    // beyond what the buffer holds once the conversion has stopped: a codec that failed gave up the
+    // rest of its source there, and the sound is still to be had from the start.
+    const bool stopped = a.MainSourcePos == a.SourceSize && target >= d->PcmPos + d->OutValid;
+    if (target < d->PcmPos || stopped) {
+        if (a.MainStream != nullptr) g_AcmDriver.StreamClose(a.MainStream);
         a.MainStream = nullptr;
         if (g_AcmDriver.StreamOpen(&a.MainStream, a.SourceFormat, &d->OutFormat) != 0) a.MainStream = nullptr;
         a.MainSourcePos = 0;
@@ -213,21 +231,19 @@ int SeekAcmDecoder(SoundDecoder* d, int sample) {
         d->OutReadPos = 0;
         d->PcmPos = 0;
         // Without a stream the sound has no more data.
-        if (a.MainStream == nullptr) a.MainSourcePos = a.SourceSize;
+        if (a.MainStream == nullptr) {
+            a.MainSourcePos = a.SourceSize;
+            return -1;
+        }
     }
-    bool ranOut = false;
     while (target > d->PcmPos + d->OutValid) {
         d->PcmPos += d->OutValid;
         d->OutValid = 0;
         d->OutReadPos = 0;
-        if (ConvertAcmChunk(d) == -1) {
-            ranOut = true;
-            break;
-        }
-    }
-    if (ranOut) {
-        d->OutValid = 0;
-        return 0;
+        const int step = ConvertAcmStep(d);
+        // Past the end of the data the next read delivers nothing, and so it does after a codec
+        // that failed (the rest of the source is given up), but that seek fell short of its sample.
+        if (step != 0) return step == -2 ? -1 : 0;
     }
     const int step = target - d->PcmPos;
     d->OutReadPos += step;

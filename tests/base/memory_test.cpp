@@ -107,6 +107,19 @@ TEST(TrackedMemory, DumpListsNewestFirstWithDataAndTotals) {
     TrackedFree(b);
 }
 
+// Live blocks past 2 GB (and below 4 GB) together: the totals line shows the size they hold.
+TEST(TrackedMemory, DumpShowsATotalPastTwoGigabytes) {
+    StartTestLog();
+    g_Log.LogNoTimeFlag = 1;
+    const int total = g_TrackedMemory.totalSize;
+    const int count = g_TrackedMemory.count;
+    g_TrackedMemory.totalSize = static_cast<int>(3000000000u);  // 3,000,000,000 bytes = 2,929,687.5 kB
+    DumpTrackedAlloc();
+    g_TrackedMemory.totalSize = total;
+    const std::string line = "\tTotal size:3000000000(2929687.500kb)  Alloc num:" + std::to_string(count) + "\r\n";
+    EXPECT_NE(ReadLogBytes().find(line), std::string::npos) << ReadLogBytes();
+}
+
 TEST(TrackedMemory, ZeroSizeBlocksAreTracedByDefault) {
     StartTestLog();
     g_Log.LogNoTimeFlag = 1;

@@ -2,7 +2,10 @@
 // accepts MPEG audio without converting it; the generated MP3 files convert under Windows).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "file/stream.h"
+#include "sound/sound_decoder.h"
 #include "sound/mpeg_audio.h"
 #include "sound/sound_system.h"
 #include "sound_fakes.h"
@@ -127,6 +130,47 @@ TEST_F(MpegWalkTest, LastFrameCutByTheTagStillCounts) {
     ASSERT_EQ(m.Open(), 0);
     EXPECT_EQ(m.Decoder.Acm.SampleCount, 3 * 1152);
     EXPECT_EQ(m.Decoder.DataSize, 3 * 417 - 100);
+}
+
+int g_conversions = 0, g_failConversion = 0;
+
+// MPEG audio seeks as WAVE through a codec does: a seek whose codec fails on the way to the sample
+// answers -1 and leaves the decoder at its end, so the next read delivers nothing (not the sound
+// from where the conversion stopped); a seek back to the start then delivers the whole sound.
+TEST_F(MpegWalkTest, CodecSeekThatFailsOnTheWayLeavesTheDecoderAtItsEnd) {
+    // The fake makes nothing of MPEG audio; here each coded byte becomes a 16-bit sample value, as
+    // the fake's own codec widens its bytes: 2048 coded bytes a step make 4096 output bytes.
+    g_AcmDriver.Convert = [](void*, AcmChunk* c) -> long {
+        if (++g_conversions == g_failConversion) return -1;
+        const DWORD n = std::min(c->SourceBytes, c->DestinationBytes / 2);
+        for (DWORD i = 0; i < n; ++i) {
+            const int v = (c->Source[i] - 128) * 256;
+            c->Destination[2 * i] = static_cast<BYTE>(v & 0xFF);
+            c->Destination[2 * i + 1] = static_cast<BYTE>((v >> 8) & 0xFF);
+        }
+        c->SourceUsed = n;
+        c->DestinationUsed = 2 * n;
+        return 0;
+    };
+    const Bytes file = Frames(20);  // no tags: all 8340 bytes are frames
+    const Bytes want = Widened(file);
+    MemDecoder m(file);
+    ASSERT_EQ(m.Open(), 0);
+    ASSERT_EQ(m.Decoder.Method, SOUND_DECODER_ACM);
+    ASSERT_EQ(m.Decoder.OutFormat.nBlockAlign, 4);
+    Bytes first(1000);
+    ASSERT_EQ(ReadSoundDecoder(&m.Decoder, first.data(), 1000), 1000);
+    EXPECT_EQ(first, Bytes(want.begin(), want.begin() + 1000));
+    g_conversions = 0;
+    g_failConversion = 2;
+    EXPECT_EQ(SeekSoundDecoderExactly(&m.Decoder, 2500), -1);  // byte 10000, two steps on
+    EXPECT_EQ(g_conversions, 2);
+    Bytes next(4000);
+    EXPECT_EQ(ReadSoundDecoder(&m.Decoder, next.data(), 4000), 0);
+    EXPECT_EQ(m.Decoder.AtEnd, 1);
+    g_failConversion = 0;
+    ASSERT_EQ(SeekSoundDecoderExactly(&m.Decoder, 0), 0);
+    EXPECT_EQ(m.ReadAll(3000), want);
 }
 
 TEST_F(MpegWalkTest, RefusedHeaderAnywhereRefusesTheFile) {

@@ -3,6 +3,7 @@
 // fake codec, and the memory routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -266,6 +267,65 @@ TEST_F(SoundDecoderTest, CodecSeeksBackDeliverWhatAFreshDecodeDelivers) {
         if (c.Conversions >= 0) {
             EXPECT_EQ(g_conversions, c.Conversions);
         }
+    }
+}
+
+int g_failConversion = 0;  // the conversion (counted in g_conversions) that the codec fails
+
+// A seek whose codec fails on the way to the sample does not reach it: it answers -1 and leaves the
+// decoder at its end, so the next read delivers nothing (where going on from where the conversion
+// stopped would deliver earlier sound as the sample's). A seek past the end of the data is no
+// failure. Either way a later seek to the sample, and one back to the start, deliver the sound. The sizes are those
+// of the test above: 4096 output bytes a conversion step.
+TEST_F(SoundDecoderTest, CodecSeekThatFailsOnTheWayLeavesTheDecoderAtItsEnd) {
+    struct Case {
+        const char* Name;
+        int ReadFirst;  // bytes read before the seek
+        int Sample;
+        int FailAt;       // the seek's conversion that fails (1: its first); 0 none
+        bool ReopenFails;  // the conversion stream cannot be opened again (a seek back)
+        int Result;
+    };
+    const Case cases[] = {
+        {"forwards, the first step fails", 1000, 3000, 1, false, -1},
+        {"forwards, the second step fails", 1000, 2400, 2, false, -1},
+        {"backwards from the third step, the second step fails", 9000, 1500, 2, false, -1},
+        {"backwards, the conversion cannot be opened again", 9000, 1500, 0, true, -1},
+        {"forwards past the end of the data", 1000, 100000, 0, false, 0},
+    };
+    g_countedConvert = g_AcmDriver.Convert;
+    g_AcmDriver.Convert = [](void* stream, AcmChunk* c) -> long {
+        if (++g_conversions == g_failConversion) return -1;
+        return g_countedConvert(stream, c);
+    };
+    const Bytes source = Data(10000, 4);
+    const Bytes want = Widened(source);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MemDecoder m(RiffImage({{"fmt ", FormatBody(kFakeCodecTag, 2, 4000, 8000, 4, 8, 18)}, {"data", source}}));
+        ASSERT_EQ(m.Open(), 0);
+        Bytes first(static_cast<size_t>(c.ReadFirst));
+        ASSERT_EQ(ReadSoundDecoder(&m.Decoder, first.data(), c.ReadFirst), c.ReadFirst);
+        g_conversions = 0;
+        g_failConversion = c.FailAt;
+        const auto open = g_AcmDriver.StreamOpen;
+        if (c.ReopenFails) g_AcmDriver.StreamOpen = [](void**, const WAVEFORMATEX*, const WAVEFORMATEX*) -> long { return -1; };
+        EXPECT_EQ(SeekSoundDecoderExactly(&m.Decoder, c.Sample), c.Result);
+        g_AcmDriver.StreamOpen = open;
+        if (c.FailAt > 0) {
+            EXPECT_EQ(g_conversions, c.FailAt);
+        }
+        Bytes next(4000);
+        EXPECT_EQ(ReadSoundDecoder(&m.Decoder, next.data(), 4000), 0);
+        EXPECT_EQ(m.Decoder.AtEnd, 1);
+        g_failConversion = 0;
+        // The sound is still to be had: a seek to the same sample reaches it now, from wherever the
+        // decoder stopped.
+        EXPECT_EQ(SeekSoundDecoderExactly(&m.Decoder, c.Sample), 0);
+        const size_t from = std::min<size_t>(want.size(), 4 * static_cast<size_t>(c.Sample));
+        EXPECT_EQ(m.ReadAll(3000), Bytes(want.begin() + static_cast<long>(from), want.end()));
+        ASSERT_EQ(SeekSoundDecoderExactly(&m.Decoder, 0), 0);
+        EXPECT_EQ(m.ReadAll(3000), want);
     }
 }
 

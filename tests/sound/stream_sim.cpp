@@ -85,6 +85,7 @@ bool StreamSim::Load(const SimFormat& format, const std::vector<SimPiece>& piece
     if ((GetSoundData(Handle)->RingSource != -1) != shared)
         Fail(shared ? "a usable ring source was refused" : "an unusable ring source was taken");
     Ring = static_cast<uint32_t>(RingBuffer()->Data->size());
+    disturbed_ = false;
     if (Ring % Block != 0) Fail("a ring of " + std::to_string(Ring) + " bytes, not a whole number of blocks");
     NewSession(false);
     playing_ = false;
@@ -112,10 +113,12 @@ bool StreamSim::Playing() const { return RingBuffer()->Playing; }
 void StreamSim::NewSession(bool loop) {
     round_.clear();
     oneShot_.clear();
+    passStarts_.clear();
     endless_ = nullptr;
     for (const SimPiece& p : pieces_) {
         const int plays = p.RepeatCount > 0 ? p.RepeatCount + 1 : 1;
         for (int play = 0; play < plays; ++play) {
+            passStarts_.push_back(round_.size());
             round_.insert(round_.end(), p.Data.begin(), p.Data.end());
             if (endless_ == nullptr) oneShot_.insert(oneShot_.end(), p.Data.begin(), p.Data.end());
         }
@@ -211,29 +214,78 @@ void StreamSim::Peek(uint32_t step) {
     if (!playing_ || !Playing()) return;
     step = std::min({step, Eighth, PeekRoom()}) / Block * Block;
     peeked_ += step;
-    // Nothing has topped up the silence after the end meanwhile: past it the ring holds old bytes.
-    Hear(step, false);
+    Hear(step);
     CheckPlayTime("between pump passes");
 }
 
-void StreamSim::Hear(uint32_t step, bool paced) {
+// A disturbed stream that does not play the byte expected may have gone on at the start of a later
+// pass (the first few of them are tried) or after the end. Passes are whole sample blocks, so the
+// skip lies at the start of a block: that of the byte, or one of the few before it heard in this
+// step (`heard` bytes), which may have matched by chance. The bytes heard from there, up to 32 of
+// them, must be that pass's or the silence. Then the sequence goes on from there.
+bool StreamSim::Skip(const Bytes& ring, uint32_t at, uint32_t count, uint32_t heard) {
+    if (!disturbed_) return false;
+    for (uint32_t back = static_cast<uint32_t>(travel_ % Block); back <= heard && back <= 16 * Block; back += Block)
+        if (SkipFrom(ring, (at + Ring - back) % Ring, count + back, back)) return true;
+    return false;
+}
+
+bool StreamSim::SkipFrom(const Bytes& ring, uint32_t at, uint32_t count, uint32_t back) {
+    const uint64_t from = travel_ - back;
+    std::vector<uint64_t> starts;
+    if (from < oneShot_.size()) {
+        for (uint64_t s : passStarts_)
+            if (s > from && s < oneShot_.size()) starts.push_back(s);
+        starts.push_back(oneShot_.size());
+    }
+    const uint64_t base = std::max<uint64_t>(from, oneShot_.size());
+    if (endless_ != nullptr) {
+        const uint64_t span = endless_->Data.size() > endlessFrom_ ? endless_->Data.size() - endlessFrom_ : 0;
+        if (span > 0)
+            for (uint64_t s = oneShot_.size() + ((base - oneShot_.size()) / span + 1) * span; starts.size() < 8; s += span)
+                starts.push_back(s);
+    } else if (loop_ && !round_.empty()) {
+        for (uint64_t r = (base - oneShot_.size()) / round_.size(); starts.size() < 8; ++r)
+            for (uint64_t s : passStarts_) {
+                const uint64_t pos = oneShot_.size() + r * round_.size() + s;
+                if (pos > from) starts.push_back(pos);
+            }
+    }
+    const uint32_t n = std::min<uint32_t>(count, 32);
+    for (uint64_t s : starts) {
+        bool same = true;
+        for (uint32_t j = 0; j < n && same; ++j) {
+            const int want = ExpectedAt(s + j);
+            same = ring[(at + j) % Ring] == (want >= 0 ? want : silence_);
+        }
+        if (same) {
+            travel_ = s + back;
+            return true;
+        }
+    }
+    return false;
+}
+
+void StreamSim::Hear(uint32_t step) {
     FakeSoundBuffer* ring = RingBuffer();
     if (!playing_ || !ring->Playing) return;
-    // Past the end only silence is written, an eighth of a second a pump pass (`paced`): a cursor
-    // that moves further between two passes may run beyond what the drain has written so far.
+    // Past the end only silence is heard: it is written as far ahead as data would be.
     const Bytes& data = *ring->Data;
-    for (uint32_t k = 0; k < step && Fault.empty(); ++k) {
-        const int heard = data[(ring->Position + k) % Ring];
-        const int want = ExpectedAt(travel_ + k);
-        if (want >= 0 ? heard != want : paced && heard != silence_) {
+    uint64_t moved = 0;  // the cursor's travel, which a skip does not change
+    for (uint32_t k = 0; k < step && Fault.empty(); ++k, ++travel_, ++moved) {
+        const uint32_t at = (ring->Position + k) % Ring;
+        const int heard = data[at];
+        int want = ExpectedAt(travel_);
+        if ((want >= 0 ? heard != want : heard != silence_) && Skip(data, at, step - k, k)) want = ExpectedAt(travel_);
+        if (want >= 0 ? heard != want : heard != silence_) {
             char what[120];
             std::snprintf(what, sizeof(what), "byte %llu of the sequence heard as %d, expected %d",
-                          static_cast<unsigned long long>(travel_ + k), heard, want >= 0 ? want : silence_);
-            Fail(Describe(what, travel_ + k, end_));
+                          static_cast<unsigned long long>(travel_), heard, want >= 0 ? want : silence_);
+            Fail(Describe(what, travel_, end_));
         }
     }
     ring->Position = static_cast<DWORD>((ring->Position + step) % Ring);
-    travel_ += step;
+    travel_ += step - moved;
 }
 
 // The data bytes before the place heard: from the start of the data, or of the latest loop round;
@@ -250,6 +302,7 @@ uint64_t StreamSim::PlayedBytes() const {
 
 // The play time says what was heard, up to the sound's length.
 void StreamSim::CheckPlayTime(const char* when) {
+    if (disturbed_) return;
     const int passed = Milliseconds(static_cast<uint32_t>(PlayedBytes()), Avg);
     const int want = passed < durationMs_ ? passed : durationMs_;
     const int ms = GetSoundPlayTime(Handle);
@@ -271,7 +324,7 @@ void StreamSim::Check() {
     if (!playing_) {
         if (IsSoundPlaying(Handle) == 1) Fail(Describe("a halted stream plays", travel_, end_));
         const int ms = GetSoundPlayTime(Handle);
-        if (ms != heldMs_)
+        if (ms != heldMs_ && !disturbed_)
             Fail(Describe("the play time of a stream that does not play moved from " + std::to_string(heldMs_) +
                               " ms to " + std::to_string(ms) + " ms",
                           travel_, end_));
@@ -279,7 +332,7 @@ void StreamSim::Check() {
     }
     if (travel_ > end_) {
         if (ring->Playing) Fail(Describe("the cursor has passed the end and the stream still plays", travel_, end_));
-    } else if (travel_ < end_ && !ring->Playing) {
+    } else if (travel_ < end_ && !ring->Playing && !disturbed_) {
         Fail(Describe("the stream stopped before its end", travel_, end_));
     }
     CheckPlayTime(ring->Playing ? "while playing" : "at the end");
@@ -296,7 +349,7 @@ void StreamSim::Pass(uint32_t step) {
         PassStreams(*Group, [this, step](const StreamSim& s) { return &s == this ? step : 0; });
         return;
     }
-    Hear(step, peeked_ + step <= Eighth);
+    Hear(step);
     RefillAllStreamSounds();
     Check();
 }
@@ -305,7 +358,7 @@ void PassStreams(const std::vector<StreamSim*>& group, const std::function<uint3
     for (StreamSim* s : group)
         if (s->Loaded()) {
             const uint32_t bytes = step(*s);
-            s->Hear(bytes, s->peeked_ + bytes <= s->Eighth);
+            s->Hear(bytes);
         }
     RefillAllStreamSounds();
     for (StreamSim* s : group)

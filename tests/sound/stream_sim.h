@@ -15,7 +15,12 @@
 // length, and holds while the stream does not play.
 // Several streams may be played together (Group), on rings of their own or on one shared ring: a
 // start takes a shared ring from the stream that plays on it.
-// The ring's size and every range the stream locks in it are whole sample blocks.
+// The ring's size and every range the stream locks in it are whole sample blocks. After the end of
+// a one-shot only silence is heard, as far ahead as data would be.
+// A stream whose codec failed (Disturb) may leave out the rest of a piece's pass, where the data
+// cannot be had: it goes on with the data of a later pass, or with the silence after the end, but
+// never plays bytes from elsewhere; its play time, which cannot count a coded piece it never read
+// to its end, is not checked, nor that it plays up to its end.
 // Used by the stream property test and by the stream fuzzer; the fakes must be installed and the
 // sound system started by the caller.
 #pragma once
@@ -76,6 +81,8 @@ public:
     uint64_t End() const { return end_; }  // UINT64_MAX for a sequence without end
     uint32_t PeekRoom() const;             // bytes a Peek may still move before the next pump pass
     FakeSoundBuffer* RingBuffer() const;
+    void Disturb() { disturbed_ = true; }
+    bool Disturbed() const { return disturbed_; }
 
     int Handle = -1;
     SimFormat Format;
@@ -93,7 +100,9 @@ private:
     int ExpectedAt(uint64_t i) const;  // the byte at i of the sequence; -1 past its end
     void Fail(const std::string& what);
     void NewSession(bool loop);
-    void Hear(uint32_t step, bool paced);
+    void Hear(uint32_t step);
+    bool Skip(const Bytes& ring, uint32_t at, uint32_t count, uint32_t heard);
+    bool SkipFrom(const Bytes& ring, uint32_t at, uint32_t count, uint32_t back);
     void Check();
     uint64_t PlayedBytes() const;  // what the play time counts of the bytes heard
     void CheckPlayTime(const char* when);
@@ -103,12 +112,14 @@ private:
     std::vector<SimPiece> pieces_;  // Data as heard
     Bytes oneShot_;             // the sequence up to the first piece repeated for ever
     Bytes round_;               // every piece from its start: what a loop plays after its first round
+    std::vector<uint64_t> passStarts_;  // where each pass of a piece starts in round_
     uint64_t endlessFrom_ = 0;  // loop part of that piece, when there is one
     const SimPiece* endless_ = nullptr;
     uint64_t end_ = 0;
     uint64_t travel_ = 0;
     uint64_t peeked_ = 0;  // bytes moved by Peek since the last pump pass
     bool loop_ = false, playing_ = false, ended_ = false;
+    bool disturbed_ = false;
     int lastType_ = 0;  // the play type of the last start that took effect
     int silence_ = 0;
     int durationMs_ = 0;

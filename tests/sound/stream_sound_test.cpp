@@ -5,6 +5,7 @@
 // refused pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -617,6 +618,202 @@ TEST_F(StreamSoundTest, AStreamHeardToItsEndThatLostItsRingDoesNotPlayAgainOnARe
         EXPECT_EQ(DeleteSound(sharer), 0);
         EXPECT_EQ(DeleteSound(owner), 0);
     }
+}
+
+// A 2 s stream heard 1/8 s past its end between two pump passes loses its ring, and is resumed:
+// its first fill writes its end where the cursor stands, and holds silence after it. It stops at
+// the next pass, also when the cursor has not moved meanwhile.
+TEST_F(StreamSoundTest, AStreamHeardPastItsEndThatLostItsRingStopsAtTheNextPassUnmoved) {
+    const Bytes a = Numbered(2), b = Numbered(8, 30000);
+    const int owner = Load(Wave(a));
+    const int sharer = Load(Wave(b), owner);
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+    Play(owner, a.size(), 2000, [](uint64_t) {});
+    Ring(owner)->Position += 2000;
+    EXPECT_EQ(GetStreamSoundPlayTime(owner), 2000);
+    PlayOnRing(sharer, 4000);
+
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
+    EXPECT_EQ(RingBytes(owner, Ring(owner)->Position, 4 * kAvg), Bytes(4 * kAvg, 0));
+    MoveCursor(owner, Ring(owner)->Position);
+    EXPECT_EQ(IsStreamSoundPlaying(owner), 0);
+    EXPECT_EQ(GetStreamSoundPlayTime(owner), 2000);
+    EXPECT_EQ(DeleteSound(sharer), 0);
+    EXPECT_EQ(DeleteSound(owner), 0);
+}
+
+// A 2 s stream heard past its end between two pump passes is halted, and passes come while it is
+// halted. Resumed, it does not play its data again: it goes on with its silence and stops at the
+// next pass, as it does when no pass came meanwhile.
+TEST_F(StreamSoundTest, AStreamHaltedAfterItsEndWasHeardDoesNotPlayAgainOnAResume) {
+    const Bytes a = Numbered(2);
+    const int h = Load(Wave(a));
+    ASSERT_EQ(StartSound(h, SOUND_PLAY_BACK, 1), 0);
+    Play(h, a.size(), 2000, [](uint64_t) {});
+    Ring(h)->Position += 2000;
+    EXPECT_EQ(GetStreamSoundPlayTime(h), 2000);
+    ASSERT_EQ(HaltSound(h), 0);
+    RefillAllStreamSounds();
+    RefillAllStreamSounds();
+
+    ASSERT_EQ(StartSound(h, SOUND_PLAY_BACK, 0), 0);
+    EXPECT_EQ(GetStreamSoundPlayTime(h), 2000);
+    EXPECT_EQ(RingBytes(h, Ring(h)->Position, 2000), Bytes(2000, 0));
+    MoveCursor(h, Ring(h)->Position);
+    EXPECT_EQ(IsStreamSoundPlaying(h), 0);
+    EXPECT_EQ(GetStreamSoundPlayTime(h), 2000);
+}
+
+// After the end of a one-shot stream silence lies as far ahead of the cursor as data would: the
+// whole first fill, and after a pump stall the three seconds a top-up brings the lead back to.
+TEST_F(StreamSoundTest, AfterItsEndAStreamKeepsSilenceAsFarAheadAsItWouldKeepData) {
+    // Two seconds: the end lies in the first fill, which writes four.
+    const Bytes two = Numbered(2);
+    const int h = AddSoundData(-1);
+    const Bytes wave = Wave(two);
+    ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 0, h, 2, -1), 0);
+    Ring(h)->Data->assign(kRing, 0xEE);
+    ASSERT_EQ(PrimeStreamSound(h), 0);
+    EXPECT_EQ(RingBytes(h, 0, 2 * kAvg), two);
+    EXPECT_EQ(RingBytes(h, 2 * kAvg, 2 * kAvg), Bytes(2 * kAvg, 0));
+    EXPECT_EQ(DeleteSound(h), 0);
+
+    // Four seconds and 1000 bytes: the end lies in the first top-up (an eighth of a second, 2000
+    // bytes); then a stall of 2.5 s leaves a lead of 1.5 s (ahead 192), brought back to three
+    // seconds: (384 - 192) x 16000 / 128 = 24000 bytes of silence.
+    const Bytes longer = Slice(Numbered(5), 0, 4 * kAvg + 1000);
+    const int g = LoadPieces({&longer});
+    std::fill(Ring(g)->Data->begin() + 4 * kAvg, Ring(g)->Data->end(), 0xEE);
+    ASSERT_EQ(StartSound(g, SOUND_PLAY_BACK, 1), 0);
+    MoveCursor(g, 2000);
+    ASSERT_EQ(GetSoundData(g)->Draining, 1);
+    EXPECT_EQ(GetSoundData(g)->EndRingPos, 4 * kAvg + 1000);
+    EXPECT_EQ(GetSoundData(g)->WritePos, static_cast<int>(4 * kAvg + 2000));
+    MoveCursor(g, 42000);
+    EXPECT_EQ(IsStreamSoundPlaying(g), 1);
+    EXPECT_EQ(GetSoundData(g)->WritePos, static_cast<int>(4 * kAvg + 2000 + 24000));
+    EXPECT_EQ(RingBytes(g, 0, 4 * kAvg + 1000), longer);
+    EXPECT_EQ(RingBytes(g, 4 * kAvg + 1000, 25000), Bytes(25000, 0));
+    MoveCursor(g, 42000 + 40000);
+    EXPECT_EQ(IsStreamSoundPlaying(g), 0);
+}
+
+// A header may claim a byte rate far above any real sound's: at 12,000,000 bytes a second the
+// lead in bytes times 128, and (384 - ahead) times the rate, pass 32 bits. 8-bit mono, one byte a
+// block; a 2 s piece played three times, so that the data outlasts the test.
+TEST_F(StreamSoundTest, TopUpsAtAByteRateWhoseProductsPass32BitsKeepTheLead) {
+    constexpr uint32_t avg = 12000000;
+    const Bytes pcm(2 * avg, 0x40);
+    const Bytes wave = Wave(pcm, 8, 1, static_cast<int>(avg));
+    const int h = AddSoundData(-1);
+    ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), 2, h, 2, -1), 0);
+    ASSERT_EQ(PrimeStreamSound(h), 0);
+    SoundData* s = GetSoundData(h);
+    ASSERT_EQ(s->WritePos, static_cast<int>(4 * avg));
+    ASSERT_EQ(StartSound(h, SOUND_PLAY_BACK, 1), 0);
+    // A lead of 3 7/8 s (ahead 496): an eighth of a second.
+    Ring(h)->Position = avg / 8;
+    EXPECT_EQ(RefillStreamSound(h), 0);
+    EXPECT_EQ(s->WritePos, static_cast<int>(4 * avg + avg / 8));
+    // A lead of 0.1 s (ahead 12): (384 - 12) x 12,000,000 / 128 = 34,875,000 bytes, across the
+    // ring's end (72,000,000 bytes).
+    Ring(h)->Position = 4 * avg + avg / 8 - avg / 10;
+    EXPECT_EQ(RefillStreamSound(h), 0);
+    EXPECT_EQ(s->WritePos, static_cast<int>(4 * avg + avg / 8 + 34875000 - 6 * avg));
+    EXPECT_EQ(DeleteSound(h), 0);
+}
+
+int g_failNextConversions = 0;  // conversions the codec fails from now on
+
+// A coded piece resumed after another stream took its ring, whose codec fails on the way back to
+// where it was heard: the rest of that piece cannot be had, so the refill and the listener both go
+// on at the next piece; the coded sound from where the conversion stopped is neither played nor
+// counted as the piece's.
+TEST_F(StreamSoundTest, AResumeWhoseCodecFailsOnTheWayGoesOnWithTheNextPiece) {
+    g_wholeConvert = g_AcmDriver.Convert;
+    g_AcmDriver.Convert = [](void* stream, AcmChunk* c) -> long {
+        if (g_failNextConversions > 0) {
+            --g_failNextConversions;
+            return -1;
+        }
+        return g_wholeConvert(stream, c);
+    };
+    // 8000 one-byte samples a second, widened to 16-bit: the format of the PCM pieces, 8 s.
+    const Bytes coded = Patterned(8 * 8000, 5);
+    const Bytes codedWave = RiffImage({{"fmt ", FormatBody(kFakeCodecTag, 1, 8000, 8000, 1, 8, 18)}, {"data", coded}});
+    const Bytes next = Numbered(2, 40000), b = Numbered(8, 30000);
+    const int owner = AddSoundData(-1);
+    ASSERT_EQ(AddStreamSoundImage(codedWave.data(), static_cast<int>(codedWave.size()), 0, owner, 2, -1), 0);
+    const Bytes nextWave = Wave(next);
+    ASSERT_EQ(AddStreamSoundImage(nextWave.data(), static_cast<int>(nextWave.size()), 0, owner, 2, -1), 0);
+    ASSERT_EQ(GetSoundData(owner)->Pieces[0].PieceDecoder.Method, SOUND_DECODER_ACM);
+    ASSERT_EQ(PrimeStreamSound(owner), 0);
+    const int sharer = Load(Wave(b), owner);
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+    EXPECT_EQ(Play(owner, kAvg, 2000, [](uint64_t) {}), Slice(Widened(coded), 0, kAvg));
+    PlayOnRing(sharer, 4000);
+
+    g_failNextConversions = 1;
+    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
+    EXPECT_EQ(g_failNextConversions, 0);
+    const SoundData* s = GetSoundData(owner);
+    EXPECT_EQ(s->HeardPiece, 1);
+    EXPECT_EQ(s->HeardPos, 0);
+    EXPECT_EQ(RingBytes(owner, 0, 2 * kAvg), next);
+    EXPECT_EQ(Play(owner, 2 * kAvg, 2000, [](uint64_t) {}), next);
+    MoveCursor(owner, Ring(owner)->Position + 2000);
+    EXPECT_EQ(IsStreamSoundPlaying(owner), 0);
+    EXPECT_EQ(DeleteSound(sharer), 0);
+    EXPECT_EQ(DeleteSound(owner), 0);
+}
+
+int g_conversionsBeforeAFailure = -1;  // conversions to let through before one fails; -1 none
+
+int g_failuresInARow = 1;  // conversions that fail one after another from there
+
+// A coded piece repeated for ever from a loop start, whose codec fails once, or twice in a row, on
+// the way back to it: the restart is sought again at once and the loop plays on without a gap. One
+// second of 8000 one-byte samples, looping from sample 4000; 2048 coded bytes a conversion, four
+// for the piece, then the fifth, the first of the restart's seek, fails.
+TEST_F(StreamSoundTest, ALoopRestartWhoseCodecFailsOncePlaysOnWithoutAGap) {
+    g_wholeConvert = g_AcmDriver.Convert;
+    g_AcmDriver.Convert = [](void* stream, AcmChunk* c) -> long {
+        if (g_conversionsBeforeAFailure >= 0 && g_conversionsBeforeAFailure-- == 0) {
+            if (--g_failuresInARow > 0) g_conversionsBeforeAFailure = 0;
+            return -1;
+        }
+        return g_wholeConvert(stream, c);
+    };
+    const Bytes coded = Patterned(8000, 9);
+    const Bytes wave = RiffImage({{"fmt ", FormatBody(kFakeCodecTag, 1, 8000, 8000, 1, 8, 18)}, {"data", coded}});
+    const Bytes piece = Widened(coded);
+    Bytes want = piece;
+    while (want.size() < 4 * kAvg) want.insert(want.end(), piece.begin() + 8000, piece.end());
+    for (int failures : {1, 2}) {
+        SCOPED_TRACE(failures);
+        const int h = AddSoundData(-1);
+        ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), -1, h, 2, -1), 0);
+        GetSoundData(h)->Pieces[0].LoopStart = 4000;
+        g_conversionsBeforeAFailure = 4;
+        g_failuresInARow = failures;
+        ASSERT_EQ(PrimeStreamSound(h), 0);
+        EXPECT_EQ(g_conversionsBeforeAFailure, -1);
+        EXPECT_EQ(RingBytes(h, 0, 4 * kAvg), Slice(want, 0, 4 * kAvg));
+        EXPECT_EQ(DeleteSound(h), 0);
+    }
+    // A codec that keeps failing there: after a few tries the rest of the lock is silence, and the
+    // refill does not spin.
+    const int h = AddSoundData(-1);
+    ASSERT_EQ(AddStreamSoundImage(wave.data(), static_cast<int>(wave.size()), -1, h, 2, -1), 0);
+    GetSoundData(h)->Pieces[0].LoopStart = 4000;
+    g_conversionsBeforeAFailure = 4;
+    g_failuresInARow = 1 << 30;
+    ASSERT_EQ(PrimeStreamSound(h), 0);
+    Bytes silent = piece;
+    silent.resize(4 * kAvg, 0);
+    EXPECT_EQ(RingBytes(h, 0, 4 * kAvg), silent);
+    g_conversionsBeforeAFailure = -1;
+    EXPECT_EQ(DeleteSound(h), 0);
 }
 
 TEST_F(StreamSoundTest, ARingOwnerDeletedBeforeItsSharersWaitsForTheLastOfThem) {
