@@ -434,7 +434,9 @@ TEST_F(SoundDecoderTest, RandomSeeksAndReadsWithAFailingCodecDeliverOnlyTheRight
                 }
                 const int expected = std::min(n, total - pos);
                 ASSERT_LE(k, expected);
-                if (!g_codecFailed) ASSERT_EQ(k, expected);
+                if (!g_codecFailed) {
+                    ASSERT_EQ(k, expected);
+                }
                 ASSERT_EQ(Bytes(got.begin(), got.begin() + k), Bytes(want.begin() + pos, want.begin() + pos + k));
                 pos += k;
                 silent = k < n;
