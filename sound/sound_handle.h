@@ -61,6 +61,10 @@ struct SoundData {
     // the bytes the cursor passes. Starts, resumes and play times work from it. HeardPiece is
     // PieceCount once the data has ended, and HeardPos then counts the silence heard after it.
     int HeardPiece, HeardPlays, HeardPos;
+    // Added (modulo 2^32) to the played bytes that the listener's place gives: a resume that gave
+    // up the rest of a piece (a codec that failed on the way there) moves the place on without
+    // changing what was heard. Cleared when the count starts again (a reset, a loop round).
+    uint32_t HeardShift;
     HandleListNode StreamNode;  // in the StreamSoundList while Kind is 1
 
     // Static sounds.

@@ -311,7 +311,8 @@ static void HearStreamBytes(SoundData* sound, uint32_t bytes) {
         bytes -= left;
         emptyEnds = left > 0 ? 0 : emptyEnds + 1;
         if (emptyEnds > EmptyAdvanceLimit(sound)) return;
-        StepPastPieceEnd(sound, &sound->HeardPiece, &sound->HeardPlays, &sound->HeardPos);
+        const PieceEndStep step = StepPastPieceEnd(sound, &sound->HeardPiece, &sound->HeardPlays, &sound->HeardPos);
+        if (step == STEP_PIECE_LOOP || step == STEP_DATA_LOOP) sound->HeardShift = 0;
     }
     const uint32_t room = static_cast<uint32_t>(INT_MAX - sound->HeardPos);
     sound->HeardPos += static_cast<int>(bytes < room ? bytes : room);
@@ -323,7 +324,7 @@ static void HearStreamBytes(SoundData* sound, uint32_t bytes) {
 static uint32_t HeardBytes(const SoundData* sound) {
     const int piece = sound->HeardPiece;
     if (piece < sound->PieceCount && sound->Pieces[piece].RepeatCount == -1 && sound->HeardPlays > 0)
-        return static_cast<uint32_t>(sound->HeardPos);
+        return static_cast<uint32_t>(sound->HeardPos) + sound->HeardShift;
     uint32_t bytes = 0;
     for (int i = 0; i < piece && i < sound->PieceCount; ++i) {
         const StreamSoundPiece& p = sound->Pieces[i];
@@ -334,7 +335,7 @@ static uint32_t HeardBytes(const SoundData* sound) {
         const int size = sound->Pieces[piece].PassBytes;
         bytes += static_cast<uint32_t>(sound->HeardPlays) * static_cast<uint32_t>(size > 0 ? size : 0);
     }
-    return bytes + static_cast<uint32_t>(sound->HeardPos);
+    return bytes + static_cast<uint32_t>(sound->HeardPos) + sound->HeardShift;
 }
 
 // Brings the current piece's decoder to where the refill goes on. A piece whose decoder cannot get
@@ -344,11 +345,16 @@ static uint32_t HeardBytes(const SoundData* sound) {
 static void SeekToTheRefillPlace(SoundData* sound) {
     for (int tries = EmptyAdvanceLimit(sound); sound->CurPiece < sound->PieceCount && tries > 0; --tries) {
         if (SeekPieceTo(sound, sound->CurPiece, sound->PiecePos) == 0) return;
+        const uint32_t heard = HeardBytes(sound);
         const PieceEndStep step = StepPastPieceEnd(sound, &sound->CurPiece, &sound->PiecePlays, &sound->PiecePos);
         if (step == STEP_DATA_LOOP || step == STEP_END) sound->EndReached = 1;
         sound->HeardPiece = sound->CurPiece;
         sound->HeardPlays = sound->PiecePlays;
         sound->HeardPos = sound->PiecePos;
+        // What was heard stays counted and what was given up is not: the count goes on from there,
+        // unless the step starts a new round of a loop, whose count starts afresh.
+        sound->HeardShift = 0;
+        if (step != STEP_PIECE_LOOP && step != STEP_DATA_LOOP) sound->HeardShift = heard - HeardBytes(sound);
         sound->PlayedBytes = HeardBytes(sound);
     }
 }
@@ -395,6 +401,7 @@ static void ResetStream(SoundData* sound) {
     sound->HeardPiece = 0;
     sound->HeardPlays = 0;
     sound->HeardPos = 0;
+    sound->HeardShift = 0;
 }
 
 // Whether a start goes back to the start of the data instead of on from where the listener is.

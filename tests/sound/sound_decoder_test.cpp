@@ -365,4 +365,86 @@ TEST_F(SoundDecoderTest, ClosedDecoderRefusesReadsAndASecondClose) {
     EXPECT_EQ(ReadSoundDecoder(&m.Decoder, &b, 1), -1);
 }
 
+unsigned g_seqRandom = 1;
+int g_failOneIn = 0;         // the codec fails a conversion one time in this many; 0 never
+bool g_codecFailed = false;  // a conversion failed since this was cleared
+long (*g_sequenceConvert)(void*, AcmChunk*) = nullptr;
+
+unsigned SequenceRandom() {
+    g_seqRandom = g_seqRandom * 1103515245u + 12345u;
+    return g_seqRandom >> 8;
+}
+
+// Random seeks and reads on a codec's decoder whose codec fails now and then, against the sound a
+// fresh decode gives: a seek that answers 0 is followed by the sound from its sample (or nothing
+// past the end), one that answers -1 met a failing codec and is followed by nothing until the
+// next seek, and a read delivers only the sound from where the decoder stands, cut short only by a
+// failing codec. Targets include the start, the exact end, past the end and the neighbours of
+// where the decoder stands; some data ends in a part block.
+TEST_F(SoundDecoderTest, RandomSeeksAndReadsWithAFailingCodecDeliverOnlyTheRightSound) {
+    g_sequenceConvert = g_AcmDriver.Convert;
+    g_AcmDriver.Convert = [](void* stream, AcmChunk* c) -> long {
+        if (g_failOneIn > 0 && SequenceRandom() % static_cast<unsigned>(g_failOneIn) == 0) {
+            g_codecFailed = true;
+            return -1;
+        }
+        return g_sequenceConvert(stream, c);
+    };
+    int failedSeeks = 0;
+    for (int run = 0; run < 200; ++run) {
+        const int sourceBytes = 4 * (1 + static_cast<int>(SequenceRandom() % 6000)) + (run % 3 == 0 ? 2 : 0);
+        const Bytes source = Data(sourceBytes, run);
+        const Bytes want = Widened(Bytes(source.begin(), source.begin() + sourceBytes / 4 * 4));
+        const int total = static_cast<int>(want.size());
+        MemDecoder m(RiffImage({{"fmt ", FormatBody(kFakeCodecTag, 2, 4000, 8000, 4, 8, 18)}, {"data", source}}));
+        g_failOneIn = 0;
+        ASSERT_EQ(m.Open(), 0);
+        int pos = 0;
+        bool silent = false;  // nothing may come until the next seek
+        for (int op = 0; op < 40; ++op) {
+            SCOPED_TRACE(testing::Message() << "run " << run << ", operation " << op);
+            g_failOneIn = SequenceRandom() % 3 == 0 ? 0 : static_cast<int>(2 + SequenceRandom() % 6);
+            g_codecFailed = false;
+            if (SequenceRandom() % 2 != 0) {
+                int sample;
+                switch (SequenceRandom() % 5) {
+                    case 0: sample = 0; break;
+                    case 1: sample = total / 4; break;
+                    case 2: sample = total / 4 + 1 + static_cast<int>(SequenceRandom() % 100); break;
+                    case 3: sample = std::max(0, pos / 4 + static_cast<int>(SequenceRandom() % 3) - 1); break;
+                    default: sample = static_cast<int>(SequenceRandom() % static_cast<unsigned>(total / 4 + 1));
+                }
+                const int result = SeekSoundDecoderExactly(&m.Decoder, sample);
+                if (result == 0) {
+                    pos = std::min(total, 4 * sample);
+                    silent = false;
+                } else {
+                    ASSERT_EQ(result, -1);
+                    ASSERT_TRUE(g_codecFailed) << "a seek failed without a failing codec";
+                    silent = true;
+                    ++failedSeeks;
+                }
+            } else {
+                const int n = 1 + static_cast<int>(SequenceRandom() % 9000);
+                Bytes got(static_cast<size_t>(n));
+                const int k = ReadSoundDecoder(&m.Decoder, got.data(), n);
+                if (silent) {
+                    ASSERT_EQ(k, 0);
+                    continue;
+                }
+                const int expected = std::min(n, total - pos);
+                ASSERT_LE(k, expected);
+                if (!g_codecFailed) {
+                    ASSERT_EQ(k, expected);
+                }
+                ASSERT_EQ(Bytes(got.begin(), got.begin() + k), Bytes(want.begin() + pos, want.begin() + pos + k));
+                pos += k;
+                silent = k < n;
+            }
+        }
+    }
+    g_failOneIn = 0;
+    EXPECT_GT(failedSeeks, 0);
+}
+
 }  // namespace

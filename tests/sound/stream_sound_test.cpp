@@ -728,7 +728,8 @@ int g_failNextConversions = 0;  // conversions the codec fails from now on
 // A coded piece resumed after another stream took its ring, whose codec fails on the way back to
 // where it was heard: the rest of that piece cannot be had, so the refill and the listener both go
 // on at the next piece; the coded sound from where the conversion stopped is neither played nor
-// counted as the piece's.
+// counted as the piece's. The second of it that was heard still counts in the play time, and the
+// rest of it does not.
 TEST_F(StreamSoundTest, AResumeWhoseCodecFailsOnTheWayGoesOnWithTheNextPiece) {
     g_wholeConvert = g_AcmDriver.Convert;
     g_AcmDriver.Convert = [](void* stream, AcmChunk* c) -> long {
@@ -738,33 +739,43 @@ TEST_F(StreamSoundTest, AResumeWhoseCodecFailsOnTheWayGoesOnWithTheNextPiece) {
         }
         return g_wholeConvert(stream, c);
     };
-    // 8000 one-byte samples a second, widened to 16-bit: the format of the PCM pieces, 8 s.
-    const Bytes coded = Patterned(8 * 8000, 5);
-    const Bytes codedWave = RiffImage({{"fmt ", FormatBody(kFakeCodecTag, 1, 8000, 8000, 1, 8, 18)}, {"data", coded}});
-    const Bytes next = Numbered(2, 40000), b = Numbered(8, 30000);
-    const int owner = AddSoundData(-1);
-    ASSERT_EQ(AddStreamSoundImage(codedWave.data(), static_cast<int>(codedWave.size()), 0, owner, 2, -1), 0);
-    const Bytes nextWave = Wave(next);
-    ASSERT_EQ(AddStreamSoundImage(nextWave.data(), static_cast<int>(nextWave.size()), 0, owner, 2, -1), 0);
-    ASSERT_EQ(GetSoundData(owner)->Pieces[0].PieceDecoder.Method, SOUND_DECODER_ACM);
-    ASSERT_EQ(PrimeStreamSound(owner), 0);
-    const int sharer = Load(Wave(b), owner);
-    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
-    EXPECT_EQ(Play(owner, kAvg, 2000, [](uint64_t) {}), Slice(Widened(coded), 0, kAvg));
-    PlayOnRing(sharer, 4000);
+    // 8000 one-byte samples a second, widened to 16-bit: the format of the PCM pieces. An 8 s piece
+    // heard for 1 s: the refill has not met its end; a 5 s piece heard for 2 s: it has.
+    struct Case {
+        int CodedSeconds, HeardSeconds;
+    };
+    for (const Case& c : {Case{8, 1}, Case{5, 2}}) {
+        SCOPED_TRACE(c.CodedSeconds);
+        const Bytes coded = Patterned(static_cast<size_t>(c.CodedSeconds) * 8000, 5);
+        const Bytes codedWave = RiffImage({{"fmt ", FormatBody(kFakeCodecTag, 1, 8000, 8000, 1, 8, 18)}, {"data", coded}});
+        const Bytes next = Numbered(2, 40000), b = Numbered(8, 30000);
+        const int owner = AddSoundData(-1);
+        ASSERT_EQ(AddStreamSoundImage(codedWave.data(), static_cast<int>(codedWave.size()), 0, owner, 2, -1), 0);
+        const Bytes nextWave = Wave(next);
+        ASSERT_EQ(AddStreamSoundImage(nextWave.data(), static_cast<int>(nextWave.size()), 0, owner, 2, -1), 0);
+        ASSERT_EQ(GetSoundData(owner)->Pieces[0].PieceDecoder.Method, SOUND_DECODER_ACM);
+        ASSERT_EQ(PrimeStreamSound(owner), 0);
+        const int sharer = Load(Wave(b), owner);
+        ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 1), 0);
+        const uint32_t heard = static_cast<uint32_t>(c.HeardSeconds) * kAvg;
+        EXPECT_EQ(Play(owner, heard, 2000, [](uint64_t) {}), Slice(Widened(coded), 0, heard));
+        PlayOnRing(sharer, 4000);
 
-    g_failNextConversions = 1;
-    ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
-    EXPECT_EQ(g_failNextConversions, 0);
-    const SoundData* s = GetSoundData(owner);
-    EXPECT_EQ(s->HeardPiece, 1);
-    EXPECT_EQ(s->HeardPos, 0);
-    EXPECT_EQ(RingBytes(owner, 0, 2 * kAvg), next);
-    EXPECT_EQ(Play(owner, 2 * kAvg, 2000, [](uint64_t) {}), next);
-    MoveCursor(owner, Ring(owner)->Position + 2000);
-    EXPECT_EQ(IsStreamSoundPlaying(owner), 0);
-    EXPECT_EQ(DeleteSound(sharer), 0);
-    EXPECT_EQ(DeleteSound(owner), 0);
+        g_failNextConversions = 1;
+        ASSERT_EQ(StartSound(owner, SOUND_PLAY_BACK, 0), 0);
+        EXPECT_EQ(g_failNextConversions, 0);
+        const SoundData* s = GetSoundData(owner);
+        EXPECT_EQ(s->HeardPiece, 1);
+        EXPECT_EQ(s->HeardPos, 0);
+        EXPECT_EQ(GetStreamSoundPlayTime(owner), 1000 * c.HeardSeconds);
+        EXPECT_EQ(RingBytes(owner, 0, 2 * kAvg), next);
+        EXPECT_EQ(Play(owner, 2 * kAvg, 2000, [](uint64_t) {}), next);
+        EXPECT_EQ(GetStreamSoundPlayTime(owner), 1000 * c.HeardSeconds + 2000);
+        MoveCursor(owner, Ring(owner)->Position + 2000);
+        EXPECT_EQ(IsStreamSoundPlaying(owner), 0);
+        EXPECT_EQ(DeleteSound(sharer), 0);
+        EXPECT_EQ(DeleteSound(owner), 0);
+    }
 }
 
 int g_conversionsBeforeAFailure = -1;  // conversions to let through before one fails; -1 none
