@@ -26,6 +26,7 @@ struct AcmDecoderState {
     int SourceSize;
     int MainSourcePos;  // bytes of SourceData consumed
     int SampleCount;    // samples per channel where the opener counted them (MPEG), else -1
+    int Failed;  // 1 once a conversion failed or the stream could not be opened again, until a restart
 };
 
 // Method state of the Ogg Vorbis method.

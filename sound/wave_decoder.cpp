@@ -186,6 +186,7 @@ static int ConvertAcmStep(SoundDecoder* d) {
     if (g_AcmDriver.Convert(a.MainStream, &chunk) != 0) {
         d->OutValid = 0;
         a.MainSourcePos = a.SourceSize;
+        a.Failed = 1;
         return -2;
     }
     // A codec never reports more than it was offered; the sums stay inside the two blocks.
@@ -219,10 +220,11 @@ int SeekAcmDecoder(SoundDecoder* d, int sample) {
         return 0;
     }
     // Backwards, the conversion starts again from the start of the data; so it does for a target
-    // beyond what the buffer holds once the conversion has stopped: a codec that failed gave up the
-    // rest of its source there, and the sound is still to be had from the start.
-    const bool stopped = a.MainSourcePos == a.SourceSize && target >= d->PcmPos + d->OutValid;
-    if (target < d->PcmPos || stopped) {
+    // beyond what the buffer holds once the conversion has failed: the codec gave up the rest of its
+    // source there, and the sound is still to be had from the start. Data that simply ended has
+    // nothing beyond it to convert again.
+    const bool failedShort = a.Failed && target >= d->PcmPos + d->OutValid;
+    if (target < d->PcmPos || failedShort) {
         if (a.MainStream != nullptr) g_AcmDriver.StreamClose(a.MainStream);
         a.MainStream = nullptr;
         if (g_AcmDriver.StreamOpen(&a.MainStream, a.SourceFormat, &d->OutFormat) != 0) a.MainStream = nullptr;
@@ -233,8 +235,10 @@ int SeekAcmDecoder(SoundDecoder* d, int sample) {
         // Without a stream the sound has no more data.
         if (a.MainStream == nullptr) {
             a.MainSourcePos = a.SourceSize;
+            a.Failed = 1;
             return -1;
         }
+        a.Failed = 0;
     }
     while (target > d->PcmPos + d->OutValid) {
         d->PcmPos += d->OutValid;

@@ -238,6 +238,8 @@ TEST_F(SoundDecoderTest, CodecSeeksBackDeliverWhatAFreshDecodeDelivers) {
         {"read to the end, one sample back", 10000, -1, 4999, 0},
         {"read to the end, back to the last step's first byte", 10000, -1, 4096, 0},
         {"read to the end, one sample before the last step", 10000, -1, 4095, 5},
+        // Data that simply ended has nothing after it to convert again.
+        {"read to the end, to its end", 10000, -1, 5000, 0},
         {"read to the end of data ending in a part block, one sample back", 10002, -1, 4999, -1},
     };
     g_countedConvert = g_AcmDriver.Convert;
